@@ -1,0 +1,19 @@
+#include "app/ClickableImage.h"
+
+#include <QMouseEvent>
+
+namespace corvane {
+
+ClickableImage::ClickableImage(QWidget* parent) : QLabel(parent)
+{
+    setCursor(Qt::PointingHandCursor);
+}
+
+void ClickableImage::mouseReleaseEvent(QMouseEvent* event)
+{
+    QLabel::mouseReleaseEvent(event);
+    if (event->button() == Qt::LeftButton && rect().contains(event->position().toPoint()))
+        Q_EMIT clicked();
+}
+
+}
