@@ -1,0 +1,35 @@
+#pragma once
+#include "output/ReportPage.h"
+#include "templates/SlotRows.h"
+
+namespace corvane {
+
+struct WaybillTemplate;
+
+// The report page of one template of a print window's catalogue copy: page and band of the
+// template's size, one print box per slot (QRRichTextK) and the banner label (QRLabelN).
+// Its before-print handler fills the template from the rows and copies the print boxes'
+// lines, positions and type into the band, so moves and type changes made in the catalogue
+// reach the next layout.
+class TemplateReportPage : public ReportPage {
+    Q_OBJECT
+public:
+    TemplateReportPage(WaybillTemplate& waybillTemplate, SlotRows rows, QObject* parent = nullptr);
+
+    WaybillTemplate& waybillTemplate() const { return m_template; }
+    void setRows(SlotRows rows) { m_rows = std::move(rows); }
+
+    // The band's before-print step: fill the print boxes from the rows, then take them over.
+    void fillBand();
+    // Page size, band, print boxes and banner label from the template as it is now.
+    void takeTemplate();
+
+private:
+    WaybillTemplate& m_template;
+    SlotRows m_rows;
+};
+
+// The type a print box prints in: the slot's face and style in whole points.
+QFont outputFont(const QFont& font);
+
+}
