@@ -124,7 +124,7 @@ void checkSqlite(sqlite3* db, int rc)
     throw Error(addressBookFailure(file ? QString::fromUtf8(file) : QString(), rc, engineText));
 }
 
-Connection::Connection(QString fileName) : m_fileName(std::move(fileName)) {}
+Connection::Connection(const QString& fileName) : m_fileName(QFileInfo(fileName).absoluteFilePath()) {}
 
 Connection::~Connection()
 {
@@ -134,7 +134,7 @@ Connection::~Connection()
 void Connection::setFileName(const QString& fileName)
 {
     Close();
-    m_fileName = fileName;
+    m_fileName = QFileInfo(fileName).absoluteFilePath();
 }
 
 void Connection::Open()

@@ -20,12 +20,13 @@ public:
     // How long a statement waits for another program's lock before it fails.
     static constexpr int BusyTimeoutMs = 5000;
 
-    explicit Connection(QString fileName = QString::fromLatin1(DefaultFileName));
+    explicit Connection(const QString& fileName = QString::fromLatin1(DefaultFileName));
     ~Connection() override;
     Connection(const Connection&) = delete;
     Connection& operator=(const Connection&) = delete;
 
-    // Resolved against the working directory when opened, as a relative name is.
+    // Absolute: a relative name is resolved against the working directory when it is given, so
+    // the connection stays on one book wherever the program goes afterwards.
     const QString& fileName() const { return m_fileName; }
     void setFileName(const QString& fileName);   // closes first
 

@@ -42,7 +42,7 @@ private:
 
 }
 
-int importWorkbookIntoExcel(Connection& connection, const QString& fileName)
+int importWorkbookIntoExcel(Connection& connection, const QString& fileName, EarlierRows earlier)
 {
     std::unique_ptr<WorkbookReader> reader = openImportSheet(fileName);
 
@@ -71,6 +71,8 @@ int importWorkbookIntoExcel(Connection& connection, const QString& fileName)
                                .arg(names.join(QStringLiteral(", ")), markers.join(QStringLiteral(", "))).toUtf8();
 
     Transaction transaction(connection);
+    if (earlier == EarlierRows::Replaced)
+        connection.ExecSQL(QStringLiteral("DELETE FROM excel"));
     sqlite3_stmt* insert = nullptr;
     checkSqlite(db, sqlite3_prepare_v2(db, sql.constData(), int(sql.size()), &insert, nullptr));
     std::unique_ptr<sqlite3_stmt, int (*)(sqlite3_stmt*)> statement(insert, sqlite3_finalize);

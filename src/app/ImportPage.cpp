@@ -8,6 +8,8 @@
 #include "app/PageParts.h"
 
 #include <QDir>
+#include <QFileInfo>
+#include <QLabel>
 #include <QLineEdit>
 #include <QToolButton>
 
@@ -47,6 +49,15 @@ ImportPage::ImportPage(const AddressBook& book, std::function<QString()> remembe
     QToolButton* choose = addButton(this, {"SpeedButton21", "...", 688, 15, 23, 21});
     choose->setToolTip(QStringLiteral("点击选择路径"));
     QToolButton* start = addButton(this, {"SpeedButton22", "开始导入", 760, 15, 81, 22});
+    m_count = new QLabel(this);
+    m_count->setObjectName(QStringLiteral("LabelRowCount"));
+    m_count->setFont(songTi());
+    m_count->setGeometry(852, 15, 126, 22);
+    // The Latin of "Excel路径" in a face whose l is no 1; the label still ends where the box begins.
+    auto* pathLabel = findChild<QLabel*>(QStringLiteral("LabelEdit22"));
+    pathLabel->setFont(clearLatinSongTi());
+    pathLabel->adjustSize();
+    pathLabel->move(pathBox.front().left - 6 - pathLabel->width(), pathBox.front().top + (20 - pathLabel->height()) / 2);
 
     addSectionTitle(this, QStringLiteral("单项查询"), 40, 48, 56, 836);
     m_searchBoxes = addInputBoxes(this, searchBoxes, 20);
@@ -58,6 +69,7 @@ ImportPage::ImportPage(const AddressBook& book, std::function<QString()> remembe
     m_grid->setObjectName(QStringLiteral("DBGridEh3"));
     m_grid->setGeometry(2, 104, 976, 400);
 
+    connect(book.imported, &List::reset, this, &ImportPage::showRowCount);
     connect(choose, &QToolButton::clicked, this, &ImportPage::SpeedButton21Click);
     connect(start, &QToolButton::clicked, this, [this] { guarded(&ImportPage::SpeedButton22Click); });
     connect(search, &QToolButton::clicked, this, [this] { guarded(&ImportPage::SpeedButton23Click); });
@@ -71,7 +83,7 @@ QString ImportPage::dialogTitle()
 
 QString ImportPage::dialogFilter()
 {
-    return QStringLiteral("Excel(*.xls);;Excel 2007(*.xlsx);;CSV(*.csv);;Excel 及 CSV(*.xls *.xlsx *.csv)");
+    return QStringLiteral("Excel 及 CSV(*.xls *.xlsx *.csv);;Excel(*.xls);;Excel 2007(*.xlsx);;CSV(*.csv)");
 }
 
 void ImportPage::guarded(void (ImportPage::*handler)())
@@ -79,8 +91,18 @@ void ImportPage::guarded(void (ImportPage::*handler)())
     runGuarded(this, m_book.imported, [&] { (this->*handler)(); });
 }
 
+void ImportPage::showRowCount()
+{
+    const List* list = m_book.imported;
+    if (!list->Active())
+        m_count->clear();
+    else
+        m_count->setText((m_showingAll ? QStringLiteral("导入 %1 条") : QStringLiteral("查到 %1 条")).arg(list->RecordCount()));
+}
+
 void ImportPage::SpeedButton5Click()
 {
+    m_showingAll = true;
     runGuarded(this, m_book.imported, [this] {
         m_book.imported->Close();
         m_book.imported->setSQL(allImported);
@@ -103,41 +125,41 @@ void ImportPage::SpeedButton21Click()
 
 void ImportPage::SpeedButton22Click()
 {
-    // The table is emptied first, whatever the path box holds.
-    m_book.imported->Close();
-    m_book.imported->setSQL(QStringLiteral("Delete From excel"));
-    m_book.imported->ExecSQL();
-
+    // Nothing is taken from the list before the new rows are read: a path that is no file keeps it.
     const QString path = m_path->text().trimmed();
     if (path.isEmpty()) {
         Dialogs::hint(this, QStringLiteral("请正确选择相关路径！"));
         return;
     }
 
+    // The book that is open, wherever the program was started from.
     Connection& connection = *m_book.connection;
+    const QString databaseFile = connection.fileName();
     connection.Close();   // closes the three lists
-    const QString databaseFile = QDir::currentPath() + QStringLiteral("/data.mdb");
-    bool connected = false;
+    QString message;
     try {
         connection.setFileName(databaseFile);
         connection.Open();
-        connected = true;
     } catch (const Error& e) {
-        Dialogs::hint(this, withCause(QStringLiteral("连接ACCESS失败！"), e.message()));
+        message = withCause(QStringLiteral("连接ACCESS失败！"), e.message());
     }
-    if (connected) {
+    if (message.isEmpty()) {
         try {
-            importWorkbookIntoExcel(connection, path);
+            const int added = importWorkbookIntoExcel(connection, path, EarlierRows::Replaced);
             connection.Close();
             m_book.imported->Close();
             connection.setFileName(databaseFile);
             m_book.imported->setSQL(allImported);
             m_book.imported->Open();
-            Dialogs::hint(this, QStringLiteral("批量导入EXCEL成功！"));
+            message = QStringLiteral("批量导入EXCEL成功！\n从“%1”导入 %2 条。")
+                          .arg(QDir::toNativeSeparators(QFileInfo(path).absoluteFilePath()), QString::number(added));
         } catch (const Error& e) {
-            Dialogs::hint(this, withCause(QStringLiteral("批量导入EXCEL失败！"), e.message()));
+            message = withCause(QStringLiteral("批量导入EXCEL失败！"), e.message())
+                      + QStringLiteral("\n原来的导入列表保持不变。");
         }
     }
+    Dialogs::hint(this, message);
+    m_showingAll = true;
     reopenLists();
 }
 
@@ -162,6 +184,7 @@ void ImportPage::SpeedButton23Click()
         const QString text = m_searchBoxes[i]->text();
         if (text.isEmpty())
             continue;
+        m_showingAll = false;
         m_book.imported->Close();
         m_book.imported->setSearch(QStringLiteral("excel"), QString::fromUtf8(searchBoxes[i].column), text);
         m_book.imported->Open();
@@ -170,6 +193,7 @@ void ImportPage::SpeedButton23Click()
 
 void ImportPage::SpeedButton24Click()
 {
+    m_showingAll = true;
     clearTexts(m_searchBoxes);
     m_book.imported->Close();
     m_book.imported->setSQL(allImported);

@@ -4,6 +4,7 @@
 #include <QWidget>
 #include <functional>
 
+class QLabel;
 class QLineEdit;
 
 namespace corvane {
@@ -39,7 +40,7 @@ public:
     DataGrid* grid() const { return m_grid; }
 
     static QString dialogTitle();    // "请选择相应的Excel文件"
-    static QString dialogFilter();   // .xls first, then .xlsx, .csv and all three
+    static QString dialogFilter();   // all three kinds first, then .xls, .xlsx and .csv
 
 public Q_SLOTS:
     void SpeedButton5Click();           // "Excel导入": every imported row, and the page shown
@@ -49,6 +50,8 @@ public Q_SLOTS:
     void SpeedButton24Click();          // "刷新"
 
 private:
+    // "导入 N 条" beside the import button, or "查到 N 条" while a search shows part of the list.
+    void showRowCount();
     void guarded(void (ImportPage::*handler)());
     void reopenLists();
 
@@ -58,6 +61,8 @@ private:
     QLineEdit* m_path;                  // Edit22
     QVector<QLineEdit*> m_searchBoxes;  // Edit23, Edit24, Edit30
     DataGrid* m_grid;
+    QLabel* m_count;
+    bool m_showingAll = true;
 };
 
 }

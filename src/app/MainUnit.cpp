@@ -20,6 +20,7 @@
 
 #include <QCloseEvent>
 #include <QCoreApplication>
+#include <QDir>
 #include <QFileInfo>
 #include <QFrame>
 #include <QGuiApplication>
@@ -70,11 +71,21 @@ const QString helpFileName = QStringLiteral("使用帮助.chm");
 
 }
 
+QString restoreQuestion(const QString& book, const QString& backup, const BookRowCounts& counts)
+{
+    const QString kept = QFileInfo::exists(book)
+                             ? QStringLiteral("\n替换前，现在的地址簿会另存在它旁边，文件名标有“恢复前”和今天的日期。")
+                             : QString();
+    // One arg() call: a % in a file name is not taken for a place holder.
+    return QStringLiteral("要用备份“%1”（寄件 %2 条、收件 %3 条、导入 %4 条）替换地址簿“%5”吗？%6")
+        .arg(QDir::toNativeSeparators(QFileInfo(backup).absoluteFilePath()), QString::number(counts.senders),
+             QString::number(counts.recipients), QString::number(counts.imported), QDir::toNativeSeparators(book), kept);
+}
+
 TMainForm::TMainForm(QWidget* parent) : QWidget(parent, Qt::Window | Qt::FramelessWindowHint)
 {
     setObjectName(QStringLiteral("MainForm"));
     setWindowTitle(applicationTitle());
-    m_programFolder = QCoreApplication::applicationDirPath();
     setFont(songTi());
 
     // The address book first: without it there is nothing to show.
@@ -168,7 +179,8 @@ void TMainForm::buildNavigationBar()
         button->setToolButtonStyle(Qt::ToolButtonTextUnderIcon);
         button->setAutoRaise(true);
         button->setFocusPolicy(Qt::NoFocus);
-        button->setFont(songTi());
+        // "Excel导入": the Latin in a face whose l is no 1.
+        button->setFont(QString::fromUtf8(entry.caption).contains(QLatin1String("Excel")) ? clearLatinSongTi() : songTi());
         button->setGeometry(8 + 73 * n, 3, 73, 73);
         if (entry.action) {
             const auto action = entry.action;
@@ -406,13 +418,16 @@ void TMainForm::N1Click()
     const QString name = Dialogs::current().saveFileName(this, QString(), QString());
     if (name.isEmpty())
         return;
+    const QString backup = name + QStringLiteral(".bak");
     try {
-        backupDatabase(m_programFolder + QStringLiteral("/data.mdb"), name + QStringLiteral(".bak"));
+        backupDatabase(m_connection->fileName(), backup);
     } catch (const Error& e) {
         Dialogs::hint(this, QStringLiteral("数据备份失败，请重新备份！\n") + e.message());
         return;
     }
-    Dialogs::hint(this, QStringLiteral("数据备份成功！"));
+    Dialogs::hint(this, QStringLiteral("数据备份成功！\n地址簿“%1”已备份到“%2”。")
+                            .arg(QDir::toNativeSeparators(m_connection->fileName()),
+                                 QDir::toNativeSeparators(QFileInfo(backup).absoluteFilePath())));
 }
 
 void TMainForm::N2Click()
@@ -421,22 +436,30 @@ void TMainForm::N2Click()
     if (source.isEmpty())
         return;
     const QString failed = QStringLiteral("数据恢复失败，请重新恢复！\n");
-    // A file that is no address book of this program is refused before anything is touched.
+    const QString book = m_connection->fileName();
+    // A file that is no sound address book of this program is refused before anything is touched.
+    BookRowCounts counts;
     try {
-        checkAddressBookFile(source);
+        counts = checkAddressBookFile(source);
     } catch (const Error& e) {
         Dialogs::hint(this, failed + e.message());
         return;
     }
+    if (!Dialogs::confirm(this, restoreQuestion(book, source, counts)))
+        return;
     m_connection->Close();
+    QString kept;
     try {
-        restoreDatabase(source, m_programFolder + QStringLiteral("/data.mdb"));
+        kept = restoreDatabase(source, book);
     } catch (const Error& e) {
-        // The old data.mdb is untouched; the lists reconnect when next opened.
+        // The book is untouched; the lists reconnect when next opened.
         Dialogs::hint(this, failed + e.message());
         return;
     }
-    Dialogs::hint(this, QStringLiteral("数据恢复成功！"));
+    Dialogs::hint(this, QStringLiteral("数据恢复成功！\n%1程序现在将关闭，再次启动后使用恢复的地址簿。")
+                            .arg(kept.isEmpty() ? QString()
+                                                : QStringLiteral("原来的地址簿已另存为“%1”。\n")
+                                                      .arg(QDir::toNativeSeparators(kept))));
     close();
     QCoreApplication::exit(0);
 }

@@ -16,6 +16,7 @@ class QToolButton;
 namespace corvane {
 
 class Connection;
+struct BookRowCounts;
 class ImportPage;
 class List;
 class PrintWindow;
@@ -26,6 +27,9 @@ class SenderPage;
 // The borderless main window: banner, navigation bar, the three address pages and the status bar.
 // It owns the address book connection and the three lists for the whole run; the print windows
 // read the current sender and recipient rows through the accessors below.
+// The question before a restore: the book, the backup and the backup's rows.
+QString restoreQuestion(const QString& book, const QString& backup, const BookRowCounts& counts);
+
 class TMainForm : public QWidget {
     Q_OBJECT
 public:
@@ -60,9 +64,6 @@ public:
     QPoint popupPosition(const QAbstractButton* button) const;
     void popupUnder(QMenu* menu, const QAbstractButton* button);
 
-    // The folder whose data.mdb backup and restore address: the program's own folder.
-    QString programFolder() const { return m_programFolder; }
-    void setProgramFolder(const QString& folder) { m_programFolder = folder; }
     const OpenFileDialogSettings& openFileDialog() const { return m_openDialog; }
 
     static QUrl webSite(const QString& page = QString());
@@ -81,8 +82,8 @@ public Q_SLOTS:
     void SpeedButton10Click();
     void Image2Click();
     void Image3Click();
-    void N1Click();      // "数据备份"
-    void N2Click();      // "数据恢复"
+    void N1Click();      // "数据备份": the open book
+    void N2Click();      // "数据恢复": over the open book, after a question; the old book is kept
     void N3Click();      // "使用帮助", also F1
     void N5Click();      // "常见问题"
     void N6Click();      // "软件网站"
@@ -111,7 +112,6 @@ private:
     ImportPage* m_importPage = nullptr;
     QMenu* m_dataMenu = nullptr;     // PopupMenu3
     OpenFileDialogSettings m_openDialog;
-    QString m_programFolder;
     QMenu* m_helpMenu = nullptr;     // PopupMenu4
     std::array<QMenu*, 4> m_templateMenus{};                   // by PrintWindowKind
     std::array<std::unique_ptr<PrintWindow>, 4> m_printWindows;  // by PrintWindowKind

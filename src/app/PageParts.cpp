@@ -25,6 +25,13 @@ QFont songTi(int pixelSize, bool bold)
     return font;
 }
 
+QFont clearLatinSongTi(int pixelSize)
+{
+    QFont font = songTi(pixelSize);
+    font.setFamilies({QStringLiteral("DejaVu Sans"), QStringLiteral("宋体")});
+    return font;
+}
+
 QLabel* addBackground(QWidget* page, const char* name, const QString& picture)
 {
     auto* image = new QLabel(page);

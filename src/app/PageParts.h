@@ -34,6 +34,9 @@ struct PageButton {
 // 宋体 of the given pixel size, the face of every page.
 QFont songTi(int pixelSize = 14, bool bold = false);
 
+// 宋体 for Han text with Latin letters from a sans face: the Ming face's l reads as 1 ("Exce1").
+QFont clearLatinSongTi(int pixelSize = 14);
+
 // The picture that covers a page (982 x 522), below all its controls.
 QLabel* addBackground(QWidget* page, const char* name, const QString& picture);
 QVector<QLineEdit*> addInputBoxes(QWidget* page, const QVector<InputBox>& boxes, int height);

@@ -13,6 +13,13 @@ MessageResult ConsoleDialogs::message(QWidget*, const QString&, const QString& t
     return MessageResult::Ok;
 }
 
+int Dialogs::choose(QWidget* parent, const QString& title, const QString& text, MessageIcon icon,
+                    const QStringList&)
+{
+    message(parent, title, text, icon, MessageButtons::Ok);
+    return -1;
+}
+
 Dialogs& Dialogs::builtIn()
 {
     static ConsoleDialogs console;

@@ -2,13 +2,14 @@
 
 #include <QFileDialog>
 #include <QMessageBox>
+#include <QPushButton>
 
 namespace corvane {
 
-MessageResult WidgetDialogs::message(QWidget* parent, const QString& title, const QString& text,
-                                     MessageIcon icon, MessageButtons buttons)
+namespace {
+
+void setUp(QMessageBox& box, const QString& title, const QString& text, MessageIcon icon)
 {
-    QMessageBox box(parent);
     box.setWindowTitle(title);
     box.setText(text);
     switch (icon) {
@@ -18,6 +19,15 @@ MessageResult WidgetDialogs::message(QWidget* parent, const QString& title, cons
     case MessageIcon::Warning: box.setIcon(QMessageBox::Warning); break;
     case MessageIcon::Stop: box.setIcon(QMessageBox::Critical); break;
     }
+}
+
+}
+
+MessageResult WidgetDialogs::message(QWidget* parent, const QString& title, const QString& text,
+                                     MessageIcon icon, MessageButtons buttons)
+{
+    QMessageBox box(parent);
+    setUp(box, title, text, icon);
     if (buttons == MessageButtons::OkCancel) {
         box.setStandardButtons(QMessageBox::Ok | QMessageBox::Cancel);
         box.setDefaultButton(QMessageBox::Ok);
@@ -25,6 +35,18 @@ MessageResult WidgetDialogs::message(QWidget* parent, const QString& title, cons
         box.setStandardButtons(QMessageBox::Ok);
     }
     return box.exec() == QMessageBox::Ok ? MessageResult::Ok : MessageResult::Cancel;
+}
+
+int WidgetDialogs::choose(QWidget* parent, const QString& title, const QString& text, MessageIcon icon,
+                          const QStringList& buttons)
+{
+    QMessageBox box(parent);
+    setUp(box, title, text, icon);
+    QList<QAbstractButton*> added;
+    for (const QString& caption : buttons)
+        added << box.addButton(caption, QMessageBox::ActionRole);
+    box.exec();
+    return int(added.indexOf(box.clickedButton()));
 }
 
 QString WidgetDialogs::openFileName(QWidget* parent, const QString& title, const QString& filter)

@@ -15,8 +15,15 @@ AnsweringDialogs::~AnsweringDialogs()
 MessageResult AnsweringDialogs::message(QWidget*, const QString& title, const QString& text, MessageIcon icon,
                                        MessageButtons buttons)
 {
-    messages.push_back({title, text, icon, buttons});
+    messages.push_back({title, text, icon, buttons, {}});
     return answers.isEmpty() ? MessageResult::Ok : answers.takeFirst();
+}
+
+int AnsweringDialogs::choose(QWidget*, const QString& title, const QString& text, MessageIcon icon,
+                             const QStringList& buttons)
+{
+    messages.push_back({title, text, icon, MessageButtons::Ok, buttons});
+    return choices.isEmpty() ? -1 : choices.takeFirst();
 }
 
 QString AnsweringDialogs::openFileName(QWidget*, const QString& title, const QString& filter)
