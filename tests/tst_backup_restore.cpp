@@ -6,8 +6,11 @@
 #include "testsupport/FileContents.h"
 
 #include <QFile>
+#include <QRegularExpression>
+#include <QSemaphore>
 #include <QtTest>
 #include <sqlcipher/sqlite3.h>
+#include <thread>
 
 using namespace corvane;
 using namespace corvane::test;
@@ -52,6 +55,19 @@ void createWithKey(const QString& path, const QByteArray& key)
     sqlite3_close(db);
 }
 
+// A book of `rows` recipients, so that its pages run well past the first.
+void fillRecipients(test::TemporaryAddressBook& book, int rows)
+{
+    Connection connection(book.databasePath());
+    connection.ExecSQL(QStringLiteral("BEGIN"));
+    for (int i = 0; i < rows; ++i)
+        connection.ExecSQL(QStringLiteral("INSERT INTO inr (姓名, 地址) VALUES (?1, ?2)"),
+                           {QStringLiteral("收件人%1").arg(i), QStringLiteral("浙江省杭州市西湖区文三路%1号").arg(i)});
+    connection.ExecSQL(QStringLiteral("COMMIT"));
+}
+
+const QRegularExpression keptName(QStringLiteral("^data\\.mdb\\.恢复前-\\d{4}-\\d{2}-\\d{2}-\\d{6}(-\\d+)?\\.bak$"));
+
 }
 
 class BackupRestoreTest : public QObject {
@@ -63,6 +79,12 @@ private Q_SLOTS:
     void backupIsAConsistentSnapshot();
     void restoreRefusesWrongFiles_data();
     void restoreRefusesWrongFiles();
+    void checkCountsTheRows();
+    void backupWaitsForABusyBook_data();
+    void backupWaitsForABusyBook();
+    void faultsOfABook_data();
+    void faultsOfABook();
+    void keptCopiesNeverReplaceEachOther();
 };
 
 void BackupRestoreTest::roundTrip()
@@ -75,16 +97,21 @@ void BackupRestoreTest::roundTrip()
     backupDatabase(book.databasePath(), backup);
     checkAddressBookFile(backup);
 
-    // Changes after the backup are undone by the restore.
+    // Changes after the backup are undone by the restore; the book as it was is kept beside it.
     book.exec(QStringLiteral("DELETE FROM inr"));
     book.insert(QStringLiteral("outr"), {"后来的"});
-    restoreDatabase(backup, book.databasePath());
+    const QByteArray replaced = fileContents(book.databasePath());
+    const QString kept = restoreDatabase(backup, book.databasePath());
+    QCOMPARE(QFileInfo(kept).absolutePath(), QFileInfo(book.databasePath()).absolutePath());
+    QVERIFY2(keptName.match(QFileInfo(kept).fileName()).hasMatch(), qPrintable(kept));
+    QCOMPARE(fileContents(kept), replaced);
     QCOMPARE(book.rows(QStringLiteral("inr")).size(), 1);
     QCOMPARE(book.rows(QStringLiteral("inr")).front().mid(0, 3), (QStringList{"张三", "北京", "星河科技"}));
     QCOMPARE(book.column(QStringLiteral("outr"), QStringLiteral("姓名")), QStringList{"王小明"});
     QCOMPARE(book.column(QStringLiteral("excel"), QStringLiteral("姓名")), QStringList{"李四"});
-    // Nothing but the two files is left behind.
-    QCOMPARE(QDir(book.path()).entryList(QDir::Files | QDir::Hidden, QDir::Name), (QStringList{"copy.bak", "data.mdb"}));
+    // Nothing but the three files is left behind.
+    QCOMPARE(QDir(book.path()).entryList(QDir::Files | QDir::Hidden, QDir::Name),
+             (QStringList{"copy.bak", "data.mdb", QFileInfo(kept).fileName()}));
 }
 
 void BackupRestoreTest::backupReplacesAnEarlierOneWhole()
@@ -137,12 +164,15 @@ void BackupRestoreTest::restoreRefusesWrongFiles_data()
     QTest::addColumn<QString>("kind");
     QTest::addColumn<QString>("cause");
     QTest::newRow("missing file") << "missing" << "不存在";
-    QTest::newRow("not a database") << "text" << "不是本程序的地址库文件";
+    QTest::newRow("not a database") << "text" << "不是本程序的地址簿";
     QTest::newRow("empty file") << "empty" << "";
-    QTest::newRow("another key") << "key" << "不是本程序的地址库文件";
-    QTest::newRow("plain SQLite database") << "plain" << "不是本程序的地址库文件";
+    QTest::newRow("another key") << "key" << "不是本程序的地址簿";
+    QTest::newRow("plain SQLite database") << "plain" << "不是本程序的地址簿";
     QTest::newRow("table missing") << "no excel" << "excel";
     QTest::newRow("column missing") << "no column" << "内件品名";
+    // Damage that the first page does not show: only a check of every page finds it.
+    QTest::newRow("one byte flipped on a late page") << "flipped" << "已经损坏";
+    QTest::newRow("cut 600 bytes short") << "cut" << "已经损坏";
 }
 
 void BackupRestoreTest::restoreRefusesWrongFiles()
@@ -153,6 +183,21 @@ void BackupRestoreTest::restoreRefusesWrongFiles()
     book.insert(QStringLiteral("inr"), {"张三"});
     const QByteArray before = fileContents(book.databasePath());
     const QString source = book.path() + QStringLiteral("/chosen.bak");
+    if (kind == QLatin1String("flipped") || kind == QLatin1String("cut")) {
+        // A sound backup of a book of many pages, then damaged near its end.
+        test::TemporaryAddressBook big;
+        fillRecipients(big, 3000);
+        backupDatabase(big.databasePath(), source);
+        checkAddressBookFile(source);
+        QByteArray bytes = fileContents(source);
+        QVERIFY(bytes.size() > 200 * 1024);
+        if (kind == QLatin1String("flipped"))
+            bytes[bytes.size() - 3000] = char(bytes[bytes.size() - 3000] ^ 0x01);
+        else
+            bytes.chop(600);
+        writeFile(source, bytes);
+        QDir::setCurrent(book.path());
+    }
     if (kind == QLatin1String("text")) {
         writeFile(source, "hello, this is no database");
     } else if (kind == QLatin1String("empty")) {
@@ -176,6 +221,112 @@ void BackupRestoreTest::restoreRefusesWrongFiles()
     QCOMPARE(fileContents(book.databasePath()), before);
     QCOMPARE(book.column(QStringLiteral("inr"), QStringLiteral("姓名")), QStringList{"张三"});
     QVERIFY(!QDir(book.path()).entryList(QDir::Files | QDir::Hidden).join(' ').contains(QLatin1String("data.mdb.")));
+    if (kind != QLatin1String("missing"))
+        QVERIFY_THROWS_EXCEPTION(Error, checkAddressBookFile(source));
+}
+
+void BackupRestoreTest::checkCountsTheRows()
+{
+    test::TemporaryAddressBook book;
+    book.insert(QStringLiteral("outr"), {"王小明"});
+    fillRecipients(book, 7);
+    for (const char* name : {"甲", "乙", "丙"})
+        book.insert(QStringLiteral("excel"), {QString::fromUtf8(name)});
+    const BookRowCounts counts = checkAddressBookFile(book.databasePath());
+    QCOMPARE(counts.senders, 1);
+    QCOMPARE(counts.recipients, 7);
+    QCOMPARE(counts.imported, 3);
+}
+
+void BackupRestoreTest::backupWaitsForABusyBook_data()
+{
+    QTest::addColumn<bool>("releasedInTime");
+    QTest::newRow("released while the backup waits") << true;
+    QTest::newRow("held past the wait") << false;
+}
+
+void BackupRestoreTest::backupWaitsForABusyBook()
+{
+    // Another program writes the book: its exclusive lock keeps every reader out until it commits.
+    QFETCH(bool, releasedInTime);
+    test::TemporaryAddressBook book;
+    book.insert(QStringLiteral("inr"), {"张三"});
+    const QString file = book.databasePath();
+    QSemaphore locked, release;
+    std::thread holder([&] {
+        Connection other(file);
+        other.ExecSQL(QStringLiteral("BEGIN EXCLUSIVE"));
+        other.ExecSQL(QStringLiteral("INSERT INTO inr (姓名) VALUES ('李四')"));
+        locked.release();
+        release.tryAcquire(1, releasedInTime ? 300 : Connection::BusyTimeoutMs + 3000);
+        other.ExecSQL(QStringLiteral("COMMIT"));
+    });
+    locked.acquire();
+    const QString backup = book.path() + QStringLiteral("/copy.bak");
+    QString told;
+    try {
+        backupDatabase(file, backup);
+    } catch (const Error& e) {
+        told = e.message();
+    }
+    release.release();
+    holder.join();
+    if (releasedInTime) {
+        QVERIFY2(told.isEmpty(), qPrintable(told));
+        QCOMPARE(rowsOf(backup, QStringLiteral("inr")).size(), 2);
+    } else {
+        // In use, by the book's name; not "no book of this program".
+        QVERIFY2(told.contains(QDir::toNativeSeparators(file)) && told.contains(QStringLiteral("正被其他程序锁定"))
+                     && !told.contains(QStringLiteral("不是本程序")),
+                 qPrintable(told));
+        QVERIFY(!QFile::exists(backup));
+    }
+}
+
+void BackupRestoreTest::faultsOfABook_data()
+{
+    QTest::addColumn<QString>("setup");
+    QTest::addColumn<int>("fault");
+    QTest::newRow("sound") << "sound" << int(BookFault::None);
+    QTest::newRow("missing") << "missing" << int(BookFault::Missing);
+    QTest::newRow("text") << "text" << int(BookFault::Damaged);
+    QTest::newRow("empty file") << "empty" << int(BookFault::Damaged);
+    QTest::newRow("another key") << "key" << int(BookFault::Damaged);
+    QTest::newRow("a table missing") << "no excel" << int(BookFault::Damaged);
+    QTest::newRow("a folder of that name") << "folder" << int(BookFault::Unreachable);
+}
+
+void BackupRestoreTest::faultsOfABook()
+{
+    QFETCH(QString, setup);
+    QFETCH(int, fault);
+    test::TemporaryAddressBook book(setup == "sound" || setup == "no excel");
+    const QString file = book.databasePath();
+    if (setup == "text")
+        writeFile(file, "hello, this is no database");
+    else if (setup == "empty")
+        writeFile(file, QByteArray());
+    else if (setup == "key")
+        createWithKey(file, "123456");
+    else if (setup == "no excel")
+        book.exec(QStringLiteral("DROP TABLE excel"));
+    else if (setup == "folder")
+        QVERIFY(QDir().mkdir(file));
+    QCOMPARE(int(bookFault(file)), fault);
+}
+
+void BackupRestoreTest::keptCopiesNeverReplaceEachOther()
+{
+    test::TemporaryAddressBook book;
+    book.insert(QStringLiteral("inr"), {"第一"});
+    const QString first = keepBeside(book.databasePath(), QStringLiteral("恢复前"));
+    book.insert(QStringLiteral("inr"), {"第二"});
+    const QString second = keepBeside(book.databasePath(), QStringLiteral("恢复前"));
+    QVERIFY(first != second);
+    QCOMPARE(rowsOf(first, QStringLiteral("inr")).size(), 1);
+    QCOMPARE(rowsOf(second, QStringLiteral("inr")).size(), 2);
+    for (const QString& kept : {first, second})
+        QVERIFY2(keptName.match(QFileInfo(kept).fileName()).hasMatch(), qPrintable(kept));
 }
 
 QTEST_GUILESS_MAIN(BackupRestoreTest)

@@ -208,7 +208,15 @@ BookRowCounts checkAddressBookFile(const QString& fileName)
     Database db = openKeyed(fileName, SQLITE_OPEN_READONLY);
     // Every page, not only the first: a damaged page late in the file fails here, before the
     // file replaces anything.
-    const QStringList problems = queryColumn(db.get(), fileName, QStringLiteral("PRAGMA integrity_check(5)"));
+    QStringList problems;
+    try {
+        problems = queryColumn(db.get(), fileName, QStringLiteral("PRAGMA integrity_check(5)"));
+    } catch (const EngineFailure& e) {
+        // A page that does not decrypt reads as "not a database": past the first page it is damage.
+        if (e.code != SQLITE_NOTADB && e.code != SQLITE_CORRUPT && e.code != SQLITE_IOERR)
+            throw;
+        problems << EngineFailure::engineText(db.get(), e.code);
+    }
     if (problems != QStringList{QStringLiteral("ok")})
         throw Error(QStringLiteral("“%1”已经损坏，不能使用。\n%2").arg(native(fileName), problems.join(QLatin1Char('\n'))));
     const QString missing = missingTables(db.get(), fileName);
