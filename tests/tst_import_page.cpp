@@ -8,6 +8,10 @@
 
 #include <QFile>
 #include <QAbstractButton>
+#include <QGlyphRun>
+#include <QRawFont>
+#include <QTextLayout>
+#include <QToolButton>
 #include <QLabel>
 #include <QTabWidget>
 #include <QLineEdit>
@@ -23,8 +27,33 @@ QString fixture(const QString& name)
     return qEnvironmentVariable("CORVANE_SOURCE_DIR") + QStringLiteral("/tests/fixtures/") + name;
 }
 
-const QString success = QStringLiteral("批量导入EXCEL成功！");
 const QString failure = QStringLiteral("批量导入EXCEL失败！");
+
+// The success box: the file and the rows it gave.
+QString success(const QString& file, int rows)
+{
+    return QStringLiteral("批量导入EXCEL成功！\n从“%1”导入 %2 条。").arg(QDir::toNativeSeparators(file)).arg(rows);
+}
+
+// The face that draws each character of a caption, as the widget's font lays it out.
+QStringList facesOf(const QString& text, const QFont& font)
+{
+    QTextLayout layout(text, font);
+    layout.beginLayout();
+    layout.createLine();
+    layout.endLayout();
+    QStringList faces;
+    for (int at = 0; at < text.size(); ++at) {
+        const QList<QGlyphRun> runs = layout.glyphRuns(at, 1);
+        faces << (runs.isEmpty() ? QString() : runs.first().rawFont().familyName());
+    }
+    return faces;
+}
+
+QString rowCountLabel(const MainWindowFixture& f)
+{
+    return f.find<QLabel>(QStringLiteral("LabelRowCount"))->text();
+}
 
 QStringList names(List* list)
 {
@@ -45,13 +74,14 @@ class ImportPageTest : public QObject {
     Q_OBJECT
 private Q_SLOTS:
     void layout();
-    void emptyPathEmptiesTheTableAndAsksForOne();
+    void emptyPathKeepsTheListAndAsksForOne();
     void importsEachFormat_data();
     void importsEachFormat();
     void importTwiceKeepsOneCopy();
-    void badFilesFailAndLeaveTheTableEmpty_data();
-    void badFilesFailAndLeaveTheTableEmpty();
+    void badFilesFailAndKeepThePreviousList_data();
+    void badFilesFailAndKeepThePreviousList();
     void listsAfterAnImport();
+    void importFromAnotherFolderFillsTheOpenBook();
     void missingDatabaseCannotConnect();
     void chooseButtonFillsThePath();
     void searchAndRefresh();
@@ -78,22 +108,33 @@ void ImportPageTest::layout()
             QCOMPARE(b->text(), QString::fromUtf8(p.text));
     }
     QCOMPARE(f.find<QWidget>(QStringLiteral("SpeedButton21"))->toolTip(), QStringLiteral("点击选择路径"));
-    QCOMPARE(f.find<QLabel>(QStringLiteral("LabelEdit22"))->text(), QStringLiteral("Excel路径"));
+    auto* pathLabel = f.find<QLabel>(QStringLiteral("LabelEdit22"));
+    QCOMPARE(pathLabel->text(), QStringLiteral("Excel路径"));
+    QCOMPARE(pathLabel->geometry().right(), 88 - 6 - 1);
+    // "Excel" in a sans face, whose l is no 1; the Han characters stay in the page's Ming face.
+    const QStringList ming(2, QStringLiteral("AR PL UMing CN"));
+    for (const QWidget* w : {static_cast<const QWidget*>(pathLabel), static_cast<const QWidget*>(f.form().navigationButton(5))}) {
+        const QString text = w == pathLabel ? pathLabel->text() : f.form().navigationButton(5)->text();
+        const QStringList faces = facesOf(text, w->font());
+        QCOMPARE(faces.mid(0, 5), QStringList(5, QStringLiteral("DejaVu Sans")));
+        QCOMPARE(faces.mid(5), ming);
+    }
     QVERIFY(f.find<QLineEdit>(QStringLiteral("Edit22"))->hasFocus() || !f.form().isActiveWindow());
 }
 
-void ImportPageTest::emptyPathEmptiesTheTableAndAsksForOne()
+void ImportPageTest::emptyPathKeepsTheListAndAsksForOne()
 {
     MainWindowFixture f;
     f.book.insert(QStringLiteral("excel"), {"旧行"});
     f.form().SpeedButton5Click();
     QCOMPARE(f.form().ADOQuery3()->RecordCount(), 1);
+    QCOMPARE(rowCountLabel(f), QStringLiteral("导入 1 条"));
     setPath(f, QStringLiteral("   "));
     f.click(QStringLiteral("SpeedButton22"));
     QCOMPARE(f.dialogs.texts(), QStringList{"请正确选择相关路径！"});
     QCOMPARE(f.dialogs.messages.front().title, QStringLiteral("提示"));
-    QVERIFY(f.book.rows(QStringLiteral("excel")).isEmpty());
-    QVERIFY(!f.form().ADOQuery3()->Active());
+    QCOMPARE(f.book.column(QStringLiteral("excel"), QStringLiteral("姓名")), QStringList{"旧行"});
+    QCOMPARE(f.form().ADOQuery3()->RecordCount(), 1);
 }
 
 void ImportPageTest::importsEachFormat_data()
@@ -115,8 +156,9 @@ void ImportPageTest::importsEachFormat()
     // Blanks around a typed path are not part of it.
     setPath(f, QStringLiteral("  ") + fixture(file) + QStringLiteral(" \t"));
     f.click(QStringLiteral("SpeedButton22"));
-    QCOMPARE(f.dialogs.texts(), QStringList{success});
+    QCOMPARE(f.dialogs.texts(), QStringList{success(fixture(file), rows)});
     QCOMPARE(f.form().ADOQuery3()->RecordCount(), rows);
+    QCOMPARE(rowCountLabel(f), QStringLiteral("导入 %1 条").arg(rows));
     QCOMPARE(f.book.rows(QStringLiteral("excel")).size(), rows);
     // The path box keeps its text.
     QVERIFY(f.find<QLineEdit>(QStringLiteral("Edit22"))->text().startsWith(QLatin1String("  ")));
@@ -129,12 +171,13 @@ void ImportPageTest::importTwiceKeepsOneCopy()
     setPath(f, fixture(QStringLiteral("recipients.xls")));
     f.click(QStringLiteral("SpeedButton22"));
     f.click(QStringLiteral("SpeedButton22"));
-    QCOMPARE(f.dialogs.texts(), (QStringList{success, success}));
+    const QString once = success(fixture(QStringLiteral("recipients.xls")), 5);
+    QCOMPARE(f.dialogs.texts(), (QStringList{once, once}));
     QCOMPARE(names(f.form().ADOQuery3()), (QStringList{"张三", "李四", "王五", "赵六", "钱七"}));
     QCOMPARE(f.find<DataGrid>(QStringLiteral("DBGridEh3"))->model()->rowCount(), 5);
 }
 
-void ImportPageTest::badFilesFailAndLeaveTheTableEmpty_data()
+void ImportPageTest::badFilesFailAndKeepThePreviousList_data()
 {
     QTest::addColumn<QString>("file");
     QTest::addColumn<QString>("cause");
@@ -144,9 +187,11 @@ void ImportPageTest::badFilesFailAndLeaveTheTableEmpty_data()
     QTest::newRow("missing column") << "missing-column.xls" << "内件品名";
     QTest::newRow("zip, no workbook") << "not-a-workbook.zip" << "Excel 2007";
     QTest::newRow("the fixture script") << "make-fixtures.sh" << "缺少列";
+    // Good rows first, then a quote that never closes: the failure comes after rows were read.
+    QTest::newRow("fails part-way") << "part-way" << "";
 }
 
-void ImportPageTest::badFilesFailAndLeaveTheTableEmpty()
+void ImportPageTest::badFilesFailAndKeepThePreviousList()
 {
     QFETCH(QString, file);
     QFETCH(QString, cause);
@@ -154,17 +199,30 @@ void ImportPageTest::badFilesFailAndLeaveTheTableEmpty()
     f.form().SpeedButton5Click();
     setPath(f, fixture(QStringLiteral("recipients.xls")));
     f.click(QStringLiteral("SpeedButton22"));
+    const QVector<QStringList> good = f.book.rows(QStringLiteral("excel"));
+    QCOMPARE(good.size(), 5);
     f.dialogs.clear();
 
-    setPath(f, fixture(file));
+    QString path = fixture(file);
+    if (file == QLatin1String("part-way")) {
+        path = f.book.path() + QStringLiteral("/part-way.csv");
+        QFile csv(path);
+        QVERIFY(csv.open(QIODevice::WriteOnly));
+        csv.write("姓名,城市,收件单位,邮编,地址,手机,电话,内件品名,数量,备注\r\n"
+                  "甲,乙,丙,1,2,3,4,5,6,7\r\n甲,乙,丙,1,2,3,4,5,6,7\r\n丁,\"未完,1,2,3,4,5,6,7,8\r\n");
+    }
+    setPath(f, path);
     f.click(QStringLiteral("SpeedButton22"));
     QCOMPARE(f.dialogs.messages.size(), 1);
     const QString text = f.dialogs.messages.front().text;
-    QVERIFY2(text.startsWith(failure + QLatin1Char('\n')) && text.contains(cause), qPrintable(text));
+    QVERIFY2(text.startsWith(failure + QLatin1Char('\n')) && text.contains(cause)
+                 && text.endsWith(QStringLiteral("原来的导入列表保持不变。")),
+             qPrintable(text));
     QCOMPARE(f.dialogs.messages.front().title, QStringLiteral("提示"));
-    QVERIFY(f.book.rows(QStringLiteral("excel")).isEmpty());
+    QCOMPARE(f.book.rows(QStringLiteral("excel")), good);
     QVERIFY(f.form().ADOQuery3()->Active());
-    QCOMPARE(f.form().ADOQuery3()->RecordCount(), 0);
+    QCOMPARE(f.form().ADOQuery3()->RecordCount(), 5);
+    QCOMPARE(rowCountLabel(f), QStringLiteral("导入 5 条"));
 }
 
 void ImportPageTest::listsAfterAnImport()
@@ -180,28 +238,49 @@ void ImportPageTest::listsAfterAnImport()
     f.form().SpeedButton5Click();
     setPath(f, fixture(QStringLiteral("recipients.xlsx")));
     f.click(QStringLiteral("SpeedButton22"));
-    QCOMPARE(f.dialogs.texts(), QStringList{success});
+    QCOMPARE(f.dialogs.texts(), QStringList{success(fixture(QStringLiteral("recipients.xlsx")), 5)});
     QCOMPARE(names(f.form().ADOQuery1()), (QStringList{"王小明", "王大锤"}));
     QCOMPARE(f.form().ADOQuery1()->FieldByName(QStringLiteral("姓名")).AsString(), QStringLiteral("王小明"));
     QCOMPARE(f.form().ADOQuery2()->RecordCount(), 3);
     QCOMPARE(f.form().ADOConnection1().fileName(), QDir::currentPath() + QStringLiteral("/data.mdb"));
 }
 
+void ImportPageTest::importFromAnotherFolderFillsTheOpenBook()
+{
+    // The working folder changes after start-up (a file dialog, a script): the import still
+    // reconnects to the book that is open, and makes no data.mdb elsewhere.
+    MainWindowFixture f;
+    f.form().SpeedButton5Click();
+    QTemporaryDir elsewhere;
+    QVERIFY(QDir::setCurrent(elsewhere.path()));
+    setPath(f, fixture(QStringLiteral("recipients.xls")));
+    f.click(QStringLiteral("SpeedButton22"));
+    QCOMPARE(f.dialogs.texts(), QStringList{success(fixture(QStringLiteral("recipients.xls")), 5)});
+    QCOMPARE(f.form().ADOConnection1().fileName(), f.book.databasePath());
+    QVERIFY(!QFile::exists(elsewhere.filePath(QStringLiteral("data.mdb"))));
+    QCOMPARE(f.book.rows(QStringLiteral("excel")).size(), 5);
+    QVERIFY(QDir::setCurrent(f.book.path()));
+}
+
 void ImportPageTest::missingDatabaseCannotConnect()
 {
     MainWindowFixture f;
+    f.book.insert(QStringLiteral("excel"), {"旧行"});
     f.form().SpeedButton5Click();
-    // The import reconnects to data.mdb in the working directory, which now has none.
-    QTemporaryDir elsewhere;
-    QVERIFY(QDir::setCurrent(elsewhere.path()));
+    // The open book is gone when the import reconnects to it.
+    const QString moved = f.book.path() + QStringLiteral("/moved.mdb");
+    QVERIFY(QFile::rename(f.book.databasePath(), moved));
     setPath(f, fixture(QStringLiteral("recipients.xls")));
     f.click(QStringLiteral("SpeedButton22"));
     // The reconnection fails; reopening the lists afterwards fails too, in the standard error box.
     QVERIFY2(f.dialogs.messages.size() == 2, qPrintable(f.dialogs.texts().join('|')));
     QVERIFY(f.dialogs.messages[0].text.startsWith(QStringLiteral("连接ACCESS失败！")));
+    QVERIFY2(f.dialogs.messages[0].text.contains(QDir::toNativeSeparators(f.book.databasePath())),
+             qPrintable(f.dialogs.messages[0].text));
     QCOMPARE(f.dialogs.messages[1].icon, MessageIcon::Stop);
-    QVERIFY(!QFile::exists(elsewhere.filePath(QStringLiteral("data.mdb"))));
-    QVERIFY(f.book.rows(QStringLiteral("excel")).isEmpty());
+    QVERIFY(!QFile::exists(f.book.databasePath()));
+    QVERIFY(QFile::rename(moved, f.book.databasePath()));
+    QCOMPARE(f.book.column(QStringLiteral("excel"), QStringLiteral("姓名")), QStringList{"旧行"});
 }
 
 void ImportPageTest::chooseButtonFillsThePath()
@@ -214,10 +293,10 @@ void ImportPageTest::chooseButtonFillsThePath()
     QCOMPARE(f.dialogs.fileDialogs.size(), 1);
     QCOMPARE(f.dialogs.fileDialogs[0][0], QStringLiteral("open"));
     QCOMPARE(f.dialogs.fileDialogs[0][1], QStringLiteral("请选择相应的Excel文件"));
+    // The first filter lists every kind that imports; "Excel(*.xls)" stays one of them.
     const QStringList filters = f.dialogs.fileDialogs[0][2].split(QStringLiteral(";;"));
-    QCOMPARE(filters.value(0), QStringLiteral("Excel(*.xls)"));
-    QCOMPARE(filters.mid(1, 2), (QStringList{"Excel 2007(*.xlsx)", "CSV(*.csv)"}));
-    QVERIFY(filters.value(3).endsWith(QLatin1String("(*.xls *.xlsx *.csv)")));
+    QVERIFY2(filters.value(0).endsWith(QLatin1String("(*.xls *.xlsx *.csv)")), qPrintable(filters.value(0)));
+    QCOMPARE(filters.mid(1), (QStringList{"Excel(*.xls)", "Excel 2007(*.xlsx)", "CSV(*.csv)"}));
     // Cancelled: the path stays.
     f.click(QStringLiteral("SpeedButton21"));
     QCOMPARE(f.find<QLineEdit>(QStringLiteral("Edit22"))->text(), QStringLiteral("/data/客户.xls"));
@@ -234,6 +313,7 @@ void ImportPageTest::searchAndRefresh()
     f.type(QStringLiteral("Edit30"), QStringLiteral("科技"));
     f.click(QStringLiteral("SpeedButton23"));
     QCOMPARE(names(imported), QStringList{"李四"});
+    QCOMPARE(rowCountLabel(f), QStringLiteral("查到 1 条"));
     // The mobile box, then the organisation box: the last filled one decides.
     f.type(QStringLiteral("Edit24"), QStringLiteral("138"));
     f.type(QStringLiteral("Edit30"), QString());
@@ -245,6 +325,7 @@ void ImportPageTest::searchAndRefresh()
 
     f.click(QStringLiteral("SpeedButton24"));
     QCOMPARE(imported->RecordCount(), 5);
+    QCOMPARE(rowCountLabel(f), QStringLiteral("导入 5 条"));
     QCOMPARE(f.texts({"Edit23", "Edit24", "Edit30"}), (QStringList{"", "", ""}));
 
     // "Excel导入" empties the name and mobile boxes; the organisation box keeps its text.

@@ -3,6 +3,7 @@
 #include "addressbook/List.h"
 #include "core/Dialogs.h"
 #include "core/Error.h"
+#include "core/Fonts.h"
 
 #include <QFont>
 #include <QFrame>
@@ -28,7 +29,13 @@ QFont songTi(int pixelSize, bool bold)
 QFont clearLatinSongTi(int pixelSize)
 {
     QFont font = songTi(pixelSize);
-    font.setFamilies({QStringLiteral("DejaVu Sans"), QStringLiteral("宋体")});
+    // A list of families takes no substitutions: 宋体's stand-ins are named after the sans face.
+    QStringList families{QStringLiteral("DejaVu Sans")};
+    for (const FaceStandIn& face : faceStandIns()) {
+        if (face.windowsFace == QStringLiteral("宋体"))
+            families << face.families;
+    }
+    font.setFamilies(families);
     return font;
 }
 
