@@ -57,6 +57,8 @@ private Q_SLOTS:
     void usableDatabase();
     void bookFailuresAreNamed_data();
     void bookFailuresAreNamed();
+    void missingOrDamagedBookCanBeMended_data();
+    void missingOrDamagedBookCanBeMended();
     void readOnlyBookOpensForBrowsing();
     void secondStartBringsTheFirstToTheFront();
     void lockOfADeadProgramIsTakenOver();
@@ -195,11 +197,106 @@ void StartupTest::bookFailuresAreNamed()
         QVERIFY2(shown.text.contains(fragment), qPrintable(shown.text));
     if (told.size() > 1)
         QVERIFY(shown.text.indexOf(told[0]) < shown.text.indexOf(told[1]));
+    // A book that is missing or no book can be mended there; one that is locked or a folder cannot.
+    const bool mendable = setup != "locked" && setup != "folder";
+    QCOMPARE(shown.choices.size(), mendable ? 3 : 0);
     QCOMPARE(desktop.shortcutsWritten, 0);
     if (!content.isEmpty()) {
         QFile after(file);
         QVERIFY(after.open(QIODevice::ReadOnly));
         QCOMPARE(after.readAll(), content);
+    }
+}
+
+void StartupTest::missingOrDamagedBookCanBeMended_data()
+{
+    QTest::addColumn<QString>("book");        // "missing" or "damaged"
+    QTest::addColumn<QList<int>>("choices");  // answers to the offer: 0 restore, 1 empty book, -1 closed
+    QTest::addColumn<QString>("backup");      // what the restore is given: "sound", "damaged" or none
+    QTest::addColumn<QStringList>("names");   // recipients of the book opened; empty: start-up ended
+
+    QTest::newRow("missing, empty book") << "missing" << QList<int>{1} << "" << QStringList{""};
+    QTest::newRow("damaged, empty book") << "damaged" << QList<int>{1} << "" << QStringList{""};
+    QTest::newRow("missing, restored") << "missing" << QList<int>{0} << "sound" << QStringList{"备份里的"};
+    QTest::newRow("damaged, restored") << "damaged" << QList<int>{0} << "sound" << QStringList{"备份里的"};
+    QTest::newRow("damaged backup refused, then closed")
+        << "damaged" << QList<int>{0, -1} << "damaged" << QStringList{};
+}
+
+void StartupTest::missingOrDamagedBookCanBeMended()
+{
+    QFETCH(QString, book);
+    QFETCH(QList<int>, choices);
+    QFETCH(QString, backup);
+    QFETCH(QStringList, names);
+
+    QTemporaryDir backups;
+    const QString backupFile = backups.filePath("备份.bak");
+    {
+        TemporaryAddressBook source;
+        source.insert("inr", {"备份里的"});
+        QVERIFY(QFile::copy(source.databasePath(), backupFile));
+    }
+    if (backup == "damaged") {
+        QFile f(backupFile);
+        QVERIFY(f.open(QIODevice::ReadWrite));
+        f.resize(f.size() - 600);
+    }
+    TemporaryAddressBook folder(false);
+    const QByteArray damaged(4096, 'x');
+    if (book == "damaged") {
+        QFile f(folder.databasePath());
+        QVERIFY(f.open(QIODevice::WriteOnly));
+        f.write(damaged);
+    }
+
+    AnsweringDialogs dialogs;
+    RecordingDesktop desktop;
+    dialogs.choices = choices;
+    if (!backup.isEmpty())
+        dialogs.fileNames << backupFile;
+    const std::unique_ptr<TMainForm> form = createMainWindow();
+
+    // The offer: the failure naming the file, and the three ways on.
+    const RecordedMessage offer = dialogs.messages.first();
+    QCOMPARE(offer.choices, (QStringList{"从备份恢复…", "新建空地址簿", "退出"}));
+    QCOMPARE(offer.title, applicationTitle());
+    QVERIFY2(offer.text.contains(QDir::toNativeSeparators(folder.databasePath())), qPrintable(offer.text));
+    const QStringList kept = QDir(folder.path()).entryList({"data.mdb.*.bak"}, QDir::Files);
+    if (names.isEmpty()) {
+        QVERIFY(!form);
+        QCOMPARE(dialogs.messages.size(), 3);   // the offer, the refusal, the offer again
+        QVERIFY2(dialogs.messages[1].text.startsWith("数据恢复失败，请重新恢复！\n")
+                     && dialogs.messages[1].text.contains("已经损坏"),
+                 qPrintable(dialogs.messages[1].text));
+        QCOMPARE(dialogs.messages[2].choices.size(), 3);
+        QVERIFY(kept.isEmpty());
+        QFile after(folder.databasePath());
+        QVERIFY(after.open(QIODevice::ReadOnly));
+        QCOMPARE(after.readAll(), damaged);
+        return;
+    }
+    QVERIFY(form);
+    QCOMPARE(desktop.shortcutsWritten, 1);
+    QCOMPARE(form->ADOQuery2()->RecordCount(), names == QStringList{""} ? 0 : names.size());
+    if (names != QStringList{""})
+        QCOMPARE(folder.column("inr", "姓名"), names);
+    // A damaged book is kept beside the new one, never thrown away.
+    QCOMPARE(kept.size(), book == "damaged" ? 1 : 0);
+    if (book == "damaged") {
+        QFile copy(folder.path() + '/' + kept.first());
+        QVERIFY(copy.open(QIODevice::ReadOnly));
+        QCOMPARE(copy.readAll(), damaged);
+    }
+    if (backup == "sound") {
+        // The restore asked first, with the backup's rows.
+        QVERIFY2(dialogs.messages[1].text.contains("（寄件 0 条、收件 1 条、导入 0 条）"), qPrintable(dialogs.messages[1].text));
+        QCOMPARE(dialogs.messages[1].buttons, MessageButtons::OkCancel);
+        QVERIFY(dialogs.messages[2].text.startsWith("数据恢复成功！"));
+    } else {
+        QVERIFY2(dialogs.messages[1].text.startsWith(
+                     QStringLiteral("已新建空的地址簿“%1”。").arg(QDir::toNativeSeparators(folder.databasePath()))),
+                 qPrintable(dialogs.messages[1].text));
     }
 }
 
