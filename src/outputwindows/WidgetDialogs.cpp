@@ -45,6 +45,9 @@ int WidgetDialogs::choose(QWidget* parent, const QString& title, const QString& 
     QList<QAbstractButton*> added;
     for (const QString& caption : buttons)
         added << box.addButton(caption, QMessageBox::ActionRole);
+    // Escape, or the close box, is the last button: the way out.
+    if (!added.isEmpty())
+        box.setEscapeButton(added.last());
     box.exec();
     return int(added.indexOf(box.clickedButton()));
 }
