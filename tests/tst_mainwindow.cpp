@@ -140,7 +140,11 @@ void MainWindowTest::navigationBar()
         QCOMPARE(button->toolButtonStyle(), Qt::ToolButtonTextUnderIcon);
         QCOMPARE(button->iconSize(), QSize(48, 48));
         QVERIFY(!button->icon().pixmap(48, 48).isNull());
-        QCOMPARE(button->font().family(), QString("宋体"));
+        // "Excel导入" takes its Latin from a sans face (its l is no 1), its Han from 宋体's stand-in.
+        if (n == 5)
+            QCOMPARE(button->font().families().mid(0, 2), (QStringList{"DejaVu Sans", "AR PL UMing CN"}));
+        else
+            QCOMPARE(button->font().family(), QString("宋体"));
         QCOMPARE(button->font().pixelSize(), 14);
     }
     for (const char* picture : {"Image1", "Image2", "Image3", "Image4", "Image5", "Image6"})
