@@ -122,6 +122,8 @@ class ChineseDialogsTest : public QObject {
 private Q_SLOTS:
     void messageBoxes_data();
     void messageBoxes();
+    void choiceBox_data();
+    void choiceBox();
     void editBoxMenusAndFontDialogSpeakChinese();
     void titleOnTheWindowSystemIsExactlyTheHint();
     void startUpWithoutTheFacesSaysWhatToInstall();
@@ -164,6 +166,44 @@ void ChineseDialogsTest::messageBoxes()
     QCOMPARE(int(seen.icon), icon);
     QCOMPARE(seen.text, text);
     QVERIFY(!confirmed);
+}
+
+void ChineseDialogsTest::choiceBox_data()
+{
+    QTest::addColumn<QString>("press");   // a button's caption, or "Escape"
+    QTest::addColumn<int>("chosen");
+    QTest::newRow("the middle button") << "新建空地址簿" << 1;
+    QTest::newRow("Escape takes the last, the way out") << "Escape" << 2;
+}
+
+void ChineseDialogsTest::choiceBox()
+{
+    QFETCH(QString, press);
+    QFETCH(int, chosen);
+    const QStringList captions{"从备份恢复…", "新建空地址簿", "退出"};
+    SeenBox seen;
+    QTimer::singleShot(0, [&] {
+        QMessageBox* box = openMessageBox();
+        if (!box)
+            return;
+        seen = describe(box);
+        if (press == QLatin1String("Escape")) {
+            QTest::keyClick(box, Qt::Key_Escape);
+            return;
+        }
+        for (QAbstractButton* button : box->buttons()) {
+            if (button->text() == press)
+                button->click();
+        }
+    });
+    const int answer = Dialogs::current().choose(nullptr, applicationTitle(), QStringLiteral("找不到地址簿文件"),
+                                                 MessageIcon::Stop, captions);
+    QCOMPARE(answer, chosen);
+    QCOMPARE(seen.title, applicationTitle());
+    QCOMPARE(int(seen.icon), int(QMessageBox::Critical));
+    QStringList sorted = captions;
+    sorted.sort();
+    QCOMPARE(seen.buttons, sorted);
 }
 
 void ChineseDialogsTest::editBoxMenusAndFontDialogSpeakChinese()
