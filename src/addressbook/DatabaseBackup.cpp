@@ -176,8 +176,7 @@ void backupDatabase(const QString& databaseFile, const QString& backupFile)
         sqlite3_backup* backup = sqlite3_backup_init(raw, "main", source.get(), "main");
         if (!backup)
             throw EngineFailure(backupFile, raw, sqlite3_errcode(raw));
-        // The source's lock is waited for by the step itself: the engine does not call a busy
-        // handler for it.
+        // A source locked by a writer is retried for as long as any statement waits for a lock.
         QDeadlineTimer patience(Connection::BusyTimeoutMs);
         while ((rc = sqlite3_backup_step(backup, -1)) == SQLITE_BUSY || rc == SQLITE_LOCKED) {
             if (patience.hasExpired())
