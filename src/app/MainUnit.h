@@ -29,7 +29,7 @@ class SenderPage;
 class TMainForm : public QWidget {
     Q_OBJECT
 public:
-    // Connects to data.mdb in the working directory and opens the three lists;
+    // Connects to the book chosen at start-up (OpenBook) and opens the three lists;
     // throws corvane::Error with the engine's text when the file cannot be opened.
     explicit TMainForm(QWidget* parent = nullptr);
     ~TMainForm() override;
