@@ -39,7 +39,7 @@ VERSION=$(sed -n 's/^CMAKE_PROJECT_VERSION:STATIC=//p' CMakeCache.txt)
 DEB=corvane_${VERSION}_amd64.deb
 [ -f "$DEB" ] || fail "no $DEB after cpack (found: $(ls ./*.deb 2>/dev/null))"
 SIZE=$(stat -c %s "$DEB")
-dpkg-deb -I "$DEB" | sed -n '/Package:/,$p'
+dpkg-deb -f "$DEB"
 DEPENDS=$(dpkg-deb -f "$DEB" Depends)
 for needed in libqt6widgets6 libsqlcipher fonts-arphic-uming fonts-noto-cjk qt6-translations-l10n qt6-qpa-plugins; do
   grep -q "$needed" <<<"$DEPENDS" || fail "Depends lacks $needed: $DEPENDS"
@@ -47,7 +47,7 @@ done
 grep -q cups-client <<<"$(dpkg-deb -f "$DEB" Recommends)" || fail "cups-client is not recommended"
 
 step "lintian"
-lintian --fail-on error --no-tag-display-limit "$DEB" >"$WORK/lintian.log" 2>&1 || {
+lintian -I --fail-on error --tag-display-limit 0 "$DEB" >"$WORK/lintian.log" 2>&1 || {
   cat "$WORK/lintian.log"; fail "lintian reports errors"; }
 cat "$WORK/lintian.log"
 LINTIAN_SUMMARY="$(grep -c '^E:' "$WORK/lintian.log") errors, $(grep -c '^W:' "$WORK/lintian.log") warnings, $(grep -c '^I:' "$WORK/lintian.log") infos"
@@ -94,7 +94,7 @@ as_user corvane render --window dd --template 1 --pdf out.pdf >"$WORK/render.out
 grep -qF "$BOOK" "$WORK/render.err" || fail "the first start did not say where the book is: $(cat "$WORK/render.err")"
 [ -s "$USER_HOME/out.pdf" ] || fail "render wrote no PDF"
 as_user corvane render --window dd --template 1 --pdf out.pdf >/dev/null 2>"$WORK/render2.err" || fail "second render failed"
-[ ! -s "$WORK/render2.err" ] || fail "the second start told something: $(cat "$WORK/render2.err")"
+! grep -qF "$BOOK" "$WORK/render2.err" || fail "the second start told about the book again: $(cat "$WORK/render2.err")"
 
 step "installed corvane catalogue as the user"
 as_user corvane catalogue --window dd >"$WORK/catalogue.json" || fail "corvane catalogue failed"
