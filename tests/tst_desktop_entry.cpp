@@ -1,7 +1,11 @@
 // Where the desktop entries go: the desktop folder the XDG user directories name (~/桌面 on a
 // Chinese desktop), and the user's applications folder, written at every start.
 #include "app/DesktopShortcut.h"
+#include "app/Startup.h"
 #include "app/SystemDesktop.h"
+#include "addressbook/Connection.h"
+#include "addressbook/OpenBook.h"
+#include "testsupport/ExternalTools.h"
 #include "testsupport/ScopedEnv.h"
 #include "testsupport/FileContents.h"
 
@@ -9,6 +13,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QImage>
 #include <QTemporaryDir>
 #include <QtTest>
 
@@ -27,6 +32,11 @@ private Q_SLOTS:
     void entriesGoWhereTheDesktopLooks_data();
     void entriesGoWhereTheDesktopLooks();
     void everyStartRewritesBoth();
+    void unchangedEntriesAreLeftAlone();
+    void entriesCarryTheBookOfThisRun_data();
+    void entriesCarryTheBookOfThisRun();
+    void installedProgramNamesItsThemeIcon();
+    void writtenEntryIsThePackagedOnePointedHere();
 };
 
 void DesktopEntryTest::entriesGoWhereTheDesktopLooks_data()
@@ -144,6 +154,154 @@ void DesktopEntryTest::everyStartRewritesBoth()
         const QStringList lines = QString::fromUtf8(fileContents(path)).split(QLatin1Char('\n'));
         QVERIFY2(lines.contains(exec), qPrintable(path));
         QVERIFY(!lines.contains(QStringLiteral("Exec=/old/place/corvane")));
+    }
+}
+
+void DesktopEntryTest::unchangedEntriesAreLeftAlone()
+{
+    QTemporaryDir home;
+    const QString root = home.path() + QLatin1Char('/');
+    ScopedEnv homeEnv("HOME", home.path().toUtf8());
+    ScopedEnv configEnv("XDG_CONFIG_HOME", QByteArray());
+    ScopedEnv dataEnv("XDG_DATA_HOME", QByteArray());
+    QVERIFY(QDir().mkpath(root + "Desktop"));
+    QVERIFY(QDir().mkpath(root + "program"));
+    const QString executable = root + "program/corvane";
+    const QStringList entries{root + "Desktop/" + entryName, root + ".local/share/applications/corvane.desktop"};
+    const QDateTime longAgo(QDate(2001, 2, 3), QTime(4, 5, 6), Qt::UTC);
+    const auto age = [&] {
+        for (const QString& path : entries) {
+            QFile file(path);
+            QVERIFY(file.open(QIODevice::ReadWrite));
+            QVERIFY(file.setFileTime(longAgo, QFileDevice::FileModificationTime));
+        }
+    };
+    const auto untouched = [&] {
+        QStringList touched;
+        for (const QString& path : entries) {
+            if (QFileInfo(path).lastModified() != longAgo)
+                touched << path;
+        }
+        return touched.isEmpty();
+    };
+
+    QVERIFY(DesktopShortcut::write(executable).menu);
+    age();
+    // A second start with the same program and options: both stay as they were.
+    const DesktopShortcut::Written again = DesktopShortcut::write(executable);
+    QVERIFY(again.desktop && again.menu);
+    QVERIFY(untouched());
+
+    // Started with another book: both are rewritten and carry it.
+    const QStringList book{"--book", root + "店 \"甲\".mdb"};
+    QVERIFY(DesktopShortcut::write(executable, book).menu);
+    QVERIFY(!untouched());
+    for (const QString& path : entries)
+        QCOMPARE(fileContents(path), DesktopShortcut::entry(executable, root + "program/corvane.png", book));
+
+    // An entry that lost its executable mark is put right even though its text is the same.
+    age();
+    QVERIFY(QFile::setPermissions(entries.last(), QFile::ReadOwner | QFile::WriteOwner));
+    QVERIFY(DesktopShortcut::write(executable, book).menu);
+    QVERIFY(QFileInfo(entries.last()).isExecutable());
+    QCOMPARE(QFileInfo(entries.first()).lastModified(), longAgo);
+}
+
+void DesktopEntryTest::entriesCarryTheBookOfThisRun_data()
+{
+    QTest::addColumn<QString>("option");      // --book; "-" when nothing was chosen at all
+    QTest::addColumn<bool>("workingBook");    // a data.mdb in the working folder
+    QTest::addColumn<QString>("carried");     // the book the entries carry; empty: none
+
+    QTest::newRow("nothing chosen") << "-" << true << "";
+    QTest::newRow("the user's own book") << "" << false << "";
+    QTest::newRow("the working folder's book") << "" << true << "<work>/data.mdb";
+    QTest::newRow("--book, relative") << "账本/店.mdb" << true << "<work>/账本/店.mdb";
+}
+
+void DesktopEntryTest::entriesCarryTheBookOfThisRun()
+{
+    QFETCH(QString, option);
+    QFETCH(bool, workingBook);
+    QFETCH(QString, carried);
+
+    QTemporaryDir home;
+    QTemporaryDir work;
+    ScopedEnv homeEnv("HOME", home.path().toUtf8());
+    ScopedEnv dataEnv("XDG_DATA_HOME", QByteArray());
+    const QString previous = QDir::currentPath();
+    QVERIFY(QDir::setCurrent(work.path()));
+    if (workingBook)
+        Connection::createDatabase(QStringLiteral("data.mdb"));
+    if (option != QLatin1String("-"))
+        OpenBook::start(option);
+
+    const QStringList expected = carried.isEmpty()
+        ? QStringList()
+        : QStringList{"--book", QString(carried).replace(QLatin1String("<work>"), work.path())};
+    QCOMPARE(DesktopShortcut::startArguments(), expected);
+
+    OpenBook::reset();
+    QVERIFY(QDir::setCurrent(previous));
+}
+
+void DesktopEntryTest::installedProgramNamesItsThemeIcon()
+{
+    // <prefix>/bin/corvane with the icon theme installed under <prefix>/share/icons.
+    QTemporaryDir prefix;
+    const QString root = prefix.path() + QLatin1Char('/');
+    QVERIFY(QDir().mkpath(root + "bin"));
+    QVERIFY(QDir().mkpath(root + "share/icons/hicolor/scalable/apps"));
+    QFile svg(root + "share/icons/hicolor/scalable/apps/corvane.svg");
+    QVERIFY(svg.open(QIODevice::WriteOnly));
+    svg.close();
+    QCOMPARE(DesktopShortcut::icon(root + "bin/corvane"), QStringLiteral("corvane"));
+    QVERIFY(!QFileInfo::exists(root + "bin/corvane.png"));   // nothing written into the program's folder
+
+    // A build folder: the icon beside the program, written there from the program's own.
+    QTemporaryDir build;
+    QCOMPARE(DesktopShortcut::icon(build.filePath("corvane")), build.filePath("corvane.png"));
+    QCOMPARE(QImage(build.filePath("corvane.png")).size(), QSize(256, 256));
+}
+
+void DesktopEntryTest::writtenEntryIsThePackagedOnePointedHere()
+{
+    // The written entry is the packaged one with Exec, TryExec, Path and Icon naming this
+    // program; the rest (name, comment, categories) is said once, in the packaged file.
+    const QString source = qEnvironmentVariable("CORVANE_SOURCE_DIR");
+    QVERIFY(!source.isEmpty());
+    const QByteArray packaged = fileContents(source + "/packaging/corvane.desktop");
+    const QString executable = QStringLiteral("/opt/快递 单/bin/corvane");
+    const QStringList book{"--book", "/data/it's 100% \"mine\"/$HOME`x`\\.mdb"};
+    const QByteArray written = DesktopShortcut::entry(executable, QStringLiteral("corvane"), book);
+
+    const auto keys = [](const QByteArray& text, bool pointing) {
+        QStringList lines;
+        for (const QString& line : QString::fromUtf8(text).split(QLatin1Char('\n'), Qt::SkipEmptyParts)) {
+            const bool names = line.startsWith("Exec=") || line.startsWith("TryExec=") || line.startsWith("Path=");
+            if (names == pointing)
+                lines << line;
+        }
+        return lines;
+    };
+    QCOMPARE(keys(written, false), keys(packaged, false));
+    QVERIFY(keys(packaged, false).contains("Name=" + applicationTitle()));
+    QVERIFY(keys(packaged, false).contains("Categories=Office;Printing;"));
+    QCOMPARE(keys(written, true),
+             (QStringList{"Exec=" + DesktopShortcut::execArgument(executable) + " " + DesktopShortcut::execArgument(book[0])
+                              + " " + DesktopShortcut::execArgument(book[1]),
+                          "Path=/opt/快递 单/bin/", "TryExec=/opt/快递 单/bin/corvane"}));
+
+    // The freedesktop.org validator accepts both, quoting of the awkward book name included.
+    QTemporaryDir dir;
+    for (const auto& [name, content] : {std::pair{"packaged", packaged}, std::pair{"written", written}}) {
+        const QString path = dir.filePath(QStringLiteral("%1/corvane.desktop").arg(QLatin1String(name)));
+        QVERIFY(QDir().mkpath(QFileInfo(path).path()));
+        QFile file(path);
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        file.write(content);
+        file.close();
+        QCOMPARE(runToolQuietly(QStringLiteral("desktop-file-validate"), {path}), 0);
     }
 }
 

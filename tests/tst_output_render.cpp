@@ -113,12 +113,15 @@ private Q_SLOTS:
 
     void missingDatabaseIsAnError()
     {
+        // A book named on the command line is opened, never made.
         QTemporaryDir empty;
         QDir::setCurrent(empty.path());
-        const RenderRun outcome = runRenderInProcess({"--window", "dd", "--template", "1", "--pdf", "a.pdf"});
+        const RenderRun outcome = runRenderInProcess({"--window", "dd", "--template", "1", "--book", "shop.mdb", "--pdf", "a.pdf"});
         QDir::setCurrent(dir.path());
         QCOMPARE(outcome.status, 1);
         QVERIFY2(outcome.errors.contains(QStringLiteral("找不到地址簿文件")), qPrintable(outcome.errors));
+        QVERIFY2(outcome.errors.contains(empty.filePath(QStringLiteral("shop.mdb"))), qPrintable(outcome.errors));
+        QCOMPARE(QDir(empty.path()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden), QStringList());
     }
 
     void rowsThatDoNotExistAndUnknownPrintersAreErrors_data()

@@ -58,7 +58,7 @@ QString cannotOpenCause(const QString& fileName)
 {
     const QFileInfo info(fileName);
     if (!info.exists())
-        return QStringLiteral("找不到地址簿文件“%1”，请确认它在程序的文件夹里").arg(nativePath(fileName));
+        return QStringLiteral("找不到地址簿文件“%1”").arg(nativePath(fileName));
     if (info.isDir())
         return QStringLiteral("“%1”是一个文件夹，不是地址簿文件").arg(nativePath(fileName));
     if (::access(QFile::encodeName(info.absoluteFilePath()).constData(), R_OK) != 0)

@@ -1,4 +1,6 @@
 #pragma once
+#include "addressbook/OpenBook.h"
+
 #include <QObject>
 #include <QString>
 #include <QStringList>
@@ -20,7 +22,8 @@ public:
     // How long a statement waits for another program's lock before it fails.
     static constexpr int BusyTimeoutMs = 5000;
 
-    explicit Connection(const QString& fileName = QString::fromLatin1(DefaultFileName));
+    // Without a name: the book chosen for this run.
+    explicit Connection(const QString& fileName = OpenBook::path());
     ~Connection() override;
     Connection(const Connection&) = delete;
     Connection& operator=(const Connection&) = delete;

@@ -4,6 +4,7 @@
 #include "core/Error.h"
 #include "core/Fonts.h"
 #include "app/MainUnit.h"
+#include "app/StartOptions.h"
 #include "app/Startup.h"
 #include "outputwindows/WidgetReportWindows.h"
 
@@ -11,6 +12,7 @@
 #include <QLibraryInfo>
 #include <QLocale>
 #include <QTranslator>
+#include <cstdio>
 
 namespace corvane {
 
@@ -49,6 +51,7 @@ bool installQtTranslations()
 void setUpApplication()
 {
     QApplication::setApplicationName(QStringLiteral("corvane"));
+    QApplication::setApplicationVersion(programVersion());
     // No display name: on X11 Qt appends it to every window title, and the message boxes are
     // titled "提示" and nothing else. The error box takes the title explicitly.
     Dialogs::setErrorTitle(applicationTitle());
@@ -74,6 +77,12 @@ int runApplication(int argc, char* argv[])
         return command == "catalogue" ? runCatalogueCommand(args) : runRenderCommand(args);
     }
 
+    // Answered before any window system is asked for: --version works on a bare terminal.
+    const StartOptions options = parseStartOptions(args);
+    if (options.exitStatus) {
+        std::fputs(options.text.toLocal8Bit().constData(), *options.exitStatus == 0 ? stdout : stderr);
+        return *options.exitStatus;
+    }
     Application app(argc, argv);
     setUpApplication();
     const QString missingFonts = missingFontsMessage();
@@ -82,7 +91,7 @@ int runApplication(int argc, char* argv[])
         return 1;
     }
 
-    return runMainWindow();
+    return runMainWindow(options.book);
 }
 
 }

@@ -1,5 +1,6 @@
 #include "app/DesktopShortcut.h"
 #include "app/Startup.h"
+#include "addressbook/OpenBook.h"
 
 #include <QDir>
 #include <QFile>
@@ -74,9 +75,7 @@ QString DesktopShortcut::filePath()
 
 QString DesktopShortcut::applicationsFolder()
 {
-    const QString set = qEnvironmentVariable("XDG_DATA_HOME");
-    const QString data = QDir::isAbsolutePath(set) ? set : homeFolder() + QStringLiteral("/.local/share");
-    return data + QStringLiteral("/applications");
+    return OpenBook::dataHome() + QStringLiteral("/applications");
 }
 
 QString DesktopShortcut::menuEntryPath()
@@ -120,21 +119,49 @@ QString DesktopShortcut::execArgument(const QString& argument)
     return escapeValue(quoted);
 }
 
-QByteArray DesktopShortcut::entry(const QString& executable, const QString& icon)
+QString DesktopShortcut::icon(const QString& executable)
+{
+    const QString themed = QFileInfo(executable).absolutePath()
+                           + QStringLiteral("/../share/icons/hicolor/scalable/apps/corvane.svg");
+    if (QFileInfo::exists(themed))
+        return QStringLiteral("corvane");
+    const QString beside = iconPath(executable);
+    if (!QFile::exists(beside))
+        QImage(QStringLiteral(":/art/corvane.png")).save(beside);   // best effort: a missing icon is no failure
+    return beside;
+}
+
+QStringList DesktopShortcut::startArguments()
+{
+    const std::optional<OpenBook::Choice> chosen = OpenBook::startChoice();
+    if (!chosen || chosen->source == OpenBook::Source::UserFolder)
+        return {};
+    return {QStringLiteral("--book"), chosen->path};
+}
+
+QByteArray DesktopShortcut::entry(const QString& executable, const QString& icon, const QStringList& arguments)
 {
     const QFileInfo exe(executable);
+    QString command = execArgument(exe.absoluteFilePath());
+    for (const QString& argument : arguments)
+        command += QLatin1Char(' ') + execArgument(argument);
+    // The packaged entry, with the keys that name this program and its place put in.
+    QFile packaged(QStringLiteral(":/packaging/corvane.desktop"));
+    packaged.open(QIODevice::ReadOnly);
     QString text;
-    text += QStringLiteral("[Desktop Entry]\n");
-    text += QStringLiteral("Type=Application\n");
-    text += QStringLiteral("Version=1.0\n");
-    text += QStringLiteral("Name=") + escapeValue(applicationTitle()) + QLatin1Char('\n');
-    text += QStringLiteral("Exec=") + execArgument(exe.absoluteFilePath()) + QLatin1Char('\n');
-    text += QStringLiteral("Path=") + escapeValue(exe.absolutePath() + QLatin1Char('/')) + QLatin1Char('\n');
-    text += QStringLiteral("Icon=") + escapeValue(icon) + QLatin1Char('\n');
-    text += QStringLiteral("Terminal=false\n");
-    text += QStringLiteral("Categories=Office;\n");
-    // Lets a launcher match the running program's windows to this entry.
-    text += QStringLiteral("StartupWMClass=corvane\n");
+    for (const QString& line : QString::fromUtf8(packaged.readAll()).split(QLatin1Char('\n'), Qt::SkipEmptyParts)) {
+        if (line.startsWith(QLatin1String("Exec="))) {
+            text += QStringLiteral("Exec=") + command + QLatin1Char('\n');
+            text += QStringLiteral("Path=") + escapeValue(exe.absolutePath() + QLatin1Char('/')) + QLatin1Char('\n');
+        } else if (line.startsWith(QLatin1String("TryExec="))) {
+            // Menus hide the entry once the program is gone (the package removed).
+            text += QStringLiteral("TryExec=") + escapeValue(exe.absoluteFilePath()) + QLatin1Char('\n');
+        } else if (line.startsWith(QLatin1String("Icon="))) {
+            text += QStringLiteral("Icon=") + escapeValue(icon) + QLatin1Char('\n');
+        } else {
+            text += line + QLatin1Char('\n');
+        }
+    }
     return text.toUtf8();
 }
 
@@ -142,6 +169,13 @@ namespace {
 
 bool writeEntry(const QString& path, const QByteArray& content)
 {
+    const QFileInfo present(path);
+    // Nothing changed: the file, its time and the launcher's view of it stay as they are.
+    if (present.isFile() && present.isExecutable()) {
+        QFile old(path);
+        if (old.open(QIODevice::ReadOnly) && old.readAll() == content)
+            return true;
+    }
     QSaveFile file(path);
     if (!file.open(QIODevice::WriteOnly))
         return false;
@@ -157,12 +191,9 @@ bool writeEntry(const QString& path, const QByteArray& content)
 
 }
 
-DesktopShortcut::Written DesktopShortcut::write(const QString& executable)
+DesktopShortcut::Written DesktopShortcut::write(const QString& executable, const QStringList& arguments)
 {
-    const QString icon = iconPath(executable);
-    if (!QFile::exists(icon))
-        QImage(QStringLiteral(":/art/corvane.png")).save(icon);   // best effort: a missing icon is no failure
-    const QByteArray content = entry(executable, icon);
+    const QByteArray content = entry(executable, icon(executable), arguments);
 
     Written written;
     // A desktop folder that does not exist is the user's choice: none is made.

@@ -89,7 +89,7 @@ TMainForm::TMainForm(QWidget* parent) : QWidget(parent, Qt::Window | Qt::Framele
     setFont(songTi());
 
     // The address book first: without it there is nothing to show.
-    m_connection = std::make_unique<Connection>(QString::fromLatin1(Connection::DefaultFileName));
+    m_connection = std::make_unique<Connection>();
     m_connection->Open();
     m_connection->checkAddressBook();
     m_senders = std::make_unique<List>(m_connection.get());
@@ -277,7 +277,12 @@ QUrl TMainForm::helpDocument()
     const QFileInfo chm(helpFileName);
     if (chm.exists())
         return QUrl::fromLocalFile(chm.absoluteFilePath());
-    return QUrl::fromLocalFile(QCoreApplication::applicationDirPath() + QStringLiteral("/help/使用帮助.html"));
+    // Beside the program in a build folder; under <prefix>/share/corvane when installed.
+    const QString program = QCoreApplication::applicationDirPath();
+    const QString installed = program + QStringLiteral("/../share/corvane/help/使用帮助.html");
+    if (!QFileInfo::exists(program + QStringLiteral("/help/使用帮助.html")) && QFileInfo::exists(installed))
+        return QUrl::fromLocalFile(QDir::cleanPath(installed));
+    return QUrl::fromLocalFile(program + QStringLiteral("/help/使用帮助.html"));
 }
 
 void TMainForm::FormCreate()

@@ -33,7 +33,7 @@ QString restoreQuestion(const QString& book, const QString& backup, const BookRo
 class TMainForm : public QWidget {
     Q_OBJECT
 public:
-    // Connects to data.mdb in the working directory and opens the three lists;
+    // Connects to the book chosen at start-up (OpenBook) and opens the three lists;
     // throws corvane::Error with the engine's text when the file cannot be opened.
     explicit TMainForm(QWidget* parent = nullptr);
     ~TMainForm() override;

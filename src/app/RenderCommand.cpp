@@ -2,6 +2,7 @@
 
 #include "addressbook/Connection.h"
 #include "addressbook/List.h"
+#include "addressbook/OpenBook.h"
 #include "core/ConsoleDialogs.h"
 #include "core/Error.h"
 #include "core/Fonts.h"
@@ -28,11 +29,13 @@ namespace {
 
 const char* const usage =
     "usage: corvane render --window dd|edd|pd|ped --template N [--sender-row K] [--recipient-row K]\n"
-    "                      [--move-x PX] [--move-y PX] [--check] (--pdf FILE | --printer NAME)\n"
+    "                      [--move-x PX] [--move-y PX] [--check] [--book FILE]\n"
+    "                      (--pdf FILE | --printer NAME)\n"
     "Lays template N of the window's catalogue out with row K of outr as the sender and row K of\n"
     "inr (dd) or excel (edd) as the recipient; pd and ped print one page per row of inr or excel.\n"
-    "Reads data.mdb in the working directory. --check lists the texts that did not fit their\n"
-    "boxes (page, field, whole value) and exits with status 3 when there are any.\n";
+    "Reads the address book FILE, else data.mdb in the working directory, else the user's own\n"
+    "book $XDG_DATA_HOME/corvane/data.mdb, made empty when missing. --check lists the texts that\n"
+    "did not fit their boxes (page, field, whole value) and exits with status 3 when there are any.\n";
 
 void printError(const QString& message)
 {
@@ -48,6 +51,7 @@ struct RenderOptions {
     int moveY = 0;
     QString pdfFile;
     QString printer;
+    QString book;
     bool check = false;
 };
 
@@ -68,7 +72,7 @@ RenderOptions parseArguments(QStringList args)
     for (int i = 0; i < args.size(); ++i) {
         const QString& name = args.at(i);
         static const QStringList known{"--window", "--template", "--sender-row", "--recipient-row",
-                                       "--move-x", "--move-y", "--pdf", "--printer"};
+                                       "--move-x", "--move-y", "--pdf", "--printer", "--book"};
         if (!known.contains(name))
             throw Error(QStringLiteral("unknown argument \"%1\"").arg(name));
         if (i + 1 >= args.size())
@@ -111,6 +115,9 @@ RenderOptions parseArguments(QStringList args)
     }
     options.pdfFile = values.value("--pdf");
     options.printer = values.value("--printer");
+    options.book = values.value("--book");
+    if (values.contains("--book") && options.book.isEmpty())
+        throw Error(QStringLiteral("--book needs a file name"));
     if (options.pdfFile.isEmpty() == options.printer.isEmpty())
         throw Error(QStringLiteral("give exactly one of --pdf FILE and --printer NAME"));
     return options;
@@ -180,7 +187,10 @@ QString unknownPrinter(const QString& name, const QStringList& installed)
 
 int render(const RenderOptions& options)
 {
-    Connection connection(QDir::current().filePath(QString::fromLatin1(Connection::DefaultFileName)));
+    const OpenBook::Choice book = OpenBook::prepare(options.book);
+    if (book.created)
+        printError(OpenBook::createdNotice(book.path));
+    Connection connection(book.path);
     connection.Open();
     connection.checkAddressBook();
     // Refused before anything is laid out; the page run checks again when it writes.

@@ -1,6 +1,7 @@
 #include "app/Startup.h"
 #include "addressbook/Connection.h"
 #include "addressbook/DatabaseBackup.h"
+#include "addressbook/OpenBook.h"
 #include "core/Dialogs.h"
 #include "core/Error.h"
 #include "app/MainUnit.h"
@@ -102,7 +103,7 @@ std::unique_ptr<TMainForm> createMainWindow()
 {
     std::unique_ptr<TMainForm> form;
     // The book start-up opens; a missing or damaged one may be mended and tried again.
-    const QString book = QFileInfo(QString::fromLatin1(Connection::DefaultFileName)).absoluteFilePath();
+    const QString book = OpenBook::path();
     for (;;) {
         try {
             form = std::make_unique<TMainForm>();
@@ -126,18 +127,26 @@ std::unique_ptr<TMainForm> createMainWindow()
     return form;
 }
 
-int runMainWindow()
+int runMainWindow(const QString& bookOption)
 {
-    SingleInstance instance(QString::fromLatin1(Connection::DefaultFileName));
+    OpenBook::Choice book;
+    try {
+        book = OpenBook::start(bookOption);
+    } catch (const Error& e) {
+        Dialogs::showError(nullptr, e.message());
+        return 1;
+    }
+    SingleInstance instance(book.path);
     if (!instance.acquire()) {
         if (instance.askRunningToShow())
             return 0;
         Dialogs::showError(nullptr, QStringLiteral("地址簿“%1”正由本程序的另一个窗口使用，但那个窗口没有应答。"
                                                    "请关闭它后再启动。\n锁文件：%2")
-                                        .arg(QFileInfo(QString::fromLatin1(Connection::DefaultFileName)).absoluteFilePath(),
-                                             instance.lockFileName()));
+                                        .arg(QDir::toNativeSeparators(book.path), instance.lockFileName()));
         return 1;
     }
+    if (book.created)
+        Dialogs::hint(nullptr, OpenBook::createdNotice(book.path), MessageIcon::Information);
     std::unique_ptr<TMainForm> form = createMainWindow();
     if (!form)
         return 1;

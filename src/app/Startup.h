@@ -14,9 +14,10 @@ QString applicationTitle();
 // standard error box and gives nullptr; a read-only book opens for browsing after one notice.
 std::unique_ptr<TMainForm> createMainWindow();
 
-// The whole windowed run: when the program already runs on this address book, that window is
-// brought to the front and this start ends; otherwise the main window is made, shown and run.
-// Returns the process exit status.
-int runMainWindow();
+// The whole windowed run: chooses the address book (`bookOption` is --book; OpenBook), making the
+// user's own book with one notice when it is missing; when the program already runs on that book,
+// that window is brought to the front and this start ends; otherwise the main window is made,
+// shown and run. Returns the process exit status.
+int runMainWindow(const QString& bookOption);
 
 }

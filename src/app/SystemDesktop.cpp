@@ -18,7 +18,7 @@ SystemDesktop::~SystemDesktop() = default;
 
 void SystemDesktop::writeShortcut()
 {
-    DesktopShortcut::write(QCoreApplication::applicationFilePath());
+    DesktopShortcut::write(QCoreApplication::applicationFilePath(), DesktopShortcut::startArguments());
 }
 
 void SystemDesktop::open(const QUrl& url)

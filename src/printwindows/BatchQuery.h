@@ -11,7 +11,7 @@ class Connection;
 class List;
 
 // A batch window's own connection and query (ADOConnection1, ADOQuery1): a second connection
-// to data.mdb and a snapshot of every row of inr or excel, re-taken on every activation.
+// to the open book and a snapshot of every row of inr or excel, re-taken on every activation.
 class BatchQuery : public QObject {
     Q_OBJECT
 public:

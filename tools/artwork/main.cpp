@@ -9,6 +9,7 @@
 #include <QPainter>
 #include <QPainterPath>
 #include <QRadialGradient>
+#include <QSvgGenerator>
 #include <cstdio>
 #include <functional>
 
@@ -370,10 +371,10 @@ QImage pageBackground(const QColor& tint)
     return image;
 }
 
-QImage programIcon()
+// The program icon, drawn on a 256 × 256 square; the text is drawn as outlines, so the scalable
+// icon needs no font where it is shown.
+void paintProgramIcon(QPainter& p)
 {
-    QImage image = canvas(256, 256);
-    QPainter p(&image);
     begin(p);
     const QRectF tile(8, 8, 240, 240);
     QLinearGradient g(tile.topLeft(), tile.bottomRight());
@@ -383,13 +384,50 @@ QImage programIcon()
     p.setBrush(g);
     p.drawRoundedRect(tile, 44, 44);
     drawParcel(p, QRectF(40, 34, 176, 176));
+    p.setPen(Qt::NoPen);
     p.setBrush(QColor(0xf2, 0x9b, 0x1d));
-    p.drawRoundedRect(QRectF(8, 206, 240, 42), 0, 0);
-    p.setClipping(false);
-    p.setPen(Qt::white);
-    p.setFont(face("微软雅黑", 30, true));
-    p.drawText(QRectF(8, 206, 240, 40), Qt::AlignCenter, QStringLiteral("快递单"));
+    p.drawRect(QRectF(8, 206, 240, 42));
+    QPainterPath text;
+    text.addText(0, 0, face("微软雅黑", 30, true), QStringLiteral("快递单"));
+    const QRectF band(8, 206, 240, 40);
+    text.translate(band.center() - text.boundingRect().center());
+    p.setBrush(Qt::white);
+    p.drawPath(text);
+}
+
+QImage programIcon(int size)
+{
+    QImage image = canvas(size, size);
+    QPainter p(&image);
+    p.scale(size / 256.0, size / 256.0);
+    paintProgramIcon(p);
     return image;
+}
+
+// The icon theme's tree: scalable/apps/corvane.svg and the usual PNG sizes.
+bool saveIconTheme(const QString& folder)
+{
+    bool ok = true;
+    for (const int size : {16, 22, 24, 32, 48, 64, 128, 256}) {
+        const QString apps = folder + QStringLiteral("/%1x%1/apps").arg(size);
+        QDir().mkpath(apps);
+        ok &= save(programIcon(size), apps, QStringLiteral("corvane.png"));
+    }
+    const QString scalable = folder + QStringLiteral("/scalable/apps");
+    QDir().mkpath(scalable);
+    QSvgGenerator svg;
+    svg.setFileName(scalable + QStringLiteral("/corvane.svg"));
+    svg.setSize(QSize(256, 256));
+    svg.setViewBox(QRect(0, 0, 256, 256));
+    svg.setTitle(QStringLiteral("Corvane"));
+    QPainter p;
+    const bool drawn = p.begin(&svg);
+    if (drawn) {
+        paintProgramIcon(p);
+        p.end();
+    }
+    std::fprintf(drawn ? stdout : stderr, "%s %s\n", drawn ? "wrote" : "could not write", qPrintable(svg.fileName()));
+    return ok && drawn;
 }
 
 }
@@ -399,8 +437,8 @@ int main(int argc, char* argv[])
     qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
     corvane::installFontSubstitutions();
-    if (argc < 2) {
-        std::fputs("usage: corvane-artwork FOLDER\n", stderr);
+    if (argc < 2 || argc > 3) {
+        std::fputs("usage: corvane-artwork FOLDER [ICON_THEME_FOLDER]\n", stderr);
         return 2;
     }
     const QString folder = QString::fromLocal8Bit(argv[1]);
@@ -434,6 +472,8 @@ int main(int argc, char* argv[])
     ok &= save(pageBackground(sky), folder, QStringLiteral("page-senders.jpg"));
     ok &= save(pageBackground(leaf), folder, QStringLiteral("page-recipients.jpg"));
     ok &= save(pageBackground(amber), folder, QStringLiteral("page-import.jpg"));
-    ok &= save(programIcon(), folder, QStringLiteral("corvane.png"));
+    ok &= save(programIcon(256), folder, QStringLiteral("corvane.png"));
+    if (argc == 3)
+        ok &= saveIconTheme(QString::fromLocal8Bit(argv[2]));
     return ok ? 0 : 1;
 }
