@@ -203,7 +203,7 @@ void BookLocationTest::everyConnectionOpensTheChosenBook()
         QCOMPARE(Connection().fileName(), chosen);
     }
     OpenBook::reset();
-    QCOMPARE(Connection().fileName(), QStringLiteral("data.mdb"));
+    QCOMPARE(Connection().fileName(), QFileInfo(QStringLiteral("data.mdb")).absoluteFilePath());
 }
 
 void BookLocationTest::renderOnAFreshAccount()

@@ -103,7 +103,7 @@ std::unique_ptr<TMainForm> createMainWindow()
 {
     std::unique_ptr<TMainForm> form;
     // The book start-up opens; a missing or damaged one may be mended and tried again.
-    const QString book = OpenBook::path();
+    const QString book = QFileInfo(OpenBook::path()).absoluteFilePath();
     for (;;) {
         try {
             form = std::make_unique<TMainForm>();
