@@ -118,7 +118,7 @@ private Q_SLOTS:
         QCOMPARE(model.catalogue().movedY(), total);
         QCOMPARE(model.catalogue().movedX(), total);
         const auto expected = [total](int built) {
-            return int(qBound<qint64>(-Catalogue::farthestPlace, built + total, Catalogue::farthestPlace));
+            return int(qBound(-qint64(Catalogue::farthestPlace), built + total, qint64(Catalogue::farthestPlace)));
         };
         for (int k : {1, 7, 464, 597}) {
             const QRect moved = model.catalogue().slot(k).rect;
