@@ -494,9 +494,23 @@ QMargins PrintWindow::frameMargins() const
 
 void PrintWindow::fitFrame()
 {
-    m_fittedFrame = frameMargins();
+    // A hidden window has no frame; the one it had when last shown comes back with it.
+    const QMargins frame = frameMargins();
+    if (!frame.isNull())
+        m_lastFrame = frame;
+    m_fittedFrame = frame.isNull() && !isVisible() ? m_lastFrame : frame;
+    // Where a hidden window lands depends on how the window manager takes its frame; the
+    // place is set again once the window is framed on screen.
+    m_placePending = !isVisible() || frame.isNull();
     applyOuterHeight(m_fittedFrame);
     centreOnScreen(m_fittedFrame);
+}
+
+void PrintWindow::fitNewFrame()
+{
+    const QMargins frame = frameMargins();
+    if (!frame.isNull() && (frame != m_fittedFrame || m_placePending))
+        fitFrame();
 }
 
 void PrintWindow::applyOuterHeight(const QMargins& frame)
@@ -522,8 +536,7 @@ void PrintWindow::showEvent(QShowEvent* event)
     // the query is re-run on showing as well.
     if (!event->spontaneous())
         FormActivate();
-    if (frameMargins() != m_fittedFrame)
-        fitFrame();
+    fitNewFrame();
     refreshRows();
 }
 
@@ -531,9 +544,8 @@ bool PrintWindow::event(QEvent* event)
 {
     // A window manager frames the window after it is shown, and its frame is known from the
     // move that framing makes: the outer height and the centre are set again for it, once.
-    if ((event->type() == QEvent::Move || event->type() == QEvent::Resize) && isVisible()
-        && frameMargins() != m_fittedFrame)
-        fitFrame();
+    if ((event->type() == QEvent::Move || event->type() == QEvent::Resize) && isVisible())
+        fitNewFrame();
     // The activation that hands the focus back from our own error box is not a new one:
     // re-running a failing query there would bring the box back for ever.
     if (event->type() == QEvent::WindowActivate && m_batch && !m_reportingError && m_quietActivation.hasExpired())

@@ -93,6 +93,7 @@ private:
     QMargins frameMargins() const;
     // Outer height and centre for the frame the window has now.
     void fitFrame();
+    void fitNewFrame();          // again when the window has been framed differently
     void applyOuterHeight(const QMargins& frame);
     void centreOnScreen(const QMargins& frame);
     void runGuarded(const std::function<void()>& handler);
@@ -112,6 +113,8 @@ private:
     FontChooser* m_fontChooser = nullptr;
     int m_outerHeight = 0;
     QMargins m_fittedFrame;
+    QMargins m_lastFrame;
+    bool m_placePending = false;
     bool m_reportingError = false;
     bool m_refreshAfterRun = false;
     bool m_requeryAfterRun = false;
