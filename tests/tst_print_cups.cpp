@@ -17,6 +17,7 @@
 #include <QRegularExpression>
 #include <QThread>
 #include <QtTest>
+#include <cups/cups.h>
 
 using namespace corvane;
 using namespace corvane::test;
@@ -211,15 +212,17 @@ private Q_SLOTS:
                  qPrintable(message));
         QThread::msleep(6000);
         QCOMPARE(cupsPdfFiles(page.ReportTitle), before);
-        const QString completed = toolOutput(QStringLiteral("lpstat"), {QStringLiteral("-W"), QStringLiteral("completed"),
-                                                                     QStringLiteral("-l"), QStringLiteral("-o"),
-                                                                     cupsPdfQueueName()});
-        const QString job = QRegularExpression(QStringLiteral("作业 (\\d+)")).match(message).captured(1);
-        QVERIFY2(!job.isEmpty(), qPrintable(message));
-        QVERIFY2(completed.contains(cupsPdfQueueName() + QLatin1Char('-') + job), qPrintable(completed));
-        QVERIFY2(completed.section(cupsPdfQueueName() + QLatin1Char('-') + job, 1).section(QLatin1Char('\n'), 0, 3)
-                     .contains(QStringLiteral("canceled"), Qt::CaseInsensitive),
-                 qPrintable(completed));
+        const int job = QRegularExpression(QStringLiteral("作业 (\\d+)")).match(message).captured(1).toInt();
+        QVERIFY2(job > 0, qPrintable(message));
+        cups_job_t* jobs = nullptr;
+        const int count = cupsGetJobs2(CUPS_HTTP_DEFAULT, &jobs, cupsPdfQueueName().toUtf8().constData(), 0,
+                                       CUPS_WHICHJOBS_ALL);
+        ipp_jstate_t state = IPP_JSTATE_PENDING;
+        for (int i = 0; i < count; ++i)
+            if (jobs[i].id == job)
+                state = jobs[i].state;
+        cupsFreeJobs(count, jobs);
+        QCOMPARE(int(state), int(IPP_JSTATE_CANCELED));
     }
 };
 
