@@ -135,6 +135,10 @@ DataGrid::DataGrid(List* list, QVector<GridColumn> columns, bool multiSelect, QW
     setShowGrid(true);
     setWordWrap(false);
     setItemDelegate(new NarrowMarginDelegate(this));
+    // 宋体's half-width digits: an 11-digit mobile is 77 px at 14 px, inside the 手机 column.
+    QFont cells(QStringLiteral("宋体"));
+    cells.setPixelSize(14);
+    setFont(cells);
     horizontalHeader()->setFixedHeight(18);
     horizontalHeader()->setHighlightSections(false);
     horizontalHeader()->setSectionResizeMode(QHeaderView::Interactive);
