@@ -247,6 +247,8 @@ void TPageRun::finish(bool reportPageCancelled)
                 QCoreApplication::processEvents();
                 return m_cancelRequests == cancelsBefore;
             };
+            // The last progress goes first, so that the window then tells of the sending.
+            QCoreApplication::processEvents();
             Q_EMIT sendingStarted();
             QCoreApplication::processEvents();
             m_printer->endJob();
