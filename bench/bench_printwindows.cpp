@@ -212,7 +212,7 @@ int main(int argc, char* argv[])
         batch.FormActivate();
         const PreviewFigures figures = batchPreview(batch);
         std::printf("printwindows: 批量预览 over %d rows: first page %.0f ms, all %d pages %.0f ms, peak RSS %.1f MB "
-                    "(goal: first page <= 200 ms, memory flat)\n",
+                    "(goal: first page <= 200 ms, all 2,000 pages <= 1 s, memory flat)\n",
                     rows, figures.firstPageMs, figures.pages, figures.allPagesMs, figures.peakKb / 1024.0);
         batch.hide();
     }

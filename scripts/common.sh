@@ -18,11 +18,12 @@ install_packages() {
 }
 
 BUILD_PACKAGES=(build-essential cmake pkg-config qt6-base-dev qt6-base-dev-tools libqt6printsupport6
-  qt6-qpa-plugins libsqlcipher-dev sqlcipher libfreexl-dev libgsf-1-dev libquazip1-qt6-dev libjpeg-dev libx11-dev
-  fonts-noto-cjk fonts-arphic-uming fonts-dejavu-core qt6-translations-l10n libqpdf-dev qt6-svg-dev xdg-user-dirs
-  xdg-utils file)
+  qt6-qpa-plugins qt6-svg-dev libsqlcipher-dev sqlcipher libfreexl-dev libgsf-1-dev libquazip1-qt6-dev libjpeg-dev
+  libx11-dev libqpdf-dev libcups2-dev
+  fonts-noto-cjk fonts-arphic-uming fonts-dejavu-core qt6-translations-l10n xdg-user-dirs xdg-utils file)
 TEST_PACKAGES=(cups cups-client cups-bsd printer-driver-cups-pdf poppler-utils xvfb x11-utils python3-xlrd
-  lintian desktop-file-utils appstream)
+  openbox xdotool   # a real window manager for activation and framing tests
+  lintian desktop-file-utils appstream)   # the package checks
 
 build() {
   cmake -S "$ROOT" -B "$BUILD" -DCMAKE_BUILD_TYPE=RelWithDebInfo "$@" >/dev/null

@@ -8,7 +8,9 @@
 #include "addressbook/List.h"
 #include "core/Fonts.h"
 #include "core/Error.h"
+#include "output/TPageRun.h"
 #include "output/TemplateReportPage.h"
+#include "outputwindows/TQRStandardPreview.h"
 #include "printwindows/BatchQuery.h"
 #include "printwindows/PrintWindow.h"
 #include "printwindows/ViewBox.h"
@@ -17,6 +19,9 @@
 
 #include <QLabel>
 #include <QMenu>
+#include <QPointer>
+#include <QTimer>
+#include <QToolButton>
 #include <QtTest>
 
 using namespace corvane;
@@ -182,6 +187,139 @@ private Q_SLOTS:
             QVERIFY(replay(*page).find("陈静"));
             QVERIFY(!replay(*page).find("王立新"));
         }
+    }
+
+    // A clerk clicking the batch window (or Alt+Tab) while its batch is laid out for the preview
+    // or for the printer: the run's rows are neither moved nor read again, so every row gives
+    // exactly one page and one sheet, in order; the query is re-run once the run is over.
+    void activationDuringARunNeitherMovesNorRerunsTheQuery()
+    {
+        Rows recipients;
+        QStringList names;
+        for (int k = 1; k <= 40; ++k) {
+            names << QStringLiteral("收件人%1").arg(k);
+            recipients << recipientRow(names.last());
+        }
+        MainWindowFixture f(Rows{senderRow}, recipients);
+        printing.jobs.clear();
+        QList<std::shared_ptr<QPicture>> pages;
+        int activations = 0;
+        int rowsAfterwards = 0;
+        QVERIFY(openFromMenu(f, PrintWindowKind::Pd, "EMS3", [&](PrintWindow& win) {
+            TemplateReportPage& page = win.reportPage(win.shownTemplate());
+            // Every progress step of either run activates the window; a row added on the way
+            // would show in a re-run query.
+            const auto activate = [&] {
+                if (activations++ == 0)
+                    f.book.insert(QStringLiteral("inr"), recipientRow(QStringLiteral("半路加的")));
+                QEvent activation(QEvent::WindowActivate);
+                QCoreApplication::sendEvent(&win, &activation);
+            };
+            QPointer<TQRStandardPreview> preview;
+            connect(&page, &ReportPage::previewOpened, &win, [&](TQRStandardPreview* opened) {
+                preview = opened;
+                connect(page.previewRun(), &TPageRun::progressChanged, &win, activate);
+            });
+            connect(&page, &ReportPage::printStarted, &win,
+                    [&](TPageRun* run, QWidget*) { connect(run, &TPageRun::progressChanged, &win, activate); });
+            QTimer poll;
+            connect(&poll, &QTimer::timeout, &win, [&] {
+                TPageRun* run = page.previewRun();
+                if (!preview || !run || run->status() != TPageRun::Status::Finished || !page.available())
+                    return;
+                poll.stop();
+                for (int n = 1; n <= run->pagesFinished(); ++n)
+                    pages << std::shared_ptr<QPicture>(run->GetPage(n).release());
+                preview->SpeedButton(9)->click();   // 打 印
+                preview->close();
+            });
+            poll.start(5);
+            win.findChild<QToolButton*>(QStringLiteral("SpeedButton3"))->click();
+            disconnect(&page, nullptr, &win, nullptr);
+            win.activateWindow();
+            QTRY_COMPARE(win.batch()->ADOQuery1()->RecordCount(), 41);
+            rowsAfterwards = win.batch()->ADOQuery1()->RecordCount();
+        }));
+        QVERIFY2(activations >= 20, qPrintable(QString::number(activations)));
+        QCOMPARE(rowsAfterwards, 41);
+        QCOMPARE(pages.size(), 40);
+        QCOMPARE(printing.jobs.size(), 1);
+        QCOMPARE(printing.jobs.first().sheets.size(), 40);
+        const Catalogue& catalogue = f.form().printWindow(PrintWindowKind::Pd)->model().catalogue();
+        for (int k = 0; k < 40; ++k) {
+            QVERIFY2(drawnInSlot(replay(*pages.at(k)), names.at(k), catalogue.slot(7)), qPrintable(names.at(k)));
+            QVERIFY2(printing.jobs.first().sheets.at(k).find(names.at(k)), qPrintable(names.at(k)));
+        }
+    }
+
+    // The preview keeps its own caption and an empty third panel; the print job is named for
+    // what it is, since a queue shows a job without a name as untitled.
+    void previewCaptionStaysAndTheJobIsNamed()
+    {
+        MainWindowFixture f(Rows{senderRow}, Rows{recipientRow("孙悦"), recipientRow("周强"), recipientRow("吴敏")});
+        printing.jobs.clear();
+        QString caption, panel, windowCaption;
+        QVERIFY(openFromMenu(f, PrintWindowKind::Pd, "EMS3", [&](PrintWindow& win) {
+            windowCaption = win.windowTitle();
+            TemplateReportPage& page = win.reportPage(win.shownTemplate());
+            QPointer<TQRStandardPreview> preview;
+            connect(&page, &ReportPage::previewOpened, &win, [&](TQRStandardPreview* opened) { preview = opened; });
+            QTimer poll;
+            connect(&poll, &QTimer::timeout, &win, [&] {
+                if (!preview || !page.previewRun() || !page.available())
+                    return;
+                poll.stop();
+                caption = preview->windowTitle();
+                panel = preview->statusPanel(2)->text();
+                preview->SpeedButton(9)->click();   // 打 印
+                preview->close();
+            });
+            poll.start(5);
+            win.findChild<QToolButton*>(QStringLiteral("SpeedButton3"))->click();
+            disconnect(&page, nullptr, &win, nullptr);
+        }));
+        QVERIFY(!windowCaption.isEmpty());
+        QCOMPARE(caption, QStringLiteral("打印预览"));
+        QCOMPARE(panel.trimmed(), QString());
+        QCOMPARE(printing.jobs.size(), 1);
+        QCOMPARE(printing.jobs.first().documentName, QStringLiteral("Corvane · %1 · 3 张").arg(windowCaption));
+    }
+
+    // 关闭窗口 while the window's preview is open closes the preview first and then the window,
+    // whose modal loop has ended: the menu opens it again. While a print of it runs, the close
+    // is refused.
+    void closeWhilePreviewOrPrintIsOpen()
+    {
+        MainWindowFixture f(Rows{senderRow}, Rows{recipientRow("孙悦"), recipientRow("周强")});
+        QPointer<TQRStandardPreview> preview;
+        bool visibleDuringPrint = false;
+        bool previewGone = false;
+        QVERIFY(openFromMenu(f, PrintWindowKind::Pd, "EMS3", [&](PrintWindow& win) {
+            TemplateReportPage& page = win.reportPage(win.shownTemplate());
+            connect(&page, &ReportPage::printStarted, &win, [&](TPageRun* run, QWidget*) {
+                connect(run, &TPageRun::progressChanged, &win, [&] {
+                    win.SpeedButton4Click();
+                    visibleDuringPrint = win.isVisible();
+                });
+            });
+            connect(&page, &ReportPage::previewOpened, &win, [&](TQRStandardPreview* opened) { preview = opened; });
+            QTimer poll;
+            connect(&poll, &QTimer::timeout, &win, [&] {
+                if (!preview || !page.previewRun() || !page.available())
+                    return;
+                poll.stop();
+                preview->SpeedButton(9)->click();   // 打 印, with a close tried on the way
+                win.SpeedButton4Click();
+            });
+            poll.start(5);
+            win.findChild<QToolButton*>(QStringLiteral("SpeedButton3"))->click();
+            disconnect(&page, nullptr, &win, nullptr);
+            previewGone = !preview || !preview->isVisible();
+            QVERIFY(!win.isVisible());
+        }));
+        QVERIFY(visibleDuringPrint);
+        QVERIFY(previewGone);
+        QVERIFY(openFromMenu(f, PrintWindowKind::Pd, "EMS3", [](PrintWindow& win) { QVERIFY(win.isVisible()); }));
     }
 
     void ownConnectionFailsWithTheEnginesText()

@@ -1,5 +1,6 @@
 // Printing through the real CUPS queue (the cups-pdf test printer): the PDF that arrives has
 // the waybill's size, the right sheets, and the print boxes where the template puts them.
+#include "output/PrinterDevice.h"
 #include "output/QtPrintingSystem.h"
 #include "output/TPageRun.h"
 #include "output/TemplateReportPage.h"
@@ -16,6 +17,7 @@
 #include <QRegularExpression>
 #include <QThread>
 #include <QtTest>
+#include <cups/cups.h>
 
 using namespace corvane;
 using namespace corvane::test;
@@ -176,6 +178,51 @@ private Q_SLOTS:
         QVERIFY2(!pdf.isEmpty(), "no PDF arrived from the queue within 30 s");
         QCOMPARE(pdfInfo(pdf).pages, sheetsArriving);
         QFile::remove(pdf);
+    }
+
+    // Cancel once the sheets are on their way: the job is cancelled at the print service, which
+    // prints none of it, and the message says so with the count of sheets that went out.
+    void cancelWhileSendingCancelsTheJobAtThePrintService()
+    {
+        OutputRowsDataSet rows(numberedRows(6));
+        Catalogue catalogue(PrintWindowKind::Pd);
+        TemplateReportPage page(catalogue.waybillTemplate(1),
+                                SlotRows{[](const QString&) { return QStringLiteral("寄件"); },
+                                         [](const QString&) { return QStringLiteral("收件"); }});
+        page.DataSet = &rows;
+        page.setPrintingSystem(&system);
+        page.PrinterSettings.PrinterIndex = queueIndex;
+        page.ReportTitle = QStringLiteral("corvane-test-send-cancelled");
+        int sendings = 0;
+        connect(&page, &ReportPage::printStarted, this, [&](TPageRun* run, QWidget*) {
+            connect(run, &TPageRun::sendingStarted, this, [&sendings, run] {
+                ++sendings;
+                run->cancel();
+            });
+        });
+        const QSet<QString> before = cupsPdfFiles(page.ReportTitle);
+        QString message;
+        try {
+            page.printJob();
+        } catch (const JobCancelled& e) {
+            message = e.message();
+        }
+        QCOMPARE(sendings, 1);
+        QVERIFY2(message.contains(QStringLiteral("CorvanePDF")) && message.contains(QStringLiteral("6 张中已送出 0 张")),
+                 qPrintable(message));
+        QThread::msleep(6000);
+        QCOMPARE(cupsPdfFiles(page.ReportTitle), before);
+        const int job = QRegularExpression(QStringLiteral("作业 (\\d+)")).match(message).captured(1).toInt();
+        QVERIFY2(job > 0, qPrintable(message));
+        cups_job_t* jobs = nullptr;
+        const int count = cupsGetJobs2(CUPS_HTTP_DEFAULT, &jobs, cupsPdfQueueName().toUtf8().constData(), 0,
+                                       CUPS_WHICHJOBS_ALL);
+        ipp_jstate_t state = IPP_JSTATE_PENDING;
+        for (int i = 0; i < count; ++i)
+            if (jobs[i].id == job)
+                state = jobs[i].state;
+        cupsFreeJobs(count, jobs);
+        QCOMPARE(int(state), int(IPP_JSTATE_CANCELED));
     }
 };
 

@@ -93,6 +93,61 @@ private Q_SLOTS:
         QCOMPARE(model.catalogue().slot(1).rect, built.slot(1).rect.translated(-7, 3));
     }
 
+    // Moves past 2^31 in all: the sum is kept whole, the items stop far off the page in the
+    // direction moved (never wrapping round to the other side), and the opposite moves bring
+    // every item back exactly.
+    void movesBeyondTheIntRangeAddUpAndComeBack_data()
+    {
+        QTest::addColumn<QStringList>("amounts");
+        QTest::addColumn<qint64>("total");
+        QTest::newRow("down twice the largest") << QStringList{"2147483647", "2147483647"} << qint64(4294967294);
+        QTest::newRow("up twice the smallest") << QStringList{"-2147483648", "-2147483648"} << qint64(-4294967296);
+        QTest::newRow("$7FFFFFFF then 1") << QStringList{"$7FFFFFFF", "1"} << qint64(2147483648);
+        QTest::newRow("largest, then back but 10") << QStringList{"2147483647", "-2147483637"} << qint64(10);
+    }
+    void movesBeyondTheIntRangeAddUpAndComeBack()
+    {
+        QFETCH(QStringList, amounts);
+        QFETCH(qint64, total);
+        PrintWindowModel model(PrintWindowKind::Pd);
+        const Catalogue built(PrintWindowKind::Pd);
+        for (const QString& amount : amounts) {
+            QVERIFY(model.moveVertically(amount));
+            QVERIFY(model.moveHorizontally(amount));
+        }
+        QCOMPARE(model.catalogue().movedY(), total);
+        QCOMPARE(model.catalogue().movedX(), total);
+        const auto expected = [total](int built) {
+            return int(qBound(-qint64(Catalogue::farthestPlace), built + total, qint64(Catalogue::farthestPlace)));
+        };
+        for (int k : {1, 7, 464, 597}) {
+            const QRect moved = model.catalogue().slot(k).rect;
+            QCOMPARE(moved.top(), expected(built.slot(k).rect.top()));
+            QCOMPARE(moved.left(), expected(built.slot(k).rect.left()));
+            QCOMPARE(moved.size(), built.slot(k).rect.size());
+            QVERIFY(total > 0 ? moved.top() >= built.slot(k).rect.top() : moved.top() <= built.slot(k).rect.top());
+        }
+        QCOMPARE(model.catalogue().waybillTemplate(5).banner.y(), expected(built.waybillTemplate(5).banner.y()));
+        for (const QString& amount : amounts) {
+            const QString back = amount.startsWith(QLatin1Char('-')) ? amount.mid(1) : QLatin1Char('-') + amount;
+            if (back == QStringLiteral("2147483648")) {   // beyond a single move: two halves
+                QVERIFY(model.moveVertically(QStringLiteral("1073741824")));
+                QVERIFY(model.moveVertically(QStringLiteral("1073741824")));
+                QVERIFY(model.moveHorizontally(QStringLiteral("1073741824")));
+                QVERIFY(model.moveHorizontally(QStringLiteral("1073741824")));
+                continue;
+            }
+            QVERIFY(model.moveVertically(back));
+            QVERIFY(model.moveHorizontally(back));
+        }
+        for (int k = 1; k <= 597; ++k) {
+            QCOMPARE(model.catalogue().slot(k).rect, built.slot(k).rect);
+            QCOMPARE(model.catalogue().slot(k).viewRect, built.slot(k).viewRect);
+        }
+        for (int n = 1; n <= 33; ++n)
+            QCOMPARE(model.catalogue().waybillTemplate(n).banner, built.waybillTemplate(n).banner);
+    }
+
     void typeStartsFromTheDialogFaceAndKeepsLargeType()
     {
         PrintWindowModel model(PrintWindowKind::Ped);

@@ -2,7 +2,10 @@
 #include "addressbook/List.h"
 #include "core/Dialogs.h"
 
+#include <QApplication>
 #include <QColor>
+#include <QPainter>
+#include <QStyledItemDelegate>
 #include <QFont>
 #include <QHeaderView>
 #include <QKeyEvent>
@@ -13,6 +16,31 @@ namespace corvane {
 namespace {
 const QColor evenRowColor(238, 238, 238);
 const QColor cursorRowColor(204, 228, 247);
+
+// Cell text 2 px from the column line, as the grids drew it on Windows: the style's own
+// margins (3 px a side) would cut an 11-digit mobile in the 80 px 手机 column.
+class NarrowMarginDelegate : public QStyledItemDelegate {
+public:
+    using QStyledItemDelegate::QStyledItemDelegate;
+    void paint(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index) const override
+    {
+        QStyleOptionViewItem cell(option);
+        initStyleOption(&cell, index);
+        const QString text = cell.text;
+        cell.text.clear();
+        const QWidget* view = option.widget;
+        QStyle* style = view ? view->style() : QApplication::style();
+        style->drawControl(QStyle::CE_ItemViewItem, &cell, painter, view);
+        const QRect area = cell.rect.adjusted(2, 0, -1, 0);
+        painter->save();
+        painter->setFont(cell.font);
+        const bool selected = cell.state & QStyle::State_Selected;
+        painter->setPen(cell.palette.color(QPalette::Normal, selected ? QPalette::HighlightedText : QPalette::Text));
+        painter->drawText(area, int(cell.displayAlignment) | Qt::TextSingleLine,
+                          QFontMetrics(cell.font).elidedText(text, Qt::ElideRight, area.width()));
+        painter->restore();
+    }
+};
 }
 
 ListModel::ListModel(List* list, QVector<GridColumn> columns, QObject* parent)
@@ -106,6 +134,11 @@ DataGrid::DataGrid(List* list, QVector<GridColumn> columns, bool multiSelect, QW
     setSelectionMode(multiSelect ? QAbstractItemView::ExtendedSelection : QAbstractItemView::NoSelection);
     setShowGrid(true);
     setWordWrap(false);
+    setItemDelegate(new NarrowMarginDelegate(this));
+    // 宋体's half-width digits: an 11-digit mobile is 77 px at 14 px, inside the 手机 column.
+    QFont cells(QStringLiteral("宋体"));
+    cells.setPixelSize(14);
+    setFont(cells);
     horizontalHeader()->setFixedHeight(18);
     horizontalHeader()->setHighlightSections(false);
     horizontalHeader()->setSectionResizeMode(QHeaderView::Interactive);

@@ -234,6 +234,8 @@ void TMainForm::buildStatusBar()
     status->setObjectName(QStringLiteral("StatusBar1"));
     status->setSizeGripEnabled(false);
     status->setGeometry(1, 655, 986, 25);
+    // Opaque: the page control's lower edge lies under the bar and would show through it.
+    status->setAutoFillBackground(true);
     status->setStyleSheet(QStringLiteral("QStatusBar::item { border: 1px solid #a0a0a0; }"));
     const StatusPanel panels[] = {
         {"StatusPanel1", 600, QStringLiteral("  以“好用、实用、易用”为设计理念！")},

@@ -2,7 +2,10 @@
 #include "output/PrinterCapabilities.h"
 #include "output/PrinterJobSettings.h"
 
+#include "core/Error.h"
+
 #include <QString>
+#include <functional>
 
 class QPainter;
 
@@ -21,6 +24,16 @@ public:
     virtual QPainter* newSheet() = 0;
     virtual void endJob() = 0;    // hands the sheets to the printing system
     virtual void abortJob() = 0;  // none of the sheets is printed
+
+    // Asked by endJob between the parts it sends, after processing pending events: false
+    // cancels the job at the printing system, and endJob then throws JobCancelled.
+    std::function<bool()> keepSending;
+};
+
+// A job cancelled while it was being sent: what the printing system has printed of it.
+class JobCancelled : public Error {
+public:
+    using Error::Error;
 };
 
 }

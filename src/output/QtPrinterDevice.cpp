@@ -5,12 +5,12 @@
 #include "output/PdfTextRepair.h"
 
 #include <QFile>
-#include <QLibrary>
 #include <QPageLayout>
 #include <QPageSize>
 #include <vector>
 
 #include <cerrno>
+#include <cups/cups.h>
 #include <sys/statvfs.h>
 
 namespace corvane {
@@ -40,15 +40,6 @@ QList<int> paperKinds(const QList<QPageSize>& sizes, bool userDefined)
         kinds.append(PaperKind::UserDefined);
     return kinds;
 }
-
-// libcups is loaded at run time, as Qt's own print support does: no headers needed to build.
-struct CupsOption {
-    char* name;
-    char* value;
-};
-using CupsPrintFile = int (*)(const char* printer, const char* file, const char* title, int count,
-                              CupsOption* options);
-using CupsLastErrorString = const char* (*)();
 
 // The PDF writer does not report failed writes, so the finished file is checked: it must end with
 // its trailer, and the cross-reference table must point at every object where the object begins.
@@ -212,6 +203,7 @@ void QtPrinterDevice::applySettings(const PrinterJobSettings& settings)
 QPainter* QtPrinterDevice::beginJob(const QString& documentName)
 {
     m_printer.setDocName(documentName);
+    m_sheets = 1;
     QPrinter* target = &m_printer;
     if (m_pdf) {
         // The target keeps what it holds until the whole file is written.
@@ -242,6 +234,7 @@ QPainter* QtPrinterDevice::newSheet()
     QPrinter& target = m_spool ? *m_spool : m_printer;
     if (!target.newPage())
         throw Error(QStringLiteral("The printer %1 did not take a new sheet").arg(name()));
+    ++m_sheets;
     return &m_painter;
 }
 
@@ -265,46 +258,131 @@ void QtPrinterDevice::endJob()
         PdfTextRepair::repairFile(m_printer.outputFileName());
 }
 
-// Hands the spooled sheets to the queue with the options QPrinter itself would send.
+namespace {
+
+struct CupsOptions {
+    int count = 0;
+    cups_option_t* options = nullptr;
+    ~CupsOptions() { cupsFreeOptions(count, options); }
+    void add(const char* name, const QByteArray& value) { count = cupsAddOption(name, value.constData(), count, &options); }
+};
+
+QString cupsError()
+{
+    return QString::fromUtf8(cupsLastErrorString());
+}
+
+// What the print service reports of a job: its state and the sheets it has printed.
+struct JobReport {
+    ipp_jstate_t state = IPP_JSTATE_PENDING;
+    int sheetsCompleted = 0;
+};
+
+JobReport jobReport(const QByteArray& printer, int job)
+{
+    JobReport report;
+    char uri[HTTP_MAX_URI];
+    httpAssembleURIf(HTTP_URI_CODING_ALL, uri, sizeof uri, "ipp", nullptr, "localhost", ippPort(), "/printers/%s",
+                     printer.constData());
+    ipp_t* request = ippNewRequest(IPP_OP_GET_JOB_ATTRIBUTES);
+    ippAddString(request, IPP_TAG_OPERATION, IPP_TAG_URI, "printer-uri", nullptr, uri);
+    ippAddInteger(request, IPP_TAG_OPERATION, IPP_TAG_INTEGER, "job-id", job);
+    ippAddString(request, IPP_TAG_OPERATION, IPP_TAG_NAME, "requesting-user-name", nullptr, cupsUser());
+    static const char* const wanted[] = {"job-state", "job-media-sheets-completed"};
+    ippAddStrings(request, IPP_TAG_OPERATION, IPP_TAG_KEYWORD, "requested-attributes", 2, nullptr, wanted);
+    if (ipp_t* response = cupsDoRequest(CUPS_HTTP_DEFAULT, request, "/")) {
+        if (ipp_attribute_t* state = ippFindAttribute(response, "job-state", IPP_TAG_ENUM))
+            report.state = ipp_jstate_t(ippGetInteger(state, 0));
+        if (ipp_attribute_t* sheets = ippFindAttribute(response, "job-media-sheets-completed", IPP_TAG_INTEGER))
+            report.sheetsCompleted = ippGetInteger(sheets, 0);
+        ippDelete(response);
+    }
+    return report;
+}
+
+}
+
+// Hands the spooled sheets to the queue with the options QPrinter itself would send, part by
+// part on a connection of its own, so that a cancel between the parts reaches the print service.
 void QtPrinterDevice::submitSpool()
 {
     const std::unique_ptr<QTemporaryFile> file = std::move(m_spoolFile);
     m_spool.reset();
-    QLibrary cups(QStringLiteral("cups"), 2);
-    const auto printFile = reinterpret_cast<CupsPrintFile>(cups.resolve("cupsPrintFile"));
-    const auto lastError = reinterpret_cast<CupsLastErrorString>(cups.resolve("cupsLastErrorString"));
-    if (!printFile)
-        throw Error(QStringLiteral("The print job could not be sent to %1: CUPS is not available").arg(name()));
 
     const QPageLayout layout = m_printer.pageLayout();
-    std::vector<std::pair<QByteArray, QByteArray>> values;
-    values.emplace_back("media", layout.pageSize().key().toUtf8());
+    CupsOptions options;
+    options.add("media", layout.pageSize().key().toUtf8());
     const int copies = m_printer.copyCount();
     if (copies > 1)
-        values.emplace_back("copies", QByteArray::number(copies));
+        options.add("copies", QByteArray::number(copies));
     if (copies > 1 && m_printer.collateCopies())
-        values.emplace_back("Collate", "True");
+        options.add("Collate", "True");
     switch (m_printer.duplex()) {
-    case QPrinter::DuplexNone: values.emplace_back("sides", "one-sided"); break;
+    case QPrinter::DuplexNone: options.add("sides", "one-sided"); break;
     case QPrinter::DuplexAuto:
-        values.emplace_back("sides", layout.orientation() == QPageLayout::Portrait ? "two-sided-long-edge"
-                                                                                   : "two-sided-short-edge");
+        options.add("sides", layout.orientation() == QPageLayout::Portrait ? "two-sided-long-edge" : "two-sided-short-edge");
         break;
-    case QPrinter::DuplexLongSide: values.emplace_back("sides", "two-sided-long-edge"); break;
-    case QPrinter::DuplexShortSide: values.emplace_back("sides", "two-sided-short-edge"); break;
+    case QPrinter::DuplexLongSide: options.add("sides", "two-sided-long-edge"); break;
+    case QPrinter::DuplexShortSide: options.add("sides", "two-sided-short-edge"); break;
     }
     if (layout.orientation() == QPageLayout::Landscape)
-        values.emplace_back("landscape", "");
-    std::vector<CupsOption> options;
-    for (auto& [key, value] : values)
-        options.push_back({key.data(), value.data()});
+        options.add("landscape", "");
 
-    const int job = printFile(m_printer.printerName().toLocal8Bit().constData(),
-                              QFile::encodeName(file->fileName()).constData(),
-                              m_printer.docName().toLocal8Bit().constData(), int(options.size()), options.data());
+    const QByteArray printer = m_printer.printerName().toLocal8Bit();
+    const QByteArray title = m_printer.docName().toUtf8();
+    const auto failed = [this](const QString& cause) {
+        return Error(QStringLiteral("The print job could not be sent to %1: %2").arg(name(), cause));
+    };
+    QFile spool(file->fileName());
+    if (!spool.open(QIODevice::ReadOnly))
+        throw failed(spool.errorString());
+    const int job = cupsCreateJob(CUPS_HTTP_DEFAULT, printer.constData(), title.constData(), options.count, options.options);
     if (job == 0)
-        throw Error(QStringLiteral("The print job could not be sent to %1: %2")
-                        .arg(name(), lastError ? QString::fromLocal8Bit(lastError()) : QString()));
+        throw failed(cupsError());
+
+    http_t* connection = httpConnect2(cupsServer(), ippPort(), nullptr, AF_UNSPEC, cupsEncryption(), 1, 30000, nullptr);
+    const auto cancelled = [&] {
+        if (connection)
+            httpClose(connection);
+        connection = nullptr;
+        cupsCancelJob2(CUPS_HTTP_DEFAULT, printer.constData(), job, 0);
+        const JobReport report = jobReport(printer, job);
+        return JobCancelled(QStringLiteral("已取消打印：%1 上的作业 %2 已在打印服务中取消，%3 张中已送出 %4 张。")
+                                .arg(name())
+                                .arg(job)
+                                .arg(m_sheets)
+                                .arg(report.state == IPP_JSTATE_COMPLETED ? m_sheets : report.sheetsCompleted));
+    };
+    const auto keepGoing = [this] { return !keepSending || keepSending(); };
+    if (!connection) {
+        cupsCancelJob2(CUPS_HTTP_DEFAULT, printer.constData(), job, 0);
+        throw failed(cupsError());
+    }
+    if (cupsStartDocument(connection, printer.constData(), job, title.constData(), CUPS_FORMAT_PDF, 1)
+        != HTTP_STATUS_CONTINUE) {
+        const QString cause = cupsError();
+        httpClose(connection);
+        cupsCancelJob2(CUPS_HTTP_DEFAULT, printer.constData(), job, 0);
+        throw failed(cause);
+    }
+    constexpr qint64 partSize = 64 * 1024;
+    while (!spool.atEnd()) {
+        const QByteArray part = spool.read(partSize);
+        if (part.isEmpty() || cupsWriteRequestData(connection, part.constData(), size_t(part.size())) != HTTP_STATUS_CONTINUE) {
+            const QString cause = part.isEmpty() ? spool.errorString() : cupsError();
+            httpClose(connection);
+            cupsCancelJob2(CUPS_HTTP_DEFAULT, printer.constData(), job, 0);
+            throw failed(cause);
+        }
+        if (!keepGoing())
+            throw cancelled();
+    }
+    const ipp_status_t status = cupsFinishDocument(connection, printer.constData());
+    const QString cause = cupsError();
+    httpClose(connection);
+    connection = nullptr;
+    if (status > IPP_STATUS_OK_CONFLICTING)
+        throw failed(cause);
 }
 
 void QtPrinterDevice::abortJob()

@@ -53,6 +53,7 @@ bool ReportPage::layout(TPageRun& run)
                 e.printing = false;
             page->m_busy = false;
             page->m_activeRun = nullptr;
+            Q_EMIT page->runEnded();
         }
     } release{this};
     // Every page of a batch repeats the sender and most values: each is wrapped once a run.
@@ -61,6 +62,7 @@ bool ReportPage::layout(TPageRun& run)
 
     run.applySettings(*this);
     run.setTitle(ReportTitle);
+    run.setDocumentName(ReportTitle.isEmpty() && jobName ? jobName() : ReportTitle);
     run.begin();
     m_currentY = -1;
     m_currentX = Page.LeftMargin;

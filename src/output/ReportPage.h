@@ -8,6 +8,7 @@
 #include <QObject>
 #include <QPointer>
 #include <QString>
+#include <functional>
 #include <memory>
 
 class QWidget;
@@ -31,6 +32,9 @@ public:
     ReportDataSet* DataSet = nullptr;   // not owned
     bool PrintIfEmpty = true;
     QString ReportTitle;
+    // The print job's name while ReportTitle is empty (a queue shows a job without one as
+    // untitled); asked when the job opens.
+    std::function<QString()> jobName;
     bool ShowProgress = true;
     PreviewOptions previewOptions;
     DetailBand band;
@@ -74,6 +78,8 @@ Q_SIGNALS:
     // A print run started (after its progress window, if any, was created, before the layout;
     // sent by the window service that made it).
     void printStarted(corvane::TPageRun* run, QWidget* progressWindow);
+    // A layout run (preview or printer) has ended, however it ended.
+    void runEnded();
 
 private:
     void layoutRows(TPageRun& run);

@@ -2,6 +2,7 @@
 
 #include "core/Dialogs.h"
 #include "core/Error.h"
+#include "output/PrinterDevice.h"
 #include "output/PrintingSystem.h"
 #include "output/ReportWindows.h"
 #include "output/TPageRun.h"
@@ -37,6 +38,8 @@ void ReportPage::Print()
 {
     try {
         printJob();
+    } catch (const JobCancelled& e) {
+        Dialogs::hint(nullptr, e.message(), MessageIcon::Information);
     } catch (const std::exception& e) {
         Dialogs::showError(nullptr, messageOf(e));
     }

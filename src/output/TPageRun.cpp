@@ -189,7 +189,7 @@ PageCanvas* TPageRun::newPage()
     if (!m_jobOpen) {
         m_boundPrinter = -1; // a device that has printed is not taken again
         // The job's painter, on the device it was begun on, for all of the job's sheets.
-        m_sheet = std::make_unique<PainterCanvas>(*m_printer->beginJob(m_title));
+        m_sheet = std::make_unique<PainterCanvas>(*m_printer->beginJob(documentName()));
         m_jobOpen = true;
     } else if (QPainter* painter = m_printer->newSheet(); &m_sheet->painter() != painter) {
         m_sheet = std::make_unique<PainterCanvas>(*painter);
@@ -237,10 +237,22 @@ void TPageRun::finish(bool reportPageCancelled)
         closePage();
     if (m_jobOpen) {
         m_jobOpen = false;
-        if (reportPageCancelled)
+        if (reportPageCancelled) {
             m_printer->abortJob();
-        else
+        } else {
+            // A cancel while the sheets are sent (a cancel during the layout still sends the
+            // sheets laid out) cancels the job at the printing system.
+            const int cancelsBefore = m_cancelRequests;
+            m_printer->keepSending = [this, cancelsBefore] {
+                QCoreApplication::processEvents();
+                return m_cancelRequests == cancelsBefore;
+            };
+            // The last progress goes first, so that the window then tells of the sending.
+            QCoreApplication::processEvents();
+            Q_EMIT sendingStarted();
+            QCoreApplication::processEvents();
             m_printer->endJob();
+        }
     }
     if (reportPageCancelled)
         return;

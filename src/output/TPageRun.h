@@ -61,12 +61,19 @@ public:
 
     Status status() const { return m_status; }
     bool cancelled() const { return m_cancelled; }
-    void cancel() { m_cancelled = true; }
+    void cancel()
+    {
+        m_cancelled = true;
+        ++m_cancelRequests;
+    }
     int pageCount() const { return m_pageCount; }        // pages begun
     int pagesFinished() const { return m_pagesFinished; }
     int progress() const { return m_progress; }
     const QString& title() const { return m_title; }
     void setTitle(const QString& title) { m_title = title; }
+    // The print job's name (the title unless set apart).
+    const QString& documentName() const { return m_documentName.isEmpty() ? m_title : m_documentName; }
+    void setDocumentName(const QString& name) { m_documentName = name; }
     bool previewOpen() const { return m_previewOpen; }
     void setPreviewOpen(bool open) { m_previewOpen = open; }
     bool jobOpened() const { return m_jobOpen; }
@@ -99,6 +106,9 @@ public:
 Q_SIGNALS:
     void pageAvailable(int pagesFinished);
     void progressChanged(int percent);
+    // The sheets are complete and on their way to the printing system (a cancel now cancels
+    // the job there).
+    void sendingStarted();
 
 private:
     void bindPrinter(std::unique_ptr<PrinterDevice> printer, int index);
@@ -114,11 +124,13 @@ private:
     Destination m_destination = Destination::Preview;
     Status m_status = Status::Idle;
     bool m_cancelled = false;
+    int m_cancelRequests = 0;
     int m_pageCount = 0;
     int m_pagesFinished = 0;
     int m_progress = 0;
     bool m_progressReported = false;
     QString m_title;
+    QString m_documentName;
     bool m_previewOpen = false;
     std::unique_ptr<TPageStore> m_store;
     QList<CutText> m_cutTexts;

@@ -42,8 +42,13 @@ TQRProgressForm::TQRProgressForm(TPageRun* run, QWidget* parent)
             m_run->cancel();
     });
 
-    if (m_run)
+    if (m_run) {
         connect(m_run, &TPageRun::progressChanged, this, &TQRProgressForm::showProgress);
+        connect(m_run, &TPageRun::sendingStarted, this, [this] {
+            m_gauge->setValue(100);
+            m_info->setText(QStringLiteral("正在送往打印机…"));
+        });
+    }
 
     if (QScreen* screen = QGuiApplication::primaryScreen())
         move(screen->geometry().center() - rect().center());

@@ -100,7 +100,8 @@ TQRStandardPreview::TQRStandardPreview(ReportPage* page, TPageRun* run, QWidget*
     for (int i = 0; i < 3; ++i) {
         auto* panel = new QLabel(QString::fromUtf16(panelTexts[i]), statusBar);
         panel->setObjectName(QStringLiteral("StatusPanel%1").arg(i + 1));
-        panel->setFixedWidth(panelWidths[i]);
+        // Fixed both ways: a new text then repaints the panel without laying out the bar.
+        panel->setFixedSize(panelWidths[i], 19);
         panel->setFrameStyle(QFrame::Panel | QFrame::Sunken);
         statusLayout->addWidget(panel);
         m_panels.append(panel);
@@ -230,11 +231,16 @@ void TQRStandardPreview::showPage(int n)
     }
 }
 
-void TQRStandardPreview::writeStatus()
+void TQRStandardPreview::writePageStatus()
 {
     const int pages = m_run ? m_run->pageCount() : 0;
     m_panels[1]->setText(QStringLiteral("第 %1/%2 页").arg(m_view->pageNumber()).arg(pages));
     m_panels[2]->setText(m_page->ReportTitle);
+}
+
+void TQRStandardPreview::writeStatus()
+{
+    writePageStatus();
     const qsizetype cuts = m_run ? m_run->cutTexts().size() : 0;
     if (cuts != m_cutTextsShown) {
         m_cutTextsShown = cuts;
@@ -258,9 +264,22 @@ void TQRStandardPreview::showCutTexts()
 
 void TQRStandardPreview::onPageAvailable(int)
 {
+    if (!m_run) {
+        writeStatus();
+        return;
+    }
+    // A row more in the thumbnail list changes its scroll bar, which repaints, and the count of
+    // cut texts goes over all of them: while a long batch is laid out both follow ten times a
+    // second, and the whole run at its end. The page count follows every page.
+    const bool running = m_run->status() == TPageRun::Status::Running;
+    if (running && m_listsFollowed.isValid() && !m_listsFollowed.hasExpired(100)
+        && m_thumbs->rowCount() * m_thumbs->geometry().thumbHeight > m_thumbs->viewport()->height()) {
+        writePageStatus();
+        return;
+    }
     writeStatus();
-    if (m_run)
-        m_thumbs->setPageRows(m_run->pageCount());
+    m_thumbs->setPageRows(m_run->pageCount());
+    m_listsFollowed.start();
 }
 
 void TQRStandardPreview::onProgress(int percent)

@@ -2,6 +2,7 @@
 #include "output/TPageRun.h"
 
 #include <QDialog>
+#include <QElapsedTimer>
 #include <QList>
 #include <QPointer>
 
@@ -40,6 +41,8 @@ public:
     // Shows page n in the page view and selects its thumbnail.
     void showPage(int n);
     void writeStatus();
+    // The page panels only, without the cut texts.
+    void writePageStatus();
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
@@ -69,6 +72,7 @@ private:
     QToolButton* m_cutText = nullptr;
     qsizetype m_cutTextsShown = 0;
     int m_lastProgress = 0;
+    QElapsedTimer m_listsFollowed;
     bool m_suppressThumbSelection = false;
     bool m_closed = false;
     const QEvent* m_lastKey = nullptr;

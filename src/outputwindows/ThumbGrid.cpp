@@ -56,9 +56,14 @@ void ThumbGrid::setPaper(double widthTenths, double lengthTenths, bool landscape
 
 void ThumbGrid::setPageRows(int rows)
 {
-    if (rowCount() != rows)
-        setRowCount(rows);
-    viewport()->update();
+    const int before = rowCount();
+    if (before == rows)
+        return;
+    setRowCount(rows);
+    // Only rows that come into view need painting; new rows below it cost nothing.
+    const QRect firstNew = visualRect(model()->index(qMin(before, rows - 1), 0));
+    if (rows > 0 && firstNew.intersects(viewport()->rect()))
+        viewport()->update(firstNew.united(viewport()->rect()));
 }
 
 void ThumbGrid::computeGeometry()
@@ -73,6 +78,7 @@ void ThumbGrid::computeGeometry()
     g.offsetX = roundHalfEven((g.columnWidth - g.thumbWidth) / 2.0);
     g.offsetY = roundHalfEven((rowHeight - g.thumbHeight) / 2.0);
     m_geometry = g;
+    m_thumbs.clear();
     setColumnWidth(0, qMax(1, g.columnWidth));
     verticalHeader()->setMinimumSectionSize(1);
     verticalHeader()->setDefaultSectionSize(rowHeight);
@@ -89,17 +95,24 @@ void ThumbGrid::resizeEvent(QResizeEvent* event)
 
 void ThumbGrid::paintThumb(QPainter* painter, const QRect& cell, int row) const
 {
-    if (m_run) {
-        if (std::unique_ptr<QPicture> page = m_run->GetPage(row + 1)) {
-            const QRect target(QPoint(cell.left() + m_geometry.offsetX, cell.top() + 10),
-                               QPoint(cell.right() + 1 - 30, cell.bottom() + 1 - 10));
-            if (target.width() > 4 && target.height() > 4) {
-                painter->save();
-                painter->translate(target.topLeft());
-                drawPageImage(*painter, *page, target.width(), target.height());
-                painter->restore();
+    const QRect target(QPoint(cell.left() + m_geometry.offsetX, cell.top() + 10),
+                       QPoint(cell.right() + 1 - 30, cell.bottom() + 1 - 10));
+    if (m_run && target.width() > 4 && target.height() > 4) {
+        QPixmap* thumb = m_thumbs.object(row);
+        if (!thumb || thumb->size() != target.size()) {
+            thumb = nullptr;
+            if (std::unique_ptr<QPicture> page = m_run->GetPage(row + 1)) {
+                QPixmap drawn(target.size());
+                drawn.fill(Qt::transparent);
+                QPainter thumbPainter(&drawn);
+                drawPageImage(thumbPainter, *page, target.width(), target.height());
+                thumbPainter.end();
+                thumb = new QPixmap(drawn);
+                m_thumbs.insert(row, thumb);
             }
         }
+        if (thumb)
+            painter->drawPixmap(target.topLeft(), *thumb);
     }
     const QString number = QString::number(row + 1);
     const QFontMetrics metrics(font());

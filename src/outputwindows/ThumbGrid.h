@@ -1,6 +1,8 @@
 #pragma once
 #include "output/TPageRun.h"
 
+#include <QCache>
+#include <QPixmap>
 #include <QPointer>
 #include <QTableWidget>
 
@@ -22,7 +24,11 @@ public:
 
     explicit ThumbGrid(QWidget* parent = nullptr);
 
-    void setRun(TPageRun* run) { m_run = run; }
+    void setRun(TPageRun* run)
+    {
+        m_run = run;
+        m_thumbs.clear();
+    }
     TPageRun* run() const { return m_run; }
     // The paper's proportions decide the thumbnails' height.
     void setPaper(double widthTenths, double lengthTenths, bool landscape);
@@ -41,6 +47,9 @@ private:
     void paintThumb(QPainter* painter, const QRect& cell, int row) const;
 
     QPointer<TPageRun> m_run;
+    // Finished pages drawn at thumbnail size: a repaint while a long batch is laid out
+    // copies them instead of replaying every visible page again.
+    mutable QCache<int, QPixmap> m_thumbs{64};
     Geometry m_geometry;
     double m_paperWidth = 2100;
     double m_paperLength = 2970;

@@ -7,6 +7,10 @@
 #include "outputwindows/TQRStandardPreview.h"
 #include "outputwindows/WidgetDialogs.h"
 
+#include <QCoreApplication>
+#include <QDeadlineTimer>
+#include <QWindow>
+
 namespace corvane {
 
 QObject* WidgetReportWindows::showPages(ReportPage& page, TPageRun& run)
@@ -35,6 +39,14 @@ std::unique_ptr<QObject> WidgetReportWindows::showProgress(ReportPage& page, TPa
     if (page.ShowProgress)
         progress->show();
     Q_EMIT page.printStarted(&run, progress.get());
+    // On screen before the first row is laid out, not only at the end of a short run: a window
+    // manager maps it (again, when the print window has just taken it as its own) a moment later.
+    if (page.ShowProgress) {
+        QDeadlineTimer deadline(500);
+        while (!deadline.hasExpired() && !(progress->windowHandle() && progress->windowHandle()->isExposed()))
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+        progress->repaint();
+    }
     return progress;
 }
 

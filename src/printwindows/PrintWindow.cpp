@@ -5,6 +5,7 @@
 #include "core/Error.h"
 #include "outputwindows/PreviewIcons.h"
 #include "outputwindows/TQRStandardPreview.h"
+#include "output/TPageRun.h"
 #include "output/TemplateReportPage.h"
 #include "printwindows/BatchQuery.h"
 #include "printwindows/DdUnit.h"
@@ -16,6 +17,7 @@
 #include "templates/BannerLabel.h"
 #include "templates/FormPicture.h"
 
+#include <QCloseEvent>
 #include <QGroupBox>
 #include <QImageReader>
 #include <QGuiApplication>
@@ -322,11 +324,9 @@ void PrintWindow::refreshRows()
 {
     // While a batch is laid out the query steps through every row; the boxes catch up once
     // the run is over instead of repainting the page for each row.
-    for (const auto& page : m_reportPages) {
-        if (page && !page->available()) {
-            m_refreshAfterRun = true;
-            return;
-        }
+    if (runInProgress()) {
+        m_refreshAfterRun = true;
+        return;
     }
     m_refreshAfterRun = false;
     const int shown = shownTemplate();
@@ -334,6 +334,35 @@ void PrintWindow::refreshRows()
         page->update();
     if (m_summary)
         m_summary->setText(batchSummary());
+}
+
+bool PrintWindow::runInProgress() const
+{
+    for (const auto& page : m_reportPages)
+        if (page && !page->available())
+            return true;
+    return false;
+}
+
+void PrintWindow::runEnded()
+{
+    if (runInProgress())
+        return;
+    if (m_requeryAfterRun && isActiveWindow())
+        FormActivate();
+    else if (m_refreshAfterRun)
+        refreshRows();
+}
+
+QString PrintWindow::jobName(int templateNumber) const
+{
+    const TemplateReportPage* page = m_reportPages.at(templateNumber - 1).get();
+    int sheets = m_batch ? m_batch->pageCount() : 1;
+    if (page && page->PrinterSettings.LastPage > 0)
+        sheets = qMin(sheets, page->PrinterSettings.LastPage);
+    if (page && page->PrinterSettings.FirstPage > 1)
+        sheets -= page->PrinterSettings.FirstPage - 1;
+    return QStringLiteral("Corvane · %1 · %2 张").arg(windowTitle()).arg(qMax(0, sheets));
 }
 
 QString PrintWindow::batchSummary() const
@@ -384,13 +413,18 @@ TemplateReportPage& PrintWindow::reportPage(int templateNumber)
     if (!page) {
         page = std::make_unique<TemplateReportPage>(m_model.catalogue().waybillTemplate(templateNumber),
                                                     m_model.rows());
-        page->ReportTitle = windowTitle();
+        // The preview keeps its own caption; the print job is named for the queue's list.
+        page->jobName = [this, templateNumber] { return jobName(templateNumber); };
         if (m_batch)
             page->DataSet = m_batch->dataSet();
+        // Activations during the run were put off until it ended.
+        connect(page.get(), &ReportPage::runEnded, this, &PrintWindow::runEnded, Qt::QueuedConnection);
         // A window opened while this modal window runs is blocked unless it belongs to it: the
         // preview, and the progress window of a print started from the preview.
-        connect(page.get(), &ReportPage::previewOpened, this,
-                [this](TQRStandardPreview* preview) { adoptWindow(preview); });
+        connect(page.get(), &ReportPage::previewOpened, this, [this](TQRStandardPreview* preview) {
+            m_preview = preview;
+            adoptWindow(preview);
+        });
         connect(page.get(), &ReportPage::printStarted, this,
                 [this](TPageRun*, QWidget* progress) { adoptWindow(progress); });
     }
@@ -417,30 +451,79 @@ void PrintWindow::prepare(const QString& caption, int templateNumber, int outerH
     m_pages->setCurrentIndex(templateNumber - 1);
     ensurePage(templateNumber);
     m_outerHeight = outerHeight;
-    applyOuterHeight();
-    centreOnScreen();
+    fitFrame();
 }
 
 void PrintWindow::open(const QString& caption, int templateNumber, int outerHeight)
 {
+    // Still in its modal loop (a close waiting for its preview): shown again, never run twice.
+    if (m_inModalLoop) {
+        raise();
+        activateWindow();
+        return;
+    }
     prepare(caption, templateNumber, outerHeight);
+    m_inModalLoop = true;
     exec();
+    m_inModalLoop = false;
 }
 
-void PrintWindow::applyOuterHeight()
+void PrintWindow::closeEvent(QCloseEvent* event)
 {
-    // The frame's height is known once the window system has framed the window.
-    const QMargins frame = windowHandle() ? windowHandle()->frameMargins() : QMargins();
+    // A print of this window is never left running behind a hidden window: refused until it
+    // has ended. An open preview is closed first, and the window follows once it has gone.
+    for (const auto& page : m_reportPages) {
+        if (page && page->activeRun() && page->activeRun()->destination() == TPageRun::Destination::Printer) {
+            event->ignore();
+            return;
+        }
+    }
+    if (m_preview && m_preview->isVisible()) {
+        m_closeAfterPreview = true;
+        m_preview->close();
+        event->ignore();
+        return;
+    }
+    QDialog::closeEvent(event);
+}
+
+QMargins PrintWindow::frameMargins() const
+{
+    return windowHandle() ? windowHandle()->frameMargins() : QMargins();
+}
+
+void PrintWindow::fitFrame()
+{
+    // A hidden window has no frame; the one it had when last shown comes back with it.
+    const QMargins frame = frameMargins();
+    if (!frame.isNull())
+        m_lastFrame = frame;
+    m_fittedFrame = frame.isNull() && !isVisible() ? m_lastFrame : frame;
+    // Where a hidden window lands depends on how the window manager takes its frame; the
+    // place is set again once the window is framed on screen.
+    m_placePending = !isVisible() || frame.isNull();
+    applyOuterHeight(m_fittedFrame);
+    centreOnScreen(m_fittedFrame);
+}
+
+void PrintWindow::fitNewFrame()
+{
+    const QMargins frame = frameMargins();
+    if (!frame.isNull() && (frame != m_fittedFrame || m_placePending))
+        fitFrame();
+}
+
+void PrintWindow::applyOuterHeight(const QMargins& frame)
+{
     setFixedSize(m_traits.clientWidth, qMax(1, m_outerHeight - frame.top() - frame.bottom()));
 }
 
-void PrintWindow::centreOnScreen()
+void PrintWindow::centreOnScreen(const QMargins& frame)
 {
     const QScreen* screen = windowHandle() && windowHandle()->screen() ? windowHandle()->screen()
                                                                        : QGuiApplication::primaryScreen();
     if (!screen)
         return;
-    const QMargins frame = windowHandle() ? windowHandle()->frameMargins() : QMargins();
     const QSize outer(width() + frame.left() + frame.right(), height() + frame.top() + frame.bottom());
     const QRect area = screen->geometry();
     move(area.left() + (area.width() - outer.width()) / 2, area.top() + (area.height() - outer.height()) / 2);
@@ -453,17 +536,16 @@ void PrintWindow::showEvent(QShowEvent* event)
     // the query is re-run on showing as well.
     if (!event->spontaneous())
         FormActivate();
-    // The first showing tells the frame's size: the outer height and centre follow it.
-    const QMargins frame = windowHandle() ? windowHandle()->frameMargins() : QMargins();
-    if (height() != m_outerHeight - frame.top() - frame.bottom()) {
-        applyOuterHeight();
-        centreOnScreen();
-    }
+    fitNewFrame();
     refreshRows();
 }
 
 bool PrintWindow::event(QEvent* event)
 {
+    // A window manager frames the window after it is shown, and its frame is known from the
+    // move that framing makes: the outer height and the centre are set again for it, once.
+    if ((event->type() == QEvent::Move || event->type() == QEvent::Resize) && isVisible())
+        fitNewFrame();
     // The activation that hands the focus back from our own error box is not a new one:
     // re-running a failing query there would bring the box back for ever.
     if (event->type() == QEvent::WindowActivate && m_batch && !m_reportingError && m_quietActivation.hasExpired())
@@ -502,6 +584,11 @@ void PrintWindow::FormActivate()
 {
     if (!m_batch)
         return;
+    // A run's rows are never moved or read again while it lasts: the query is re-run once the
+    // run has ended, if the window is active then (else its next activation does it).
+    m_requeryAfterRun = runInProgress();
+    if (m_requeryAfterRun)
+        return;
     runGuarded([this] { m_batch->requery(); });
     refreshRows();
 }
@@ -523,10 +610,14 @@ void PrintWindow::SpeedButton3Click()
         if (!m_sheets[n - 1]->isVisible())
             continue;
         TemplateReportPage& page = reportPage(n);
-        page.ReportTitle = windowTitle();
         runGuarded([&page] { page.Preview(); });
         if (m_refreshAfterRun)
             refreshRows();
+    }
+    // A close asked for while the preview was open waited for it to go.
+    if (m_closeAfterPreview) {
+        m_closeAfterPreview = false;
+        close();
     }
 }
 

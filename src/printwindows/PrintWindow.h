@@ -4,6 +4,7 @@
 
 #include <QDeadlineTimer>
 #include <QDialog>
+#include <QMargins>
 #include <QPointer>
 #include <array>
 #include <memory>
@@ -20,6 +21,7 @@ class BatchQuery;
 class FontChooser;
 class List;
 class TemplateReportPage;
+class TQRStandardPreview;
 class ViewBox;
 
 // The behaviour the four print windows share: one waybill template shown over its form
@@ -76,6 +78,7 @@ protected:
     bool event(QEvent* event) override;
     void keyPressEvent(QKeyEvent* event) override;
     void showEvent(QShowEvent* event) override;
+    void closeEvent(QCloseEvent* event) override;
 
 private:
     void buildToolBar();
@@ -83,8 +86,16 @@ private:
     void ensurePage(int templateNumber);
     void takeModel();            // built pages follow the model's positions and type
     void refreshRows();          // view boxes and summary follow the rows
-    void applyOuterHeight();
-    void centreOnScreen();
+    bool runInProgress() const;  // a layout run of one of the report pages
+    bool previewOpen() const;
+    void runEnded();
+    QString jobName(int templateNumber) const;
+    QMargins frameMargins() const;
+    // Outer height and centre for the frame the window has now.
+    void fitFrame();
+    void fitNewFrame();          // again when the window has been framed differently
+    void applyOuterHeight(const QMargins& frame);
+    void centreOnScreen(const QMargins& frame);
     void runGuarded(const std::function<void()>& handler);
     // Makes a window the engine opened while this one is open belong to it.
     void adoptWindow(QWidget* window);
@@ -101,8 +112,15 @@ private:
     QLabel* m_summary = nullptr;
     FontChooser* m_fontChooser = nullptr;
     int m_outerHeight = 0;
+    QMargins m_fittedFrame;
+    QMargins m_lastFrame;
+    bool m_placePending = false;
     bool m_reportingError = false;
     bool m_refreshAfterRun = false;
+    bool m_requeryAfterRun = false;
+    bool m_closeAfterPreview = false;
+    bool m_inModalLoop = false;
+    QPointer<TQRStandardPreview> m_preview;
     QDeadlineTimer m_quietActivation{0};   // activations until then follow our own error box
 };
 

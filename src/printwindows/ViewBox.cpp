@@ -54,9 +54,13 @@ void ViewBox::paintEvent(QPaintEvent* event)
     // Lines as the page engine spaces them, so the screen matches the paper.
     const LineMetrics metrics = lineMetrics(slot.font, this);
     double y = inner.top();
+    const double bottom = rect().bottom() + 1 - border;
+    bool first = true;
     for (const QString& line : lines()) {
-        if (y > inner.bottom())
+        // Whole lines only: a line whose foot the box cuts off is not begun (the first always is).
+        if (!first && y + metrics.height() > bottom)
             break;
+        first = false;
         painter.drawText(QPointF(inner.left(), y + metrics.ascent), line);
         y += metrics.height();
     }

@@ -4,6 +4,7 @@
 #include "templates/CatalogueData.h"
 
 #include <algorithm>
+#include <limits>
 
 namespace corvane {
 
@@ -116,8 +117,12 @@ Catalogue::Catalogue(PrintWindowKind window)
         }
     }
 
-    for (WaybillTemplate& t : m_templates)
+    for (WaybillTemplate& t : m_templates) {
         t.pictureResource = pictureResourceFor(t.number, t.pictureSize);
+        m_builtPlaces.append(t.banner);
+        for (const TextSlot& s : t.textSlots)
+            m_builtPlaces << s.rect.topLeft() << s.viewRect.topLeft();
+    }
 }
 
 namespace {
@@ -164,13 +169,41 @@ TextSlot& Catalogue::slot(int slotNumber)
 
 int Catalogue::templateOfSlot(int slotNumber) const { return slot(slotNumber).templateNumber; }
 
-void Catalogue::moveAll(int dx, int dy)
+namespace {
+
+qint64 saturatingAdd(qint64 a, qint64 b)
 {
+    qint64 sum = 0;
+    if (__builtin_add_overflow(a, b, &sum))
+        return b > 0 ? std::numeric_limits<qint64>::max() : std::numeric_limits<qint64>::min();
+    return sum;
+}
+
+// A built coordinate plus the whole move, as far as a place on a page can go; the move itself
+// is kept whole, so opposite moves always bring the items back.
+int movedCoordinate(int built, qint64 moved)
+{
+    const qint64 place = saturatingAdd(built, moved);
+    return int(std::clamp<qint64>(place, -Catalogue::farthestPlace, Catalogue::farthestPlace));
+}
+
+QPoint movedPoint(QPoint built, qint64 dx, qint64 dy)
+{
+    return QPoint(movedCoordinate(built.x(), dx), movedCoordinate(built.y(), dy));
+}
+
+}
+
+void Catalogue::moveAll(qint64 dx, qint64 dy)
+{
+    m_movedX = saturatingAdd(m_movedX, dx);
+    m_movedY = saturatingAdd(m_movedY, dy);
+    qsizetype i = 0;
     for (WaybillTemplate& t : m_templates) {
-        t.banner += QPoint(dx, dy);
+        t.banner = movedPoint(m_builtPlaces.at(i++), m_movedX, m_movedY);
         for (TextSlot& s : t.textSlots) {
-            s.rect.translate(dx, dy);
-            s.viewRect.translate(dx, dy);
+            s.rect.moveTopLeft(movedPoint(m_builtPlaces.at(i++), m_movedX, m_movedY));
+            s.viewRect.moveTopLeft(movedPoint(m_builtPlaces.at(i++), m_movedX, m_movedY));
         }
     }
 }

@@ -36,8 +36,14 @@ public:
     int templateOfSlot(int slotNumber) const;
 
     // Moves every banner label, view box and print box of all templates (pictures,
-    // pages and bands stay). No bounds: items may leave the page.
-    void moveAll(int dx, int dy);
+    // pages and bands stay). No bounds: items may leave the page. The moves add up exactly in
+    // 64 bits; an item's place follows the sum and stops at farthestPlace pixels either way,
+    // (16,777,216 px, 4.4 km) far off any page, where device coordinates at any resolution
+    // still fit an int.
+    void moveAll(qint64 dx, qint64 dy);
+    qint64 movedX() const { return m_movedX; }
+    qint64 movedY() const { return m_movedY; }
+    static constexpr int farthestPlace = 1 << 24;
     // Gives every slot that is not a large-type slot this type, print and view box alike.
     void setOrdinaryType(const QFont& font, const QColor& colour);
 
@@ -50,6 +56,10 @@ private:
     PrintWindowKind m_window;
     QList<WaybillTemplate> m_templates;
     QList<SlotPlace> m_slotPlaces; // index: slot number
+    // As built, in order: each template's banner, then each slot's print and view box.
+    QList<QPoint> m_builtPlaces;
+    qint64 m_movedX = 0;
+    qint64 m_movedY = 0;
 };
 
 }
