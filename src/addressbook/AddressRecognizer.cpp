@@ -103,6 +103,7 @@ const QString singleSurnames = QStringLiteral(
 
 // Text that ends an address part rather than a name: 文三路, 华创大厦, 502室.
 const QString addressEndings = QStringLiteral("路街道巷弄号室楼厦栋幢座层区县市省州镇乡村组苑院场城湾庄寓园厂店司");
+const QStringList addressWords{"中心", "大厦", "广场", "花园", "家园", "公寓", "大楼", "小区", "单元", "新村", "公司"};
 const QString addressMarkers = QStringLiteral("路街道巷弄号室楼厦栋幢座层区县市镇乡村组苑院场城里湾庄寓园");
 
 const QRegularExpression& pattern(const char* expression)
@@ -182,6 +183,7 @@ private:
     Match longestAt(const QString& s, int pos, Accept accept) const;
     Chain chainAt(const QString& s, int pos) const;
     bool nameLike(const QString& token) const;
+    const QString& fullNameOf(const Ref& ref) const;
     bool valid(const Chain& chain, int detailLength) const;
     QString composeAddress(const Chain& chain, const QString& detail) const;
 
@@ -269,12 +271,27 @@ Chain Recognizer::chainAt(const QString& s, int pos) const
     return chain;
 }
 
+const QString& Recognizer::fullNameOf(const Ref& ref) const
+{
+    switch (ref.level) {
+    case Level::Province: return m_table.provinces()[ref.index].full;
+    case Level::City: return m_table.cities()[ref.index].full;
+    case Level::District: break;
+    }
+    return m_table.districts()[ref.index].full;
+}
+
 bool Recognizer::nameLike(const QString& token) const
 {
     if (pattern("^\\p{Han}{1,8}(?:·\\p{Han}{1,8}){1,3}$").match(token).hasMatch())
         return true;
-    return pattern("^\\p{Han}{2,4}$").match(token).hasMatch() && !addressEndings.contains(token.back())
-           && m_table.lookUp(token).isEmpty();
+    if (!pattern("^\\p{Han}{2,4}$").match(token).hasMatch() || addressEndings.contains(token.back())
+        || std::any_of(addressWords.begin(), addressWords.end(), [&](const QString& w) { return token.endsWith(w); }))
+        return false;
+    // 高平 is a name as well as a county's short name; 杭州 and 西湖区 are places.
+    const QVector<Ref>& places = m_table.lookUp(token);
+    return std::none_of(places.begin(), places.end(),
+                        [&](const Ref& r) { return r.level != Level::District || fullNameOf(r) == token; });
 }
 
 // A name such as 王江山 holds the short name of a county: one level written short, with nothing
@@ -314,12 +331,15 @@ RecognizedAddress Recognizer::run(const QString& text)
         phones << m.captured(1) + QLatin1Char('-') + m.captured(2) + QLatin1Char('-') + m.captured(3);
     });
     extract(s,
-            pattern("(?<!\\d)(?:\\((0\\d{2,3})\\)\\s*|(0\\d{2,3})[-\\s]?)(\\d{3,4})[-\\s]?(\\d{4})"
+            // Area codes: 010 and 02x have three digits, all others four.
+            pattern("(?<!\\d)(?:\\((0(?:10|2\\d)|0[3-9]\\d\\d)\\)\\s*|(0(?:10|2\\d)|0[3-9]\\d\\d)[-\\s]?)"
+                    "(\\d{7,8}|\\d{3,4}[-\\s]\\d{4}|\\d{4}[-\\s]\\d{3})"
                     "(?:\\s*(?:-|转|ext\\.?)\\s*(\\d{1,6}))?(?!\\d)"),
             [&](const QRegularExpressionMatch& m) {
-                QString phone = m.captured(1) + m.captured(2) + QLatin1Char('-') + m.captured(3) + m.captured(4);
-                if (!m.captured(5).isEmpty())
-                    phone += QLatin1Char('-') + m.captured(5);
+                QString phone = m.captured(1) + m.captured(2) + QLatin1Char('-')
+                                + m.captured(3).remove(pattern("[-\\s]"));
+                if (!m.captured(4).isEmpty())
+                    phone += QLatin1Char('-') + m.captured(4);
                 phones << phone;
             });
     result.mobile = mobiles.value(0);
@@ -427,9 +447,14 @@ RecognizedAddress Recognizer::run(const QString& text)
             for (int from = tail.capturedStart(); from < detail.size() - 1; ++from) {
                 const QString candidate = detail.mid(from);
                 const QString before = detail.left(from);
-                if (candidate.size() <= 4 && startsWithSurname(candidate) && nameLike(candidate) && !before.isEmpty()
+                const bool startsAsAddress = std::any_of(addressWords.begin(), addressWords.end(),
+                                                         [&](const QString& w) { return candidate.startsWith(w); });
+                if (candidate.size() <= 4 && !startsAsAddress && startsWithSurname(candidate) && nameLike(candidate)
+                    && !before.isEmpty()
                     && (before.back().isDigit() || addressEndings.contains(before.back())
-                        || before.back().unicode() < 0x80)) {
+                        || before.back().unicode() < 0x80
+                        || std::any_of(addressWords.begin(), addressWords.end(),
+                                       [&](const QString& w) { return before.endsWith(w); }))) {
                     result.name = candidate;
                     result.address.chop(candidate.size());
                     break;

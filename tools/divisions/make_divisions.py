@@ -81,4 +81,5 @@ def main():
                 print(line(province, city_aliases(city), districts))
 
 
-main()
+if __name__ == "__main__":
+    main()
