@@ -14,7 +14,7 @@ using namespace corvane;
 int main(int argc, char* argv[])
 {
     QCoreApplication app(argc, argv);
-    const QVector<test::RecognitionCase> cases = test::readRecognitionSet(QStringLiteral(CORVANE_SOURCE_DIR));
+    const QVector<test::RecognitionCase> cases = test::readRecognitionSet(qEnvironmentVariable("CORVANE_RECOGNITION_SET_DIR", QStringLiteral(CORVANE_SOURCE_DIR)));
     if (cases.isEmpty()) {
         std::printf("recognition: no accuracy set under %s/bench/data\n", CORVANE_SOURCE_DIR);
         return 1;

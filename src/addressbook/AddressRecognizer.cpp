@@ -102,7 +102,9 @@ const QString singleSurnames = QStringLiteral(
     "奉植衡富尧闭由");
 
 // Text that ends an address part rather than a name: 文三路, 华创大厦, 502室.
-const QString addressEndings = QStringLiteral("路街道巷弄号室楼厦栋幢座层区县市省州镇乡村组苑院场城湾庄寓园厂店司");
+const QString addressEndings = QStringLiteral("路街道巷弄号室楼厦栋幢座层区县市省州镇乡村组苑院场城湾庄寓园厂店");
+// What a house number ends with, never a name's first character: 号张三, not 号张 三.
+const QString numberEndings = QStringLiteral("号室楼栋幢座层");
 const QStringList addressWords{"中心", "大厦", "广场", "花园", "家园", "公寓", "大楼", "小区", "单元", "新村", "公司"};
 const QString addressMarkers = QStringLiteral("路街道巷弄号室楼厦栋幢座层区县市镇乡村组苑院场城里湾庄寓园");
 
@@ -180,7 +182,7 @@ public:
 private:
     struct Match { int length = 0; QVector<Ref> refs; };
     template <typename Accept>
-    Match longestAt(const QString& s, int pos, Accept accept) const;
+    Match longestAt(const QString& s, int pos, Accept accept, int longest = 1 << 16) const;
     Chain chainAt(const QString& s, int pos) const;
     bool nameLike(const QString& token) const;
     const QString& fullNameOf(const Ref& ref) const;
@@ -191,9 +193,9 @@ private:
 };
 
 template <typename Accept>
-Recognizer::Match Recognizer::longestAt(const QString& s, int pos, Accept accept) const
+Recognizer::Match Recognizer::longestAt(const QString& s, int pos, Accept accept, int longest) const
 {
-    for (int length = std::min(m_table.longestName(), int(s.size()) - pos); length >= 2; --length) {
+    for (int length = std::min({longest, m_table.longestName(), int(s.size()) - pos}); length >= 2; --length) {
         Match match{length, {}};
         for (const Ref& ref : m_table.lookUp(QStringView(s).mid(pos, length)))
             if (accept(ref))
@@ -217,6 +219,12 @@ Chain Recognizer::chainAt(const QString& s, int pos) const
                              })->level;
     first.refs.removeIf([&](const Ref& r) { return r.level != startLevel; });
     const auto isFull = [&](const Match& m, const QString& full) { return m.length == full.size(); };
+    const auto districtsAt = [&](int at, int city, int province) {
+        return longestAt(s, at, [&](const Ref& r) {
+            return r.level == Level::District
+                   && (city >= 0 ? m_table.cityOf(r) == city : m_table.provinceOf(r) == province);
+        });
+    };
 
     Match districts;
     if (startLevel == Level::Province) {
@@ -224,33 +232,42 @@ Chain Recognizer::chainAt(const QString& s, int pos) const
         chain.fullName = isFull(first, m_table.provinces()[chain.province].full);
         pos += first.length;
         ++chain.levels;
-        const Match city = longestAt(s, pos, [&](const Ref& r) {
-            return r.level == Level::City && m_table.cities()[r.index].province == chain.province;
-        });
-        if (!city.refs.isEmpty()) {
-            chain.city = city.refs.first().index;
-            chain.fullName |= isFull(city, m_table.cities()[chain.city].full);
-            pos += city.length;
-            ++chain.levels;
-        } else if (m_table.provinces()[chain.province].municipality) {
+    }
+    Match city;
+    const auto cityOfProvince = [&](const Ref& r) {
+        return r.level == Level::City && m_table.cities()[r.index].province == chain.province;
+    };
+    if (startLevel == Level::City)
+        city = first;
+    else if (startLevel == Level::Province)
+        city = longestAt(s, pos, cityOfProvince);
+    if (!city.refs.isEmpty()) {
+        districts = districtsAt(pos + city.length, city.refs.first().index, -1);
+        // 青岛市北区 is 青岛 and its district 市北区.
+        if (districts.refs.isEmpty()) {
+            const Match shorter = startLevel == Level::City
+                                      ? longestAt(s, pos, [](const Ref& r) { return r.level == Level::City; }, city.length - 1)
+                                      : longestAt(s, pos, cityOfProvince, city.length - 1);
+            const Match after = shorter.refs.isEmpty() ? Match{} : districtsAt(pos + shorter.length, shorter.refs.first().index, -1);
+            if (!after.refs.isEmpty()) {
+                city = shorter;
+                districts = after;
+            }
+        }
+        chain.city = city.refs.first().index;
+        chain.province = m_table.cities()[chain.city].province;
+        chain.fullName |= isFull(city, m_table.cities()[chain.city].full);
+        pos += city.length;
+        ++chain.levels;
+    } else if (startLevel == Level::Province) {
+        if (m_table.provinces()[chain.province].municipality) {
             for (int c = 0; c < m_table.cities().size(); ++c)
                 if (m_table.cities()[c].province == chain.province)
                     chain.city = c;
         }
-    } else if (startLevel == Level::City) {
-        chain.city = first.refs.first().index;
-        chain.province = m_table.cities()[chain.city].province;
-        chain.fullName = isFull(first, m_table.cities()[chain.city].full);
-        pos += first.length;
-        ++chain.levels;
+        districts = districtsAt(pos, chain.city, chain.province);
     } else {
         districts = first;
-    }
-    if (startLevel != Level::District) {
-        districts = longestAt(s, pos, [&](const Ref& r) {
-            return r.level == Level::District
-                   && (chain.city >= 0 ? m_table.cityOf(r) == chain.city : m_table.provinceOf(r) == chain.province);
-        });
     }
     if (!districts.refs.isEmpty()) {
         const Ref& one = districts.refs.first();
@@ -361,7 +378,7 @@ RecognizedAddress Recognizer::run(const QString& text)
     struct Found { int first = -1, last = -1, at = 0; Chain chain; QString text; };
     const auto rank = [](const Found& f) {
         const QString detail = f.text.mid(f.chain.end);
-        return std::tuple(f.chain.levels, f.chain.fullName, hasDigit(detail), -f.first);
+        return std::tuple(f.chain.levels, f.chain.fullName, hasDigit(detail), -f.first, -f.at);
     };
     Found best;
     for (int i = 0; i < tokens.size(); ++i) {
@@ -393,10 +410,10 @@ RecognizedAddress Recognizer::run(const QString& text)
             }
             if (!valid(chain, int(joined.size()) - chain.end))
                 continue;
+            // Not the first place a division name starts: 潘英平山西省… holds 平山 before 山西省.
             const Found found{i, last, at, chain, joined};
             if (best.first < 0 || rank(found) > rank(best))
                 best = found;
-            break;
         }
     }
 
@@ -449,7 +466,10 @@ RecognizedAddress Recognizer::run(const QString& text)
                 const QString before = detail.left(from);
                 const bool startsAsAddress = std::any_of(addressWords.begin(), addressWords.end(),
                                                          [&](const QString& w) { return candidate.startsWith(w); });
-                if (candidate.size() <= 4 && !startsAsAddress && startsWithSurname(candidate) && nameLike(candidate)
+                const bool minority = candidate.contains(QChar(0x00B7));
+                if ((minority || (candidate.size() <= 4 && startsWithSurname(candidate))) && !startsAsAddress
+                    && !numberEndings.contains(candidate.front())
+                    && nameLike(candidate)
                     && !before.isEmpty()
                     && (before.back().isDigit() || addressEndings.contains(before.back())
                         || before.back().unicode() < 0x80
