@@ -2,6 +2,7 @@
 #include "addressbook/Connection.h"
 #include "app/DataGrid.h"
 #include "addressbook/List.h"
+#include "addressbook/ImportColumns.h"
 #include "addressbook/SpreadsheetImport.h"
 #include "core/Dialogs.h"
 #include "core/Error.h"
@@ -127,13 +128,14 @@ void ImportPage::SpeedButton22Click()
     }
     if (connected) {
         try {
-            importWorkbookIntoExcel(connection, path);
+            QStringList unsplitRows;
+            importWorkbookIntoExcel(connection, path, &unsplitRows);
             connection.Close();
             m_book.imported->Close();
             connection.setFileName(databaseFile);
             m_book.imported->setSQL(allImported);
             m_book.imported->Open();
-            Dialogs::hint(this, QStringLiteral("批量导入EXCEL成功！"));
+            Dialogs::hint(this, QStringLiteral("批量导入EXCEL成功！") + unsplitRowsText(unsplitRows));
         } catch (const Error& e) {
             Dialogs::hint(this, withCause(QStringLiteral("批量导入EXCEL失败！"), e.message()));
         }
