@@ -49,10 +49,22 @@ int main(int argc, char* argv[])
             filled += !recognizeAddress(c.text, table).address.isEmpty();
     const double perBlockMs = timer.nsecsElapsed() / 1e6 / (rounds * cases.size());
 
+    // The longest block recognition takes, made of division names, blanks and names, the worst it meets.
+    QString longest;
+    const QStringList pieces{"浙江", "杭州", "西湖区", " ", "鼓楼区", "张三", "中山路1号", "，", "朝阳", "吉林"};
+    for (int i = 0; longest.size() < maxBlockLength; ++i)
+        longest += pieces[(i * 7) % pieces.size()];
+    longest.truncate(maxBlockLength);
+    QElapsedTimer worst;
+    worst.start();
+    recognizeAddress(longest, table);
+    const double worstMs = worst.nsecsElapsed() / 1e6;
+
     std::printf("recognition: %d of %d blocks with every field right (%.1f %%; goal >= 98 %%)\n", right,
                 int(cases.size()), 100.0 * right / cases.size());
     std::printf("recognition: %.4f ms per block (goal <= 0.2 ms; %d addresses over %d runs)\n", perBlockMs, filled,
                 rounds * int(cases.size()));
+    std::printf("recognition: %.1f ms for a block of %d characters, the longest taken\n", worstMs, maxBlockLength);
     std::printf("recognition: division table loaded in %.1f ms (goal <= 50 ms), %ld KiB resident (goal <= 20 MB)\n",
                 loadMs, tableKb);
     return 0;

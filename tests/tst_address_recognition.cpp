@@ -198,6 +198,12 @@ void AddressRecognitionTest::textWithoutParticulars_data()
                                     << QStringList{"地址里没有街道门牌，请补全"};
     QTest::newRow("province without city") << QStringLiteral("张三 13800138000 浙江省文三路138号")
                                            << QStringList{"地址里没有城市，请补全城市"};
+    QTest::newRow("longer than one person's particulars")
+        << QString(maxBlockLength + 1, QChar(u'张'))
+        << QStringList{QStringLiteral("文字太长（%1 字），一次只识别一个人的信息，最多 %2 字").arg(maxBlockLength + 1).arg(maxBlockLength)};
+    QTest::newRow("at the limit, still split")
+        << QStringLiteral("张三 13800138000 浙江省杭州市西湖区文三路138号") + QString(maxBlockLength - 35, QLatin1Char(' '))
+        << QStringList{};
     QTest::newRow("a number too short for any phone") << QStringLiteral("张三 12345 浙江省杭州市西湖区文三路138号")
                                                       << QStringList{"没有找到手机或电话", "没有用上：12345"};
 }

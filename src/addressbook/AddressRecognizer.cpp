@@ -335,6 +335,11 @@ QString Recognizer::composeAddress(const Chain& chain, const QString& detail) co
 RecognizedAddress Recognizer::run(const QString& text)
 {
     RecognizedAddress result;
+    // One person's particulars fit in far less; a whole pasted page would only be guessed at.
+    if (text.size() > maxBlockLength) {
+        result.notes << QStringLiteral("文字太长（%1 字），一次只识别一个人的信息，最多 %2 字").arg(text.size()).arg(maxBlockLength);
+        return result;
+    }
     QString s = normalised(text);
     s.replace(pattern("(?:收件人|收货人|寄件人|发件人|联系人|姓名|名字|手机号码|手机号|手机|移动电话|联系电话|电话号码|电话"
                       "|座机|固话|联系方式|邮政编码|邮编|收件地址|收货地址|寄件地址|发件地址|详细地址|所在地区|地址"
@@ -394,7 +399,10 @@ RecognizedAddress Recognizer::run(const QString& text)
             int last = i;
             while (last + 1 < tokens.size() && !used[last + 1]) {
                 const QString& next = tokens[last + 1];
-                const Chain longer = chainAt(joined + next, 0);
+                // The divisions lie in the first few names: past them, another token adds none.
+                const Chain longer = joined.size() < 3 * m_table.longestName()
+                                         ? chainAt((joined + next).left(3 * m_table.longestName()), 0)
+                                         : chain;
                 const bool moreLevels = longer.levels > chain.levels;
                 const bool hasDetail = chain.end < joined.size();
                 const bool detail = !nameLike(next) && !pattern("^\\d+$").match(next).hasMatch()

@@ -59,6 +59,8 @@ private:
 };
 
 // Splits one block (a chat message, an order page's lines, a business card) into particulars.
+// A block longer than maxBlockLength characters is not split; its note says so.
+constexpr int maxBlockLength = 2000;
 RecognizedAddress recognizeAddress(const QString& text, const DivisionTable& table = DivisionTable::builtIn());
 
 }
