@@ -128,6 +128,10 @@ void AddressRecognitionTest::recognises_data()
         {"张三", "13800138000", "", "", "南京", "江苏省南京市鼓楼区中山路1号"});
     row("shared district resolved by the province", "张三 13800138000 北京朝阳区建国路88号",
         {"张三", "13800138000", "", "", "北京", "北京市朝阳区建国路88号"});
+    row("shared district resolved by a city named apart", "鼓楼区中山路1号 南京 张三 13800138000",
+        {"张三", "13800138000", "", "", "南京", "江苏省南京市鼓楼区中山路1号"});
+    row("shared district resolved by a province named apart", "福建，鼓楼区五四路1号，张三，13800138000",
+        {"张三", "13800138000", "", "", "福州", "福建省福州市鼓楼区五四路1号"});
     row("吉林 the province and 吉林 the city", "张三 13800138000 吉林吉林市船营区北京路1号",
         {"张三", "13800138000", "", "", "吉林", "吉林省吉林市船营区北京路1号"});
     // Orders and separators.

@@ -169,6 +169,7 @@ bool hasDigit(const QString& s)
 struct Chain {
     int province = -1, city = -1, district = -1;
     QString ambiguousDistrict;   // a district several cities have, none of them named
+    QVector<Ref> candidates;     // the districts it may be
     int levels = 0;
     bool fullName = false;       // some level was written in full (杭州市, not 杭州)
     int end = 0;                 // where the detailed address starts
@@ -188,6 +189,7 @@ private:
     const QString& fullNameOf(const Ref& ref) const;
     bool valid(const Chain& chain, int detailLength) const;
     QString composeAddress(const Chain& chain, const QString& detail) const;
+    void resolveElsewhere(Chain& chain, const QStringList& tokens, QVector<bool>& used) const;
 
     const DivisionTable& m_table;
 };
@@ -282,6 +284,7 @@ Chain Recognizer::chainAt(const QString& s, int pos) const
             chain.province = m_table.provinceOf(one);
         } else {
             chain.ambiguousDistrict = m_table.districts()[one.index].full;
+            chain.candidates = districts.refs;
         }
     }
     chain.end = pos;
@@ -330,6 +333,32 @@ QString Recognizer::composeAddress(const Chain& chain, const QString& detail) co
     else if (!chain.ambiguousDistrict.isEmpty())
         address += chain.ambiguousDistrict;
     return address + detail;
+}
+
+// A district several cities have, with one of them named apart from the address: 鼓楼区中山路1号 南京.
+void Recognizer::resolveElsewhere(Chain& chain, const QStringList& tokens, QVector<bool>& used) const
+{
+    for (int i = 0; i < tokens.size(); ++i) {
+        if (used[i])
+            continue;
+        QVector<int> fits;
+        for (const Ref& named : m_table.lookUp(tokens[i])) {
+            for (const Ref& district : chain.candidates) {
+                const bool inside = named.level == Level::City ? m_table.cityOf(district) == named.index
+                                    : named.level == Level::Province && m_table.provinceOf(district) == named.index;
+                if (inside && !fits.contains(district.index))
+                    fits << district.index;
+            }
+        }
+        if (fits.size() != 1)
+            continue;
+        chain.district = fits.first();
+        chain.city = m_table.districts()[chain.district].city;
+        chain.province = m_table.cities()[chain.city].province;
+        chain.ambiguousDistrict.clear();
+        used[i] = true;
+        return;
+    }
 }
 
 RecognizedAddress Recognizer::run(const QString& text)
@@ -436,7 +465,9 @@ RecognizedAddress Recognizer::run(const QString& text)
             used.append(false);
         }
         detail = best.text.mid(best.chain.end);
-        const Chain& chain = best.chain;
+        Chain& chain = best.chain;
+        if (!chain.ambiguousDistrict.isEmpty())
+            resolveElsewhere(chain, tokens, used);
         result.address = composeAddress(chain, detail);
         if (chain.city >= 0)
             result.city = m_table.cities()[chain.city].shown;
