@@ -129,6 +129,8 @@ QString normalised(const QString& text)
         if (u == 0x2010 || u == 0x2012 || u == 0x2013 || u == 0x2014 || u == 0x2212 || u == 0xFE63)
             c = QLatin1Char('-');
     }
+    // 张伟(收): the parcel is for 张伟.
+    s.replace(pattern("\\((?:收|收件|收货|寄)\\)"), QStringLiteral(" "));
     // The middle dot of minority names, however it was typed.
     s.replace(pattern("(?<=\\p{Han})\\s*[.•・‧∙･·]\\s*(?=\\p{Han})"), QStringLiteral("·"));
     return s;
