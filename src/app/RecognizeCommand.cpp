@@ -10,6 +10,7 @@
 #include <QStringDecoder>
 
 #include <cstdio>
+#include <optional>
 
 namespace corvane {
 
