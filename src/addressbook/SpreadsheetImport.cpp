@@ -1,5 +1,6 @@
 #include "addressbook/SpreadsheetImport.h"
 #include "addressbook/Connection.h"
+#include "addressbook/ImportColumns.h"
 #include "addressbook/WorkbookReader.h"
 #include "core/Error.h"
 
@@ -42,24 +43,18 @@ private:
 
 }
 
-int importWorkbookIntoExcel(Connection& connection, const QString& fileName, EarlierRows earlier)
+int importWorkbookIntoExcel(Connection& connection, const QString& fileName, QStringList* unsplitRows,
+                            EarlierRows earlier)
 {
     std::unique_ptr<WorkbookReader> reader = openImportSheet(fileName);
 
     const QStringList& columns = Connection::recipientColumns();
     QStringList header;
-    while (reader->readRow(header) && blank(header)) {}
+    int sheetRow = 0;
+    while (++sheetRow, reader->readRow(header) && blank(header)) {}
     for (QString& name : header)
         name = name.trimmed();
-    QVector<int> sourceColumn;
-    QStringList missing;
-    for (const QString& column : columns) {
-        sourceColumn << int(header.indexOf(column));
-        if (sourceColumn.back() < 0)
-            missing << column;
-    }
-    if (!missing.isEmpty())
-        throw Error(QStringLiteral("“%1”的首行缺少列：%2").arg(fileName, missing.join(QStringLiteral("、"))));
+    ImportColumns sourceColumns(header, fileName);
 
     sqlite3* db = connection.handle();
     QStringList names, markers;
@@ -80,11 +75,12 @@ int importWorkbookIntoExcel(Connection& connection, const QString& fileName, Ear
     int added = 0;
     QStringList cells;
     QVector<QByteArray> values(columns.size());
-    while (reader->readRow(cells)) {
+    while (++sheetRow, reader->readRow(cells)) {
         if (blank(cells))
             continue;
+        const QStringList row = sourceColumns.valuesOf(cells, sheetRow);
         for (int i = 0; i < columns.size(); ++i) {
-            values[i] = sourceColumn[i] < cells.size() ? cells[sourceColumn[i]].toUtf8() : QByteArray("");
+            values[i] = row[i].toUtf8();
             checkSqlite(db, sqlite3_bind_text(insert, i + 1, values[i].constData(), int(values[i].size()),
                                               SQLITE_STATIC));
         }
@@ -94,6 +90,8 @@ int importWorkbookIntoExcel(Connection& connection, const QString& fileName, Ear
     }
     statement.reset();
     transaction.commit();
+    if (unsplitRows)
+        *unsplitRows = sourceColumns.unsplitRows();
     return added;
 }
 

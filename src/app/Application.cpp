@@ -68,12 +68,14 @@ int runApplication(int argc, char* argv[])
     QStringList args;
     for (int i = 1; i < argc; ++i)
         args << QString::fromLocal8Bit(argv[i]);
-    if (!args.isEmpty() && (args.first() == "catalogue" || args.first() == "render")) {
+    if (!args.isEmpty() && (args.first() == "catalogue" || args.first() == "render" || args.first() == "recognize")) {
         // Headless: no window system needed.
         if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
             qputenv("QT_QPA_PLATFORM", "offscreen");
         QApplication app(argc, argv);
         const QString command = args.takeFirst();
+        if (command == "recognize")
+            return runRecognizeCommand(args);
         return command == "catalogue" ? runCatalogueCommand(args) : runRenderCommand(args);
     }
 

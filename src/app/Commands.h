@@ -3,9 +3,10 @@
 
 namespace corvane {
 
-// Headless sub-commands: `corvane catalogue ...`, `corvane render ...`.
+// Headless sub-commands: `corvane catalogue ...`, `corvane render ...`, `corvane recognize`.
 // Each takes the arguments after its own name and returns the process exit status.
 int runCatalogueCommand(const QStringList& args);
 int runRenderCommand(const QStringList& args);
+int runRecognizeCommand(const QStringList& args);
 
 }

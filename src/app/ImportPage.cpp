@@ -2,6 +2,7 @@
 #include "addressbook/Connection.h"
 #include "app/DataGrid.h"
 #include "addressbook/List.h"
+#include "addressbook/ImportColumns.h"
 #include "addressbook/SpreadsheetImport.h"
 #include "core/Dialogs.h"
 #include "core/Error.h"
@@ -145,14 +146,16 @@ void ImportPage::SpeedButton22Click()
     }
     if (message.isEmpty()) {
         try {
-            const int added = importWorkbookIntoExcel(connection, path, EarlierRows::Replaced);
+            QStringList unsplitRows;
+            const int added = importWorkbookIntoExcel(connection, path, &unsplitRows, EarlierRows::Replaced);
             connection.Close();
             m_book.imported->Close();
             connection.setFileName(databaseFile);
             m_book.imported->setSQL(allImported);
             m_book.imported->Open();
             message = QStringLiteral("批量导入EXCEL成功！\n从“%1”导入 %2 条。")
-                          .arg(QDir::toNativeSeparators(QFileInfo(path).absoluteFilePath()), QString::number(added));
+                          .arg(QDir::toNativeSeparators(QFileInfo(path).absoluteFilePath()), QString::number(added))
+                      + unsplitRowsText(unsplitRows);
         } catch (const Error& e) {
             message = withCause(QStringLiteral("批量导入EXCEL失败！"), e.message())
                       + QStringLiteral("\n原来的导入列表保持不变。");

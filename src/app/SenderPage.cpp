@@ -5,6 +5,7 @@
 #include "core/Clock.h"
 #include "core/Dialogs.h"
 #include "app/PageParts.h"
+#include "app/RecognitionBox.h"
 
 #include <QLineEdit>
 #include <QMenu>
@@ -70,6 +71,9 @@ SenderPage::SenderPage(List* senders, QWidget* parent) : QWidget(parent), m_send
     m_grid->setContextMenuPolicy(Qt::CustomContextMenu);
     connect(m_grid, &QWidget::customContextMenuRequested, this,
             [this](const QPoint& at) { m_popup->popup(m_grid->viewport()->mapToGlobal(at)); });
+
+    // Over the grid's bottom edge: the page has no free room.
+    new RecognitionBox(this, {m_boxes[0], m_boxes[5], m_boxes[6], m_boxes[3], m_boxes[1], m_boxes[4]});
 
     connect(m_add, &QToolButton::clicked, this, [this] { guarded(&SenderPage::SpeedButton11Click); });
     connect(m_modify, &QToolButton::clicked, this, [this] { guarded(&SenderPage::SpeedButton12Click); });

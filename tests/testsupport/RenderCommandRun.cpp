@@ -10,12 +10,16 @@ namespace corvane::test {
 
 namespace {
 
-// Points descriptor `fd` at a file until destroyed, then puts the original back.
+// Points descriptor `fd` at a file until destroyed, then puts the original back; the file starts
+// with `content` (what a command reads from standard input).
 class DivertedDescriptor {
 public:
-    explicit DivertedDescriptor(int fd) : m_fd(fd)
+    explicit DivertedDescriptor(int fd, const QByteArray& content = {}) : m_fd(fd)
     {
         m_capture.open();
+        m_capture.write(content);
+        m_capture.flush();
+        m_capture.seek(0);
         std::fflush(nullptr);
         m_saved = dup(m_fd);
         dup2(m_capture.handle(), m_fd);
@@ -53,6 +57,19 @@ RenderRun runRenderInProcess(const QStringList& args)
     DivertedDescriptor errors(2);
     RenderRun run;
     run.status = runRenderCommand(args);
+    run.errors = QString::fromLocal8Bit(errors.restoreAndRead());
+    run.output = QString::fromUtf8(output.restoreAndRead());
+    return run;
+}
+
+RenderRun runRecognizeInProcess(const QStringList& args, const QByteArray& input)
+{
+    DivertedDescriptor in(0, input);
+    clearerr(stdin);
+    DivertedDescriptor output(1);
+    DivertedDescriptor errors(2);
+    RenderRun run;
+    run.status = runRecognizeCommand(args);
     run.errors = QString::fromLocal8Bit(errors.restoreAndRead());
     run.output = QString::fromUtf8(output.restoreAndRead());
     return run;

@@ -14,5 +14,7 @@ struct RenderRun {
 // Runs the render command in this process with standard output and error diverted into files,
 // so a test can read what a clerk would see on the terminal.
 RenderRun runRenderInProcess(const QStringList& args);
+// The same for `corvane recognize`, reading `input` as its standard input.
+RenderRun runRecognizeInProcess(const QStringList& args, const QByteArray& input);
 
 }

@@ -1,0 +1,128 @@
+#include "app/RecognitionBox.h"
+#include "addressbook/AddressRecognizer.h"
+#include "app/PageParts.h"
+#include "core/Error.h"
+
+#include <QEvent>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QShortcut>
+#include <QToolButton>
+
+namespace corvane {
+
+namespace {
+
+// Both pages' grids end at 504; the box covers the grid's last row only while folded.
+constexpr int boxLeft = 300, boxWidth = 574, bottom = 503, foldedHeight = 22, openHeight = 96;
+
+const char* const markProperty = "recognizedText";
+const QString markedStyle = QStringLiteral("QLineEdit { border: 1px solid #2f8f46; padding: 0 2px; background: #e3f6e3; }");
+
+}
+
+RecognitionBox::RecognitionBox(QWidget* page, const RecognitionTargets& targets) : QObject(page), m_targets(targets)
+{
+    m_text = new QPlainTextEdit(page);
+    m_text->setObjectName(QStringLiteral("RecognizeText"));
+    m_text->setFont(songTi(12));
+    m_text->setTabChangesFocus(true);
+    m_text->setPlaceholderText(QStringLiteral("粘贴姓名、电话、地址，按“识别”或Ctrl+Enter填入上面的框"));
+    m_text->setToolTip(QStringLiteral("粘贴一段收件信息，如：张三 138-0013-8000 浙江杭州西湖区文三路138号"));
+    m_text->setStyleSheet(QStringLiteral("QPlainTextEdit { border: 1px solid #3c78c8; background: #fffef4; }"));
+    m_text->installEventFilter(this);
+
+    m_button = addButton(page, {"RecognizeButton", "识别", 880, bottom - foldedHeight, 65, foldedHeight});
+    m_button->setToolTip(QStringLiteral("识别粘贴的文字 (Ctrl+Enter)"));
+
+    m_notes = new QLabel(page);
+    m_notes->setObjectName(QStringLiteral("RecognizeNotes"));
+    m_notes->setFont(songTi(12));
+    m_notes->setStyleSheet(QStringLiteral("QLabel { color: #b00000; background: #fff4d6; border: 1px solid #e0b060; padding: 0 3px; }"));
+    m_notes->setGeometry(4, bottom - foldedHeight, boxLeft - 8, foldedHeight);
+    m_notes->hide();
+
+    connect(m_button, &QToolButton::clicked, this, &RecognitionBox::recognize);
+    for (const QKeySequence& keys : {QKeySequence(Qt::CTRL | Qt::Key_Return), QKeySequence(Qt::CTRL | Qt::Key_Enter)}) {
+        auto* shortcut = new QShortcut(keys, m_text, nullptr, nullptr, Qt::WidgetShortcut);
+        connect(shortcut, &QShortcut::activated, this, &RecognitionBox::recognize);
+    }
+    connect(m_text, &QPlainTextEdit::textChanged, this, &RecognitionBox::fitHeight);
+    for (QLineEdit* box : {targets.name, targets.mobile, targets.phone, targets.postcode, targets.city, targets.address}) {
+        // Any change but the one recognition made ends the mark: an edit, or the page emptying the box.
+        connect(box, &QLineEdit::textChanged, this, [this, box](const QString& text) {
+            if (box->property(markProperty).isValid() && text != box->property(markProperty).toString())
+                unmark(box);
+        });
+    }
+    fitHeight();
+}
+
+void RecognitionBox::recognize()
+{
+    RecognizedAddress found;
+    try {
+        found = recognizeAddress(m_text->toPlainText());
+    } catch (const Error& e) {
+        found.notes = QStringList{e.message()};
+    }
+    fill(m_targets.name, found.name);
+    fill(m_targets.mobile, found.mobile);
+    fill(m_targets.phone, found.phone);
+    fill(m_targets.postcode, found.postcode);
+    fill(m_targets.city, found.city);
+    fill(m_targets.address, found.address);
+    const QString notes = found.notes.join(QStringLiteral("；"));
+    m_notes->setText(notes);
+    m_notes->setToolTip(notes);
+    m_notes->setVisible(!notes.isEmpty());
+    m_notes->raise();
+}
+
+bool RecognitionBox::isMarked(const QLineEdit* box)
+{
+    return box->property(markProperty).isValid();
+}
+
+// A filled box counts as changed by the clerk, so that "修改" writes it too.
+void RecognitionBox::fill(QLineEdit* box, const QString& text)
+{
+    if (text.isEmpty())
+        return;
+    unmark(box);
+    if (!box->property("unmarkedStyle").isValid())
+        box->setProperty("unmarkedStyle", box->styleSheet());
+    box->setText(text);
+    box->setModified(true);
+    box->setProperty(markProperty, text);
+    box->setStyleSheet(markedStyle);
+}
+
+void RecognitionBox::unmark(QLineEdit* box)
+{
+    if (!isMarked(box))
+        return;
+    box->setProperty(markProperty, QVariant());
+    box->setStyleSheet(box->property("unmarkedStyle").toString());
+}
+
+bool RecognitionBox::eventFilter(QObject* watched, QEvent* event)
+{
+    if (watched == m_text && (event->type() == QEvent::FocusIn || event->type() == QEvent::FocusOut))
+        fitHeight();
+    return QObject::eventFilter(watched, event);
+}
+
+// Folded to one line over the grid's last row while empty and out of focus.
+void RecognitionBox::fitHeight()
+{
+    const bool open = m_text->hasFocus() || !m_text->toPlainText().isEmpty();
+    const int height = open ? openHeight : foldedHeight;
+    m_text->setVerticalScrollBarPolicy(open ? Qt::ScrollBarAsNeeded : Qt::ScrollBarAlwaysOff);
+    m_text->setGeometry(boxLeft, bottom - height, boxWidth, height);
+    m_text->raise();
+    m_button->raise();
+}
+
+}

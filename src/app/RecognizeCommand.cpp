@@ -1,0 +1,111 @@
+// `corvane recognize [--jsonl]`: address recognition without a window.
+#include "app/Commands.h"
+#include "addressbook/AddressRecognizer.h"
+#include "core/Error.h"
+
+#include <QFile>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QStringDecoder>
+
+#include <cstdio>
+#include <optional>
+
+namespace corvane {
+
+namespace {
+
+QJsonObject toJson(const RecognizedAddress& found)
+{
+    return {{QStringLiteral("姓名"), found.name},         {QStringLiteral("手机"), found.mobile},
+            {QStringLiteral("电话"), found.phone},        {QStringLiteral("邮编"), found.postcode},
+            {QStringLiteral("城市"), found.city},         {QStringLiteral("地址"), found.address},
+            {QStringLiteral("notes"), QJsonArray::fromStringList(found.notes)}};
+}
+
+void writeLine(QFile& out, const QJsonObject& object)
+{
+    out.write(QJsonDocument(object).toJson(QJsonDocument::Compact) + '\n');
+    out.flush();
+}
+
+void complain(const QString& message)
+{
+    std::fputs(qPrintable(message + QLatin1Char('\n')), stderr);
+}
+
+// The text of bytes that must be UTF-8; nullopt when they are not.
+std::optional<QString> utf8Text(const QByteArray& bytes)
+{
+    QStringDecoder decoder(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
+    QString text = decoder.decode(bytes);
+    if (decoder.hasError())
+        return std::nullopt;
+    return text;
+}
+
+// One object per input line, in order; a bad line is answered with its error, so the output
+// stays line for line with the input.
+int recognizeLines(QFile& in, QFile& out)
+{
+    int status = 0;
+    for (int number = 1; !in.atEnd(); ++number) {
+        QByteArray line = in.readLine();
+        if (line.endsWith('\n'))
+            line.chop(1);
+        if (line.endsWith('\r'))
+            line.chop(1);
+        QString problem;
+        const std::optional<QString> text = utf8Text(line);
+        QJsonParseError parseError{};
+        const QJsonDocument document = text ? QJsonDocument::fromJson(line, &parseError) : QJsonDocument();
+        if (!text)
+            problem = QStringLiteral("不是 UTF-8 文本");
+        else if (parseError.error != QJsonParseError::NoError)
+            problem = QStringLiteral("不是 JSON：%1").arg(parseError.errorString());
+        else if (!document.isObject() || !document.object().value(QStringLiteral("text")).isString())
+            problem = QStringLiteral("不是带字符串成员 text 的 JSON 对象");
+        if (!problem.isEmpty()) {
+            complain(QStringLiteral("recognize：标准输入第 %1 行%2").arg(number).arg(problem));
+            writeLine(out, {{QStringLiteral("error"), QStringLiteral("第 %1 行%2").arg(number).arg(problem)}});
+            status = 2;
+            continue;
+        }
+        writeLine(out, toJson(recognizeAddress(document.object().value(QStringLiteral("text")).toString())));
+    }
+    return status;
+}
+
+}
+
+int runRecognizeCommand(const QStringList& args)
+{
+    const bool lines = args == QStringList{QStringLiteral("--jsonl")};
+    if (!args.isEmpty() && !lines) {
+        complain(QStringLiteral("recognize：不认识的参数“%1”；用法：corvane recognize [--jsonl] < 文本")
+                     .arg(args.join(QLatin1Char(' '))));
+        return 2;
+    }
+    QFile in, out;
+    if (!in.open(stdin, QIODevice::ReadOnly) || !out.open(stdout, QIODevice::WriteOnly)) {
+        complain(QStringLiteral("recognize：打不开标准输入或标准输出"));
+        return 2;
+    }
+    try {
+        if (lines)
+            return recognizeLines(in, out);
+        const std::optional<QString> text = utf8Text(in.readAll());
+        if (!text) {
+            complain(QStringLiteral("recognize：标准输入不是 UTF-8 文本"));
+            return 2;
+        }
+        writeLine(out, toJson(recognizeAddress(*text)));
+        return 0;
+    } catch (const Error& e) {
+        complain(QStringLiteral("recognize：%1").arg(e.message()));
+        return 2;
+    }
+}
+
+}

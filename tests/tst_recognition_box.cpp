@@ -1,0 +1,179 @@
+// The recognition box of the recipient and sender pages, driven through the main window.
+#include "testsupport/AppTestSupport.h"
+#include "app/RecognitionBox.h"
+
+#include <QAbstractButton>
+#include <QApplication>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QTest>
+
+using namespace corvane;
+using namespace corvane::test;
+
+namespace {
+
+using Rows = QVector<QStringList>;
+
+// Per page: its name, its boxes from 姓名 on, and its table.
+struct PageUnderTest {
+    QString page;
+    QStringList boxes;
+    QString addButton;
+    QString table;
+    QString grid;
+};
+
+const PageUnderTest recipientPage{"TabSheet2", boxNames(10, 19), "SpeedButton15", "inr", "DBGridEh2"};
+const PageUnderTest senderPage{"TabSheet1", boxNames(1, 9), "SpeedButton11", "outr", "DBGridEh1"};
+
+// The box index of each column recognition fills; both pages order them 姓名, 城市, 单位, 邮编, 地址, 手机, 电话.
+enum Box { Name = 0, City = 1, Organisation = 2, Postcode = 3, Address = 4, Mobile = 5, Phone = 6 };
+
+QPlainTextEdit* textBox(const MainWindowFixture& f, const PageUnderTest& p)
+{
+    return f.find<QWidget>(p.page)->findChild<QPlainTextEdit*>("RecognizeText");
+}
+
+void recognizeWithKeys(const MainWindowFixture& f, const PageUnderTest& p, const QString& text)
+{
+    QWidget* window = f.find<QWidget>(p.page)->window();
+    QApplication::setActiveWindow(window);
+    QVERIFY(QTest::qWaitForWindowActive(window));
+    QPlainTextEdit* box = textBox(f, p);
+    QVERIFY(box);
+    box->setFocus();
+    QCOMPARE(QApplication::focusWidget(), box);
+    box->setPlainText(text);
+    QTest::keyClick(box, Qt::Key_Return, Qt::ControlModifier);
+}
+
+QLineEdit* box(const MainWindowFixture& f, const PageUnderTest& p, Box which)
+{
+    return f.find<QLineEdit>(p.boxes[which]);
+}
+
+}
+
+Q_DECLARE_METATYPE(PageUnderTest)
+
+class RecognitionBoxTest : public QObject {
+    Q_OBJECT
+private Q_SLOTS:
+    void fillsMarksAndSavesOnlyOnAdd_data();
+    void fillsMarksAndSavesOnlyOnAdd();
+    void ambiguityIsSaidAndOtherBoxesStay();
+    void modifyWritesWhatRecognitionFilled();
+    void buttonDoesWhatCtrlEnterDoes();
+    void liesOverTheGridWithoutMovingIt();
+};
+
+void RecognitionBoxTest::fillsMarksAndSavesOnlyOnAdd_data()
+{
+    QTest::addColumn<PageUnderTest>("page");
+    QTest::newRow("recipient page") << recipientPage;
+    QTest::newRow("sender page") << senderPage;
+}
+
+void RecognitionBoxTest::fillsMarksAndSavesOnlyOnAdd()
+{
+    QFETCH(PageUnderTest, page);
+    MainWindowFixture f;
+    f.find<QAbstractButton>(page.page == "TabSheet1" ? "SpeedButton1" : "SpeedButton2")->click();
+    f.type(page.boxes[Organisation], "青禾茶叶");
+    recognizeWithKeys(f, page, "收件人：张三\n138-0013-8000\n浙江 杭州 西湖区 文三路138号 310012\n");
+
+    QStringList expected(page.boxes.size(), QString());
+    expected[Name] = "张三";
+    expected[City] = "杭州";
+    expected[Organisation] = "青禾茶叶";
+    expected[Postcode] = "310012";
+    expected[Address] = "浙江省杭州市西湖区文三路138号";
+    expected[Mobile] = "13800138000";
+    QCOMPARE(f.texts(page.boxes), expected);
+    for (Box b : {Name, City, Postcode, Address, Mobile})
+        QVERIFY2(RecognitionBox::isMarked(box(f, page, b)), qPrintable(page.boxes[b]));
+    for (Box b : {Organisation, Phone})
+        QVERIFY(!RecognitionBox::isMarked(box(f, page, b)));
+    QVERIFY(f.find<QWidget>(page.page)->findChild<QLabel*>("RecognizeNotes")->isHidden());
+    QCOMPARE(f.book.rows(page.table), Rows());   // nothing saved yet
+
+    // An edit ends the box's mark, the others keep theirs.
+    f.type(page.boxes[City], "杭州市");
+    QVERIFY(!RecognitionBox::isMarked(box(f, page, City)));
+    QVERIFY(RecognitionBox::isMarked(box(f, page, Name)));
+
+    f.click(page.addButton);
+    QCOMPARE(f.book.rows(page.table).size(), 1);
+    const QStringList saved = f.book.rows(page.table).first();
+    QCOMPARE(saved.mid(0, 7), (QStringList{"张三", "杭州市", "青禾茶叶", "310012", "浙江省杭州市西湖区文三路138号",
+                                           "13800138000", ""}));
+    // 添加 empties the boxes, and with them their marks.
+    for (Box b : {Name, Postcode, Address, Mobile})
+        QVERIFY(!RecognitionBox::isMarked(box(f, page, b)));
+}
+
+void RecognitionBoxTest::ambiguityIsSaidAndOtherBoxesStay()
+{
+    MainWindowFixture f;
+    f.type(recipientPage.boxes[City], "旧城市");
+    f.type(recipientPage.boxes[Mobile], "13900000000");
+    recognizeWithKeys(f, recipientPage, "李四 鼓楼区中山路1号 025-83001234");
+    QCOMPARE(box(f, recipientPage, Name)->text(), QStringLiteral("李四"));
+    QCOMPARE(box(f, recipientPage, Address)->text(), QStringLiteral("鼓楼区中山路1号"));
+    QCOMPARE(box(f, recipientPage, Phone)->text(), QStringLiteral("025-83001234"));
+    // Not found: left as they were, unmarked.
+    QCOMPARE(box(f, recipientPage, City)->text(), QStringLiteral("旧城市"));
+    QCOMPARE(box(f, recipientPage, Mobile)->text(), QStringLiteral("13900000000"));
+    QVERIFY(!RecognitionBox::isMarked(box(f, recipientPage, City)));
+    auto* notes = f.find<QWidget>(recipientPage.page)->findChild<QLabel*>("RecognizeNotes");
+    QVERIFY(notes->isVisibleTo(f.find<QWidget>(recipientPage.page)));
+    QCOMPARE(notes->text(), QStringLiteral("区县“鼓楼区”有多个城市，请补全城市"));
+
+    // A block that says everything takes the note away.
+    recognizeWithKeys(f, recipientPage, "李四 南京鼓楼区中山路1号 025-83001234");
+    QVERIFY(notes->isHidden());
+    QCOMPARE(box(f, recipientPage, City)->text(), QStringLiteral("南京"));
+}
+
+void RecognitionBoxTest::modifyWritesWhatRecognitionFilled()
+{
+    const QStringList row{"王五", "上海", "申达物流", "200001", "黄浦区南京东路100号", "15800001111", "", "衣服", "3", ""};
+    MainWindowFixture f({}, {row});
+    f.doubleClickRow(recipientPage.grid, 0);
+    recognizeWithKeys(f, recipientPage, "王五 北京市朝阳区建国路88号 13912345678");
+    f.click("SpeedButton16");
+    QCOMPARE(f.dialogs.texts(), QStringList{"修改记录成功！"});
+    QCOMPARE(f.book.rows("inr"), (Rows{{"王五", "北京", "申达物流", "200001", "北京市朝阳区建国路88号", "13912345678", "",
+                                        "衣服", "3", ""}}));
+}
+
+void RecognitionBoxTest::buttonDoesWhatCtrlEnterDoes()
+{
+    MainWindowFixture f;
+    f.find<QAbstractButton>("SpeedButton1")->click();
+    textBox(f, senderPage)->setPlainText("陈美玲，020-83791234，广州越秀区中山二路18号");
+    f.find<QWidget>(senderPage.page)->findChild<QAbstractButton*>("RecognizeButton")->click();
+    QCOMPARE(f.texts(senderPage.boxes).mid(0, 7), (QStringList{"陈美玲", "广州", "", "", "广东省广州市越秀区中山二路18号", "",
+                                                              "020-83791234"}));
+}
+
+void RecognitionBoxTest::liesOverTheGridWithoutMovingIt()
+{
+    MainWindowFixture f;
+    for (const PageUnderTest& p : {recipientPage, senderPage}) {
+        QWidget* grid = f.find<QWidget>(p.grid);
+        QCOMPARE(grid->geometry().bottom(), 503);
+        QVERIFY(grid->geometry().contains(textBox(f, p)->geometry()));
+        // Folded to one line until it takes the focus or holds text.
+        QVERIFY(textBox(f, p)->height() <= 22);
+        textBox(f, p)->setPlainText("张三");
+        QVERIFY(textBox(f, p)->height() > 22);
+        for (const QString& name : p.boxes)
+            QVERIFY(!f.find<QWidget>(name)->geometry().intersects(textBox(f, p)->geometry()));
+    }
+}
+
+QTEST_MAIN(RecognitionBoxTest)
+#include "tst_recognition_box.moc"
