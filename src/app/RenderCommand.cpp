@@ -28,11 +28,13 @@ namespace {
 
 const char* const usage =
     "usage: corvane render --window dd|edd|pd|ped --template N [--sender-row K] [--recipient-row K]\n"
-    "                      [--move-x PX] [--move-y PX] [--check] (--pdf FILE | --printer NAME)\n"
+    "                      [--move-x PX] [--move-y PX] [--shrink] [--check] [--pdf FILE | --printer NAME]\n"
     "Lays template N of the window's catalogue out with row K of outr as the sender and row K of\n"
     "inr (dd) or excel (edd) as the recipient; pd and ped print one page per row of inr or excel.\n"
-    "Reads data.mdb in the working directory. --check lists the texts that did not fit their\n"
-    "boxes (page, field, whole value) and exits with status 3 when there are any.\n";
+    "Reads data.mdb in the working directory. --shrink prints a text too long for its box in\n"
+    "smaller type (down to 9 px) instead of cutting it, as the print windows' 自动缩小字号 does.\n"
+    "--check lists the texts that are cut (page, field, whole value, the part left out) and exits\n"
+    "with status 3 when there are any; without --pdf or --printer it only lays the pages out.\n";
 
 void printError(const QString& message)
 {
@@ -49,6 +51,7 @@ struct RenderOptions {
     QString pdfFile;
     QString printer;
     bool check = false;
+    bool shrink = false;
 };
 
 std::optional<int> parseInt(const QString& text)
@@ -63,6 +66,7 @@ RenderOptions parseArguments(QStringList args)
 {
     RenderOptions options;
     options.check = args.removeAll(QStringLiteral("--check")) > 0;
+    options.shrink = args.removeAll(QStringLiteral("--shrink")) > 0;
     bool haveWindow = false;
     QHash<QString, QString> values;
     for (int i = 0; i < args.size(); ++i) {
@@ -111,8 +115,10 @@ RenderOptions parseArguments(QStringList args)
     }
     options.pdfFile = values.value("--pdf");
     options.printer = values.value("--printer");
-    if (options.pdfFile.isEmpty() == options.printer.isEmpty())
-        throw Error(QStringLiteral("give exactly one of --pdf FILE and --printer NAME"));
+    if (!options.pdfFile.isEmpty() && !options.printer.isEmpty())
+        throw Error(QStringLiteral("give only one of --pdf FILE and --printer NAME"));
+    if (options.pdfFile.isEmpty() && options.printer.isEmpty() && !options.check)
+        throw Error(QStringLiteral("give one of --pdf FILE and --printer NAME, or --check"));
     return options;
 }
 
@@ -180,6 +186,7 @@ QString unknownPrinter(const QString& name, const QStringList& installed)
 
 int render(const RenderOptions& options)
 {
+    NoPrintingSystem noPrinters; // the check alone asks no print service
     Connection connection(QDir::current().filePath(QString::fromLatin1(Connection::DefaultFileName)));
     connection.Open();
     connection.checkAddressBook();
@@ -200,12 +207,33 @@ int render(const RenderOptions& options)
     Catalogue catalogue(options.window);
     if (options.moveX != 0 || options.moveY != 0)
         catalogue.moveAll(options.moveX, options.moveY);
+    catalogue.setShrinkToFit(options.shrink);
     TemplateReportPage page(catalogue.waybillTemplate(options.templateNumber),
                             SlotRows{currentRowReader(senders), currentRowReader(recipients)});
     ListDataSet rows(&recipients);
     if (batch)
         page.DataSet = &rows;
     page.ShowProgress = false;
+
+    const auto reportCuts = [](const QList<TPageRun::CutText>& cuts) {
+        if (cuts.isEmpty())
+            return 0;
+        std::printf("%s\n", cutTextSummary(cuts).toLocal8Bit().constData());
+        const QStringList lines = cutTextLines(cuts);
+        for (qsizetype i = 0; i < lines.size(); ++i) {
+            std::printf("%s\n", lines.at(i).toLocal8Bit().constData());
+            if (const QString loss = cutTextLossLine(cuts.at(i)); !loss.isEmpty())
+                std::printf("%s\n", loss.toLocal8Bit().constData());
+        }
+        return 3;
+    };
+    if (options.pdfFile.isEmpty() && options.printer.isEmpty()) {
+        // Only the check: laid out as the preview lays it out, nothing printed.
+        page.setPrintingSystem(&noPrinters);
+        const QList<TPageRun::CutText> cuts = page.checkLayout();
+        std::printf("checked, nothing printed\n");
+        return reportCuts(cuts);
+    }
 
     std::unique_ptr<PrintingSystem> system;
     if (!options.pdfFile.isEmpty()) {
@@ -235,12 +263,7 @@ int render(const RenderOptions& options)
     if (!options.check)
         return 0;
     // Printed in full either way; the check only tells what did not fit.
-    if (cuts.isEmpty())
-        return 0;
-    std::printf("%s\n", cutTextSummary(cuts).toLocal8Bit().constData());
-    for (const QString& line : cutTextLines(cuts))
-        std::printf("%s\n", line.toLocal8Bit().constData());
-    return 3;
+    return reportCuts(cuts);
 }
 
 }

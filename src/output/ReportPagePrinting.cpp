@@ -2,6 +2,7 @@
 
 #include "core/Dialogs.h"
 #include "core/Error.h"
+#include "output/CutTextReport.h"
 #include "output/PrintingSystem.h"
 #include "output/ReportWindows.h"
 #include "output/TPageRun.h"
@@ -33,9 +34,22 @@ bool ReportPage::printJob()
     return layout(run);
 }
 
+QList<TPageRun::CutText> ReportPage::checkLayout()
+{
+    if (m_busy)
+        return {};
+    TPageRun run(printingSystem());
+    run.setDestination(TPageRun::Destination::Check);
+    layout(run);
+    return run.cutTexts();
+}
+
 void ReportPage::Print()
 {
     try {
+        if (const QList<TPageRun::CutText> cuts = checkLayout(); !cuts.isEmpty())
+            if (!Dialogs::askToPrintCutText(nullptr, cutTextQuestion(cuts)))
+                return;
         printJob();
     } catch (const std::exception& e) {
         Dialogs::showError(nullptr, messageOf(e));

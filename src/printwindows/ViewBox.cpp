@@ -1,6 +1,7 @@
 #include "printwindows/ViewBox.h"
 
 #include "output/FaceLineMetrics.h"
+#include "output/SlotTextFit.h"
 #include "printwindows/PrintWindowModel.h"
 #include "templates/TemplateFilling.h"
 
@@ -28,9 +29,17 @@ ViewBox::ViewBox(PrintWindowModel& model, int slotNumber, QWidget* parent)
     takeSlot();
 }
 
+FittedText ViewBox::fitted() const
+{
+    const Catalogue& catalogue = m_model.catalogue();
+    const TextSlot& slot = catalogue.slot(m_slot);
+    return fitSlotText(slot, slotText(slot, m_model.rows()),
+                       catalogue.waybillTemplate(catalogue.templateOfSlot(m_slot)).shrinkToFit);
+}
+
 QStringList ViewBox::lines() const
 {
-    return viewBoxLines(m_model.catalogue().slot(m_slot), m_model.rows());
+    return fitted().lines;
 }
 
 void ViewBox::takeSlot()
@@ -49,12 +58,13 @@ void ViewBox::paintEvent(QPaintEvent* event)
     const QRect inner = rect().adjusted(border + textMargin, border + textMargin, -(border + textMargin),
                                         -(border + textMargin));
     painter.setClipRect(rect().adjusted(border, border, -border, -border));
-    painter.setFont(slot.font);
+    // The type and lines the paper carries, spaced as the page engine spaces them.
+    const FittedText text = fitted();
+    painter.setFont(text.viewFont);
     painter.setPen(slot.colour);
-    // Lines as the page engine spaces them, so the screen matches the paper.
-    const LineMetrics metrics = lineMetrics(slot.font, this);
+    const LineMetrics metrics = lineMetrics(text.viewFont, this);
     double y = inner.top();
-    for (const QString& line : lines()) {
+    for (const QString& line : text.lines) {
         if (y > inner.bottom())
             break;
         painter.drawText(QPointF(inner.left(), y + metrics.ascent), line);
