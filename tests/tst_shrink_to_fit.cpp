@@ -21,6 +21,7 @@
 #include "testsupport/PdfPageImages.h"
 #include "testsupport/PreviewLayout.h"
 #include "testsupport/PrintingTestDouble.h"
+#include "testsupport/RenderCommandRun.h"
 
 #include "core/Fonts.h"
 #include "templates/Catalogue.h"
@@ -284,64 +285,76 @@ private Q_SLOTS:
         QCOMPARE(cutTextLossLine(cut), QStringLiteral("    印不下：") + cut.lost);
     }
 
-    // Before 打 印 sends a run that cuts text, one question lists it; 返回修改 prints nothing.
+    // Before 打 印 sends a run that cuts text, one question lists it; 返回修改 prints nothing. Only
+    // the pages to be printed count.
     void printAsksBeforeCuttingText_data()
     {
         QTest::addColumn<bool>("printAnyway");
-        QTest::newRow("返回修改") << false;
-        QTest::newRow("继续打印") << true;
+        QTest::addColumn<int>("firstPage");
+        QTest::addColumn<int>("lastPage");
+        QTest::addColumn<bool>("asked");
+        QTest::addColumn<bool>("printed");
+        QTest::newRow("返回修改") << false << 0 << 0 << true << false;
+        QTest::newRow("继续打印") << true << 0 << 0 << true << true;
+        QTest::newRow("pages 2 to 3") << false << 2 << 3 << true << false;
+        QTest::newRow("page 3 alone, nothing cut there") << false << 3 << 3 << false << true;
     }
     void printAsksBeforeCuttingText()
     {
         QFETCH(bool, printAnyway);
+        QFETCH(int, firstPage);
+        QFETCH(int, lastPage);
+        QFETCH(bool, asked);
+        QFETCH(bool, printed);
         AnsweringDialogs dialogs;
         dialogs.answers = {printAnyway ? MessageResult::Ok : MessageResult::Cancel};
         Catalogue catalogue(PrintWindowKind::Pd);
         catalogue.setShrinkToFit(true);
-        OutputRowsDataSet cities({"北京", "克孜勒苏柯尔克孜自治州阿图什市", "上海"});
-        Row recipient = longRecipient;
+        // Too long for the large-type city box even at its floor: cut on page 2 only.
+        const QString city = QStringLiteral("克孜勒苏柯尔克孜自治州阿图什市");
+        OutputRowsDataSet cities({"北京", city, "上海"});
+        const Row recipient = longRecipient;
         TemplateReportPage page(catalogue.waybillTemplate(2), SlotRows{reader(longSender), [&](const QString& column) {
                                     return column == QStringLiteral("城市") ? cities.current() : recipient.value(column);
                                 }});
         page.DataSet = &cities;
         page.ShowProgress = false;
+        page.PrinterSettings.FirstPage = firstPage;
+        page.PrinterSettings.LastPage = lastPage;
         system.jobs.clear();
+        connect(&page, &ReportPage::previewOpened, this, [&](TQRStandardPreview* window) {
+            whenLaidOut(page, window, [window] {
+                for (QToolButton* button : window->findChildren<QToolButton*>())
+                    if (button->text() == QStringLiteral("打 印"))
+                        button->click();
+            });
+        });
+        page.Preview();
 
-        page.Print();
-        QCOMPARE(dialogs.messages.size(), 1);
+        QCOMPARE(system.jobs.size(), printed ? 1 : 0);
+        QCOMPARE(dialogs.messages.size(), asked ? 1 : 0);
+        if (!asked)
+            return;
         const RecordedMessage& question = dialogs.messages.first();
         QCOMPARE(question.buttons, MessageButtons::PrintOrReturn);
         QCOMPARE(question.title, QStringLiteral("提示"));
-        // The large-type city on page 2 only: page, field, whole value and what it loses.
-        const QString city = QStringLiteral("克孜勒苏柯尔克孜自治州阿图什市");
+        // The large-type city on page 2: page, field, whole value and what it loses.
         QVERIFY2(question.text.startsWith(QStringLiteral("1 页共 1 处文字未能完整打印")), qPrintable(question.text));
         QVERIFY2(question.text.contains(QStringLiteral("第 2 页  收件人城市（大字）：") + city + QStringLiteral("\n    印不下：")),
                  qPrintable(question.text));
         const QString lost = question.text.section(QStringLiteral("印不下："), 1).section(QLatin1Char('\n'), 0, 0);
         QVERIFY(!lost.isEmpty());
         QVERIFY(city.endsWith(lost));
-        if (printAnyway) {
-            QCOMPARE(system.jobs.size(), 1);
+        if (printed)
             QCOMPARE(system.jobs.first().sheets.size(), 3);
-        } else {
-            QVERIFY(system.jobs.isEmpty());
-        }
-
-        // Nothing cut: no question, printed at once.
-        dialogs.clear();
-        system.jobs.clear();
-        cities.rows = {"北京", "乌鲁木齐"};
-        page.Print();
-        QVERIFY2(dialogs.messages.isEmpty(), qPrintable(dialogs.texts().join('\n')));
-        QCOMPARE(system.jobs.size(), 1);
     }
 
-    // The preview's 打 印 button asks the same question.
+    // With shrinking off the preview's 打 印 asks about today's cuts.
     void previewPrintButtonAsks()
     {
         AnsweringDialogs dialogs;
         dialogs.answers = {MessageResult::Cancel};
-        Catalogue catalogue(PrintWindowKind::Dd);   // shrinking off: today's cut
+        Catalogue catalogue(PrintWindowKind::Dd);
         TemplateReportPage page(catalogue.waybillTemplate(18), SlotRows{reader(longSender), reader(longRecipient)});
         system.jobs.clear();
         connect(&page, &ReportPage::previewOpened, this, [&](TQRStandardPreview* window) {
@@ -355,6 +368,37 @@ private Q_SLOTS:
         QCOMPARE(dialogs.messages.size(), 1);
         QVERIFY(dialogs.messages.first().text.contains(QStringLiteral("第 1 页  收件单位：") + longRecipient.value("收件单位")));
         QVERIFY(system.jobs.isEmpty());
+    }
+
+    // render --check alone lays the pages out and prints nothing: the same list, with what each cut
+    // loses; with --shrink the long values fit and nothing is listed.
+    void renderCheckWithoutPrinting()
+    {
+        RenderRun cut, shrunk, neither;
+        QStringList written;
+        {
+            TemporaryAddressBook book;
+            // outr: 姓名 城市 寄件单位 邮编 地址; inr: 姓名 城市
+            book.insert(QStringLiteral("outr"), {"王立新", "", "", "", longSender.value("地址")});
+            book.insert(QStringLiteral("inr"), {"张伟", "北京"});
+            const QStringList ems{"--check", "--window", "dd", "--template", "1"};
+            cut = runRenderInProcess(ems);
+            shrunk = runRenderInProcess(ems + QStringList{"--shrink"});
+            neither = runRenderInProcess({"--window", "dd", "--template", "1"});
+            written = QDir().entryList(QDir::Files | QDir::NoDotAndDotDot);
+        }
+
+        QCOMPARE(cut.status, 3);
+        QVERIFY2(cut.output.contains(QStringLiteral("checked, nothing printed\n1 页共 1 处文字未能完整打印\n第 1 页  寄件人地址：")
+                                     + longSender.value("地址") + QStringLiteral("\n    印不下：")),
+                 qPrintable(cut.output));
+        const QString lost = cut.output.section(QStringLiteral("印不下："), 1).trimmed();
+        QVERIFY(!lost.isEmpty());
+        QVERIFY(longSender.value("地址").endsWith(lost));
+        QCOMPARE(shrunk.status, 0);
+        QVERIFY2(!shrunk.output.contains(QStringLiteral("未能完整打印")), qPrintable(shrunk.output));
+        QCOMPARE(neither.status, 2);
+        QCOMPARE(written, QStringList{"data.mdb"});
     }
 
     // After 设置字体 with a 20 px face the date's month and day no longer fit their 25 px boxes in

@@ -115,10 +115,10 @@ RenderOptions parseArguments(QStringList args)
     }
     options.pdfFile = values.value("--pdf");
     options.printer = values.value("--printer");
-    if (!options.pdfFile.isEmpty() && !options.printer.isEmpty())
-        throw Error(QStringLiteral("give only one of --pdf FILE and --printer NAME"));
-    if (options.pdfFile.isEmpty() && options.printer.isEmpty() && !options.check)
-        throw Error(QStringLiteral("give one of --pdf FILE and --printer NAME, or --check"));
+    // --check alone only lays the pages out.
+    const int destinations = int(!options.pdfFile.isEmpty()) + int(!options.printer.isEmpty());
+    if (destinations > 1 || (destinations == 0 && !options.check))
+        throw Error(QStringLiteral("give exactly one of --pdf FILE and --printer NAME"));
     return options;
 }
 

@@ -39,7 +39,8 @@ public:
     // has been closed, processing events meanwhile.
     void Preview();
     // Lays the page out afresh towards the printer of PrinterSettings, with the progress window.
-    // When text would be cut, asks first whether to print anyway (no: nothing is printed).
+    // When the preview's pages to be printed cut text, asks first whether to print anyway (no:
+    // nothing is printed).
     void Print();
     // Lays the page out as the preview would, printing nothing: the texts that would be cut.
     // Empty while a run of this page is in progress.
@@ -80,6 +81,8 @@ Q_SIGNALS:
     void printStarted(corvane::TPageRun* run, QWidget* progressWindow);
 
 private:
+    // False when the preview's layout cuts text on the pages to be printed and the user goes back.
+    bool confirmCutTexts();
     void layoutRows(TPageRun& run);
     void layoutBand(TPageRun& run);
     void beginNewPage(TPageRun& run);

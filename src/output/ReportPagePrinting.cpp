@@ -44,12 +44,26 @@ QList<TPageRun::CutText> ReportPage::checkLayout()
     return run.cutTexts();
 }
 
+bool ReportPage::confirmCutTexts()
+{
+    // 打 印 is pressed in the preview, whose run laid the pages out as the printer will: what
+    // it cut on the pages to be printed is cut on paper too.
+    const TPageRun* run = m_previewRun.get();
+    if (!run || run->status() != TPageRun::Status::Finished || run == m_activeRun)
+        return true;
+    QList<TPageRun::CutText> cuts;
+    for (const TPageRun::CutText& cut : run->cutTexts())
+        if ((PrinterSettings.FirstPage <= 0 || cut.page >= PrinterSettings.FirstPage)
+            && (PrinterSettings.LastPage <= 0 || cut.page <= PrinterSettings.LastPage))
+            cuts.append(cut);
+    return cuts.isEmpty() || Dialogs::askToPrintCutText(nullptr, cutTextQuestion(cuts));
+}
+
 void ReportPage::Print()
 {
     try {
-        if (const QList<TPageRun::CutText> cuts = checkLayout(); !cuts.isEmpty())
-            if (!Dialogs::askToPrintCutText(nullptr, cutTextQuestion(cuts)))
-                return;
+        if (!confirmCutTexts())
+            return;
         printJob();
     } catch (const std::exception& e) {
         Dialogs::showError(nullptr, messageOf(e));
