@@ -57,13 +57,15 @@ void ViewBox::paintEvent(QPaintEvent* event)
     QPainter painter(this);
     const QRect inner = rect().adjusted(border + textMargin, border + textMargin, -(border + textMargin),
                                         -(border + textMargin));
-    painter.setClipRect(rect().adjusted(border, border, -border, -border));
-    // The type and lines the paper carries, spaced as the page engine spaces them.
+    // The type and lines the paper carries, spaced as the page engine spaces them. Shrunk text
+    // fills the box from its top edge as it does on paper, over the sunken border: inside the
+    // border it would lose its last line to the 6 pixels the border and margin take.
     const FittedText text = fitted();
+    painter.setClipRect(text.shrunk ? rect() : rect().adjusted(border, border, -border, -border));
     painter.setFont(text.viewFont);
     painter.setPen(slot.colour);
     const LineMetrics metrics = lineMetrics(text.viewFont, this);
-    double y = inner.top();
+    double y = text.shrunk ? 0 : inner.top();
     for (const QString& line : text.lines) {
         if (y > inner.bottom())
             break;
