@@ -387,7 +387,10 @@ private Q_SLOTS:
         for (int k = 1; k <= 597; ++k)
             large += now.slot(k).largeType;
         QCOMPARE(large, 11);
-        // Print boxes take the same type as their view boxes; the banner keeps its own.
+        // Print boxes take the same type as their view boxes; the banner keeps its own. (The type as
+        // chosen: 王立新 in 20 px italic needs two lines of its box, and shrinking to fit would
+        // print it smaller.)
+        w.model().setShrinkToFit(false);
         TemplateReportPage& page = w.reportPage(15);
         page.fillBand();
         QCOMPARE(page.band.element("QRRichText254")->font.family(), QStringLiteral("宋体"));

@@ -29,13 +29,16 @@ namespace {
 
 const char* const usage =
     "usage: corvane render --window dd|edd|pd|ped --template N [--sender-row K] [--recipient-row K]\n"
-    "                      [--move-x PX] [--move-y PX] [--check] [--book FILE]\n"
-    "                      (--pdf FILE | --printer NAME)\n"
+    "                      [--move-x PX] [--move-y PX] [--shrink] [--check] [--book FILE]\n"
+    "                      [--pdf FILE | --printer NAME]\n"
     "Lays template N of the window's catalogue out with row K of outr as the sender and row K of\n"
     "inr (dd) or excel (edd) as the recipient; pd and ped print one page per row of inr or excel.\n"
     "Reads the address book FILE, else data.mdb in the working directory, else the user's own\n"
-    "book $XDG_DATA_HOME/corvane/data.mdb, made empty when missing. --check lists the texts that\n"
-    "did not fit their boxes (page, field, whole value) and exits with status 3 when there are any.\n";
+    "book $XDG_DATA_HOME/corvane/data.mdb, made empty when missing. --shrink prints a text too long\n"
+    "for its box in smaller type (down to 9 px) instead of cutting it, as the print windows'\n"
+    "自动缩小字号 does. --check lists the texts that are cut (page, field, whole value, the part left\n"
+    "out) and exits with status 3 when there are any; without --pdf or --printer it only lays the\n"
+    "pages out.\n";
 
 void printError(const QString& message)
 {
@@ -53,6 +56,7 @@ struct RenderOptions {
     QString printer;
     QString book;
     bool check = false;
+    bool shrink = false;
 };
 
 std::optional<int> parseInt(const QString& text)
@@ -67,6 +71,7 @@ RenderOptions parseArguments(QStringList args)
 {
     RenderOptions options;
     options.check = args.removeAll(QStringLiteral("--check")) > 0;
+    options.shrink = args.removeAll(QStringLiteral("--shrink")) > 0;
     bool haveWindow = false;
     QHash<QString, QString> values;
     for (int i = 0; i < args.size(); ++i) {
@@ -118,7 +123,9 @@ RenderOptions parseArguments(QStringList args)
     options.book = values.value("--book");
     if (values.contains("--book") && options.book.isEmpty())
         throw Error(QStringLiteral("--book needs a file name"));
-    if (options.pdfFile.isEmpty() == options.printer.isEmpty())
+    // --check alone only lays the pages out.
+    const int destinations = int(!options.pdfFile.isEmpty()) + int(!options.printer.isEmpty());
+    if (destinations > 1 || (destinations == 0 && !options.check))
         throw Error(QStringLiteral("give exactly one of --pdf FILE and --printer NAME"));
     return options;
 }
@@ -187,6 +194,7 @@ QString unknownPrinter(const QString& name, const QStringList& installed)
 
 int render(const RenderOptions& options)
 {
+    NoPrintingSystem noPrinters; // the check alone asks no print service
     const OpenBook::Choice book = OpenBook::prepare(options.book);
     if (book.created)
         printError(OpenBook::createdNotice(book.path));
@@ -210,12 +218,33 @@ int render(const RenderOptions& options)
     Catalogue catalogue(options.window);
     if (options.moveX != 0 || options.moveY != 0)
         catalogue.moveAll(options.moveX, options.moveY);
+    catalogue.setShrinkToFit(options.shrink);
     TemplateReportPage page(catalogue.waybillTemplate(options.templateNumber),
                             SlotRows{currentRowReader(senders), currentRowReader(recipients)});
     ListDataSet rows(&recipients);
     if (batch)
         page.DataSet = &rows;
     page.ShowProgress = false;
+
+    const auto reportCuts = [](const QList<TPageRun::CutText>& cuts) {
+        if (cuts.isEmpty())
+            return 0;
+        std::printf("%s\n", cutTextSummary(cuts).toLocal8Bit().constData());
+        const QStringList lines = cutTextLines(cuts);
+        for (qsizetype i = 0; i < lines.size(); ++i) {
+            std::printf("%s\n", lines.at(i).toLocal8Bit().constData());
+            if (const QString loss = cutTextLossLine(cuts.at(i)); !loss.isEmpty())
+                std::printf("%s\n", loss.toLocal8Bit().constData());
+        }
+        return 3;
+    };
+    if (options.pdfFile.isEmpty() && options.printer.isEmpty()) {
+        // Only the check: laid out as the preview lays it out, nothing printed.
+        page.setPrintingSystem(&noPrinters);
+        const QList<TPageRun::CutText> cuts = page.checkLayout();
+        std::printf("checked, nothing printed\n");
+        return reportCuts(cuts);
+    }
 
     std::unique_ptr<PrintingSystem> system;
     if (!options.pdfFile.isEmpty()) {
@@ -245,12 +274,7 @@ int render(const RenderOptions& options)
     if (!options.check)
         return 0;
     // Printed in full either way; the check only tells what did not fit.
-    if (cuts.isEmpty())
-        return 0;
-    std::printf("%s\n", cutTextSummary(cuts).toLocal8Bit().constData());
-    for (const QString& line : cutTextLines(cuts))
-        std::printf("%s\n", line.toLocal8Bit().constData());
-    return 3;
+    return reportCuts(cuts);
 }
 
 }

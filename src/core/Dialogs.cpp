@@ -37,6 +37,12 @@ bool Dialogs::confirm(QWidget* parent, const QString& text)
                              MessageButtons::OkCancel) == MessageResult::Ok;
 }
 
+bool Dialogs::askToPrintCutText(QWidget* parent, const QString& text)
+{
+    return current().message(parent, QStringLiteral("提示"), text, MessageIcon::Warning,
+                             MessageButtons::PrintOrReturn) == MessageResult::Ok;
+}
+
 QString Dialogs::errorText(const QString& text)
 {
     // A Chinese sentence already ends in its own stop; "。." would read as a typing slip.

@@ -9,7 +9,7 @@ class QWidget;
 namespace corvane {
 
 enum class MessageIcon { None, Information, Question, Warning, Stop };
-enum class MessageButtons { Ok, OkCancel };
+enum class MessageButtons { Ok, OkCancel, PrintOrReturn };
 enum class MessageResult { Ok, Cancel };
 
 // Every message box and file dialog of the program goes through here, so tests can answer them.
@@ -36,6 +36,8 @@ public:
     static void hint(QWidget* parent, const QString& text, MessageIcon icon = MessageIcon::None);
     // "提示" question with OK and Cancel and a warning icon; true on OK.
     static bool confirm(QWidget* parent, const QString& text);
+    // "提示" question before printing text that will be cut: "继续打印" (true) or "返回修改".
+    static bool askToPrintCutText(QWidget* parent, const QString& text);
     // The application's standard error box: application title, stop icon, OK.
     static void showError(QWidget* parent, const QString& text);
     // The error box's title: the one set, else the application's display name.

@@ -12,6 +12,16 @@ namespace {
 
 thread_local ParagraphWrapCache* currentWrapCache = nullptr;
 
+// A character's advance in the face, measured the first time it is asked for.
+template <typename Measure>
+double characterAdvance(ParagraphWrapCache::FaceAdvances& face, QChar c, Measure&& measure)
+{
+    auto found = face.advances.constFind(c.unicode());
+    if (found == face.advances.cend())
+        found = face.advances.insert(c.unicode(), measure().horizontalAdvance(c));
+    return *found;
+}
+
 // Whether the paragraph is surely one line at the width: it holds nothing that breaks a line of
 // its own accord, and the advances of its characters add up to the width with a line's height to
 // spare (for what the line breaking adds: kerning, and how far a glyph reaches past its advance).
@@ -35,10 +45,7 @@ bool fitsOnOneLine(const QString& text, const QFont& font, QPaintDevice* device,
         face.lineHeight = measure().height();
     double total = face.lineHeight;
     for (const QChar c : text) {
-        auto found = face.advances.constFind(c.unicode());
-        if (found == face.advances.cend())
-            found = face.advances.insert(c.unicode(), measure().horizontalAdvance(c));
-        total += *found;
+        total += characterAdvance(face, c, measure);
         if (total > width)
             return false;
     }
@@ -103,6 +110,11 @@ ParagraphWrapCache::~ParagraphWrapCache()
     currentWrapCache = m_previous;
 }
 
+ParagraphWrapCache::FaceAdvances& ParagraphWrapCache::faceAdvances(const QFont& font, QPaintDevice* device)
+{
+    return m_characterAdvances[Key{QString(), font, device->devType(), device->logicalDpiX(), device->logicalDpiY(), 0}];
+}
+
 size_t qHash(const ParagraphWrapCache::Key& key, size_t seed)
 {
     return qHashMulti(seed, key.text, key.font, key.deviceType, key.dpiX, key.dpiY, key.width);
@@ -123,9 +135,7 @@ QList<std::pair<int, int>> wrapParagraph(const QString& text, const QFont& font,
         ++cache->m_hits;
         return *lines;
     }
-    // The characters' advances in this font on this kind of device.
-    ParagraphWrapCache::FaceAdvances& face =
-        cache->m_characterAdvances[ParagraphWrapCache::Key{QString(), font, key.deviceType, key.dpiX, key.dpiY, 0}];
+    ParagraphWrapCache::FaceAdvances& face = cache->faceAdvances(font, device);
     QList<std::pair<int, int>> lines = fitsOnOneLine(text, font, device, width, face)
                                            ? QList<std::pair<int, int>>{{0, int(text.size())}}
                                            : layOutParagraph(text, font, device, width, false).lines;
@@ -173,6 +183,29 @@ double textAdvance(const QString& text, const QFont& font, QPaintDevice* device)
     if (cache->m_advances.size() < ParagraphWrapCache::capacity)
         cache->m_advances.insert(std::move(key), advance);
     return advance;
+}
+
+double characterAdvances(QStringView text, const QFont& font, QPaintDevice* device)
+{
+    ParagraphWrapCache* cache = currentWrapCache;
+    if (!cache || !device) {
+        const QFontMetricsF metrics(font, device);
+        double total = 0;
+        for (const QChar c : text)
+            total += metrics.horizontalAdvance(c);
+        return total;
+    }
+    ParagraphWrapCache::FaceAdvances& face = cache->faceAdvances(font, device);
+    std::optional<QFontMetricsF> metrics;
+    const auto measure = [&]() -> const QFontMetricsF& {
+        if (!metrics)
+            metrics.emplace(font, device);
+        return *metrics;
+    };
+    double total = 0;
+    for (const QChar c : text)
+        total += characterAdvance(face, c, measure);
+    return total;
 }
 
 }

@@ -29,6 +29,11 @@ ShapedParagraph shapeParagraph(const QString& text, const QFont& font, QPaintDev
 // The advance of the text on one line in the font on the device (QFontMetricsF::horizontalAdvance).
 double textAdvance(const QString& text, const QFont& font, QPaintDevice* device);
 
+// The advances of the text's characters added up, in the font on the device: the text's width
+// before kerning and shaping, without laying it out. While a wrap cache lives, each character's
+// advance in a font is measured once.
+double characterAdvances(QStringView text, const QFont& font, QPaintDevice* device);
+
 // While one lives, wrapParagraph, shapeParagraph and textAdvance on this thread remember the breaks it finds and answers the
 // same paragraph in the same font at the same width on a device of the same kind and resolution
 // from memory: a batch repeats the sender and most values on every page. The breaks depend on
@@ -67,10 +72,14 @@ private:
     friend QList<std::pair<int, int>> wrapParagraph(const QString&, const QFont&, QPaintDevice*, double);
     friend ShapedParagraph shapeParagraph(const QString&, const QFont&, QPaintDevice*, double);
     friend double textAdvance(const QString&, const QFont&, QPaintDevice*);
+    friend double characterAdvances(QStringView, const QFont&, QPaintDevice*);
 
     QHash<Key, QList<std::pair<int, int>>> m_lines;
     QHash<Key, ShapedParagraph> m_shaped;
     QHash<Key, double> m_advances; // width 0
+    // The characters' advances in a font on a kind of device.
+    FaceAdvances& faceAdvances(const QFont& font, QPaintDevice* device);
+
     QHash<Key, FaceAdvances> m_characterAdvances; // no text, width 0
     ParagraphWrapCache* m_previous;
     int m_layouts = 0;

@@ -17,7 +17,7 @@ struct BandElement {
     Kind kind = Kind::PrintBox;
     QString name;               // "QRRichText12", "QRLabel1"
     QRectF rect;                // Left, Top, Width, Height
-    QFont font;                 // applied to the whole text; whole points
+    QFont font;                 // applied to the whole text; whole points unless shrunk to fit
     QColor colour = Qt::black;
     Qt::Alignment alignment = Qt::AlignLeft;
     bool enabled = true;

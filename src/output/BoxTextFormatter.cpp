@@ -37,21 +37,23 @@ const QList<QGlyphRun>& glyphsOf(const ShapedParagraph& shaped, qsizetype line)
 }
 
 int BoxTextFormatter::drawParagraphs(QPainter& painter, const QRect& box, const QStringList& paragraphs,
-                                     const QFont& font, Qt::Alignment alignment, bool* complete)
+                                     const QFont& font, Qt::Alignment alignment, bool* complete, QString* lost)
 {
     PainterCanvas canvas(painter);
     const QFont previousFont = painter.font();
-    const int drawn = drawParagraphs(canvas, box, paragraphs, font, alignment, complete);
+    const int drawn = drawParagraphs(canvas, box, paragraphs, font, alignment, complete, lost);
     painter.setFont(previousFont);
     return drawn;
 }
 
 int BoxTextFormatter::drawParagraphs(PageCanvas& canvas, const QRect& box,
                                      const QStringList& paragraphs, const QFont& font,
-                                     Qt::Alignment alignment, bool* complete)
+                                     Qt::Alignment alignment, bool* complete, QString* lost)
 {
     if (complete)
         *complete = true;
+    if (lost)
+        lost->clear();
     QPaintDevice* device = canvas.device();
     const QFont deviceFont(font, device);
     const LineMetrics metrics = lineMetrics(font, device);
@@ -64,11 +66,14 @@ int BoxTextFormatter::drawParagraphs(PageCanvas& canvas, const QRect& box,
         for (qsizetype l = 0; l < shaped.lines.size(); ++l) {
             const auto& [start, length] = shaped.lines.at(l);
             if (lineTop + metrics.height() > bottom) {
-                if (complete) {
+                if (complete || lost) {
                     QString rest = paragraph.mid(start);
                     for (qsizetype q = p + 1; q < paragraphs.size(); ++q)
                         rest += paragraphs.at(q);
-                    *complete = rest.trimmed().isEmpty();
+                    if (complete)
+                        *complete = rest.trimmed().isEmpty();
+                    if (lost)
+                        *lost = rest.trimmed();
                 }
                 return drawn;
             }

@@ -27,4 +27,28 @@ QStringList cutTextLines(const QList<TPageRun::CutText>& cuts)
     return lines;
 }
 
+QString cutTextLossLine(const TPageRun::CutText& cut)
+{
+    if (cut.lost.isEmpty())
+        return {};
+    QString lost = cut.lost;
+    lost.replace(QLatin1Char('\n'), QLatin1Char(' '));
+    return QStringLiteral("    印不下：") + lost;
+}
+
+QString cutTextQuestion(const QList<TPageRun::CutText>& cuts)
+{
+    constexpr int shown = 30;
+    const QStringList lines = cutTextLines(cuts);
+    QString text = cutTextSummary(cuts) + QStringLiteral("，打印出来会缺字：\n");
+    for (qsizetype i = 0; i < lines.size() && i < shown; ++i) {
+        text += QLatin1Char('\n') + lines.at(i);
+        if (const QString loss = cutTextLossLine(cuts.at(i)); !loss.isEmpty())
+            text += QLatin1Char('\n') + loss;
+    }
+    if (lines.size() > shown)
+        text += QStringLiteral("\n…… 另有 %1 处").arg(lines.size() - shown);
+    return text + QStringLiteral("\n\n“继续打印”照样打印；“返回修改”不打印，回去修改文字或字号。");
+}
+
 }

@@ -13,4 +13,11 @@ QString cutTextSummary(const QList<TPageRun::CutText>& cuts);
 // One line per cut text: "第 2 页  收件人城市（大字）：乌鲁木齐".
 QStringList cutTextLines(const QList<TPageRun::CutText>& cuts);
 
+// What a cut text loses, under its line: "    印不下：齐" (empty when nothing is known of it).
+QString cutTextLossLine(const TPageRun::CutText& cut);
+
+// The question before printing: the summary, then each cut with what it loses (the first 30,
+// and how many more).
+QString cutTextQuestion(const QList<TPageRun::CutText>& cuts);
+
 }

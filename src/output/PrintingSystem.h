@@ -31,4 +31,14 @@ public:
     static PrintingSystem& builtIn();
 };
 
+// No printer at all: a check, which prints nothing, lays pages out without asking any print service.
+class NoPrintingSystem final : public PrintingSystem {
+public:
+    QStringList printerNames() const override { return {}; }
+    int defaultPrinterIndex() const override { return -1; }
+    std::unique_ptr<PrinterDevice> openPrinter(int index) override;
+    std::unique_ptr<PrinterDevice> openPdfFile(const QString& fileName) override;
+    bool runSetupDialog(QWidget*, PrinterSetupRequest&) override { return false; }
+};
+
 }

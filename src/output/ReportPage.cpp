@@ -161,10 +161,13 @@ void ReportPage::drawElement(TPageRun& run, const BandElement& element, double b
     canvas.setPen(element.colour);
     if (element.kind == BandElement::Kind::PrintBox) {
         bool complete = true;
-        BoxTextFormatter::drawParagraphs(canvas, box, element.lines, element.font, element.alignment, &complete);
+        QString lost;
+        BoxTextFormatter::drawParagraphs(canvas, box, element.lines, element.font, element.alignment, &complete,
+                                         &lost);
         if (!complete)
             run.recordCutText(element.field.isEmpty() ? element.name : element.field,
-                              element.value.isEmpty() ? element.lines.join(QLatin1Char('\n')) : element.value);
+                              element.value.isEmpty() ? element.lines.join(QLatin1Char('\n')) : element.value,
+                              lost);
         return;
     }
     // Banner label: line height from the font's text height on the device, back in tenths;

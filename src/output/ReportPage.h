@@ -4,6 +4,7 @@
 #include "output/PreviewOptions.h"
 #include "output/PrinterSettings.h"
 #include "output/ReportDataSet.h"
+#include "output/TPageRun.h"
 
 #include <QObject>
 #include <QPointer>
@@ -16,7 +17,6 @@ class QWidget;
 namespace corvane {
 
 class PrintingSystem;
-class TPageRun;
 class TQRStandardPreview;
 
 // A report page (QuickRepN): a page of the template's size with one detail band, laid out
@@ -43,7 +43,12 @@ public:
     // has been closed, processing events meanwhile.
     void Preview();
     // Lays the page out afresh towards the printer of PrinterSettings, with the progress window.
+    // When the preview's pages to be printed cut text, asks first whether to print anyway (no:
+    // nothing is printed).
     void Print();
+    // Lays the page out as the preview would, printing nothing: the texts that would be cut.
+    // Empty while a run of this page is in progress.
+    QList<TPageRun::CutText> checkLayout();
     // Print without the error box: false when nothing was printed because the page is busy
     // or no printer is installed; printing-system errors throw corvane::Error.
     bool printJob();
@@ -82,6 +87,8 @@ Q_SIGNALS:
     void runEnded();
 
 private:
+    // False when the preview's layout cuts text on the pages to be printed and the user goes back.
+    bool confirmCutTexts();
     void layoutRows(TPageRun& run);
     void layoutBand(TPageRun& run);
     void beginNewPage(TPageRun& run);

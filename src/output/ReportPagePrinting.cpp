@@ -3,6 +3,7 @@
 #include "core/Dialogs.h"
 #include "core/Error.h"
 #include "output/PrinterDevice.h"
+#include "output/CutTextReport.h"
 #include "output/PrintingSystem.h"
 #include "output/ReportWindows.h"
 #include "output/TPageRun.h"
@@ -34,9 +35,36 @@ bool ReportPage::printJob()
     return layout(run);
 }
 
+QList<TPageRun::CutText> ReportPage::checkLayout()
+{
+    if (m_busy)
+        return {};
+    TPageRun run(printingSystem());
+    run.setDestination(TPageRun::Destination::Check);
+    layout(run);
+    return run.cutTexts();
+}
+
+bool ReportPage::confirmCutTexts()
+{
+    // 打 印 is pressed in the preview, whose run laid the pages out as the printer will: what
+    // it cut on the pages to be printed is cut on paper too.
+    const TPageRun* run = m_previewRun.get();
+    if (!run || run->status() != TPageRun::Status::Finished || run == m_activeRun)
+        return true;
+    QList<TPageRun::CutText> cuts;
+    for (const TPageRun::CutText& cut : run->cutTexts())
+        if ((PrinterSettings.FirstPage <= 0 || cut.page >= PrinterSettings.FirstPage)
+            && (PrinterSettings.LastPage <= 0 || cut.page <= PrinterSettings.LastPage))
+            cuts.append(cut);
+    return cuts.isEmpty() || Dialogs::askToPrintCutText(nullptr, cutTextQuestion(cuts));
+}
+
 void ReportPage::Print()
 {
     try {
+        if (!confirmCutTexts())
+            return;
         printJob();
     } catch (const JobCancelled& e) {
         Dialogs::hint(nullptr, e.message(), MessageIcon::Information);

@@ -152,7 +152,7 @@ void TPageRun::begin()
         return;
     }
     m_scale = screenScale();
-    if (!m_printer)
+    if (!m_printer || m_destination == Destination::Check)
         return;
     m_printer->applySettings(m_settings);
     const PrinterCapabilities caps = m_printer->capabilities();

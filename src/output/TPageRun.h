@@ -24,7 +24,8 @@ class ReportPage;
 class TPageRun : public QObject {
     Q_OBJECT
 public:
-    enum class Destination { Preview, Printer };
+    // Check: laid out at the preview's resolution to learn what would be cut; nothing is kept.
+    enum class Destination { Preview, Printer, Check };
     enum class Status { Idle, Running, Finished };
 
     // The output settings: first from the printer, then from the report page.
@@ -79,15 +80,20 @@ public:
     bool jobOpened() const { return m_jobOpen; }
     TPageStore* store() const { return m_store.get(); }
 
-    // A print box whose text did not fit: the page it is on, what it prints and the whole value.
+    // A print box whose text did not fit: the page it is on, what it prints, the whole value
+    // and the part of it that was left out.
     struct CutText {
         int page = 0;
         QString field;
         QString value;
+        QString lost;
     };
     // The print boxes of this run that printed only part of their text, in layout order.
     const QList<CutText>& cutTexts() const { return m_cutTexts; }
-    void recordCutText(const QString& field, const QString& value) { m_cutTexts.append({m_pageCount, field, value}); }
+    void recordCutText(const QString& field, const QString& value, const QString& lost = QString())
+    {
+        m_cutTexts.append({m_pageCount, field, value, lost});
+    }
 
     // Recorded page n of a preview run, or nullptr (not finished, or the run not begun).
     std::unique_ptr<QPicture> GetPage(int n) const;

@@ -1,5 +1,6 @@
 #include "output/TemplateReportPage.h"
 
+#include "output/SlotTextFit.h"
 #include "templates/BannerLabel.h"
 #include "templates/TemplateFilling.h"
 #include "templates/WaybillTemplate.h"
@@ -41,23 +42,29 @@ TemplateReportPage::TemplateReportPage(WaybillTemplate& waybillTemplate, SlotRow
 
 void TemplateReportPage::fillBand()
 {
-    // The same filling as fillTemplate; the layout run's wrap cache answers the values that
-    // repeat on every page of a batch.
+    // The same filling as fillTemplate, each value in the type it fits; the layout run's wrap
+    // cache answers the values that repeat on every page of a batch.
     auto& textSlots = m_template.textSlots;
     QStringList values;
+    QList<FittedText> fitted;
     values.reserve(textSlots.size());
+    fitted.reserve(textSlots.size());
     for (TextSlot& slot : textSlots) {
         values.append(slotText(slot, m_rows));
-        slot.lines = viewBoxLines(values.last(), slot.font, slot.viewRect.width());
+        const size_t i = size_t(fitted.size());
+        const bool sameType = i < m_sources.size() && m_sources[i].font == slot.font;
+        fitted.append(fitSlotText(slot, values.last(), m_template.shrinkToFit,
+                                  sameType ? m_sources[i].printFont : outputFont(slot.font)));
+        slot.lines = fitted.last().lines;
     }
-    if (!bandMatchesTemplate()) {
+    if (!bandMatchesTemplate())
         takeTemplate();
-        return;
-    }
-    // Only the texts changed: the elements keep their place and type.
+    // The elements keep their place; text and type follow the values.
     for (qsizetype i = 0; i < textSlots.size(); ++i) {
-        band.elements[i].lines = textSlots[i].lines;
-        band.elements[i].value = values.at(i);
+        BandElement& box = band.elements[i];
+        box.lines = fitted.at(i).lines;
+        box.value = values.at(i);
+        box.font = fitted.at(i).font;
     }
 }
 
@@ -92,9 +99,9 @@ void TemplateReportPage::takeTemplate()
     m_sources.reserve(size_t(m_template.textSlots.size()));
     m_bannerSource = m_template.banner;
     for (const TextSlot& slot : m_template.textSlots) {
-        m_sources.push_back({slot.rect, slot.font, slot.colour});
+        m_sources.push_back({slot.rect, slot.font, slot.colour, outputFont(slot.font)});
         BandElement box = BandElement::printBox(QStringLiteral("QRRichText%1").arg(slot.number),
-                                                slot.rectTenths(), outputFont(slot.font));
+                                                slot.rectTenths(), m_sources.back().printFont);
         box.colour = slot.colour;
         box.lines = slot.lines;
         box.field = fieldName(slot);

@@ -38,6 +38,7 @@ private:
         QRect rect;
         QFont font;
         QColor colour;
+        QFont printFont; // outputFont(font), made once: a page of a batch makes no type of its own
     };
     bool bandMatchesTemplate() const;
 

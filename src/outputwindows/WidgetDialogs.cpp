@@ -28,11 +28,23 @@ MessageResult WidgetDialogs::message(QWidget* parent, const QString& title, cons
 {
     QMessageBox box(parent);
     setUp(box, title, text, icon);
-    if (buttons == MessageButtons::OkCancel) {
+    switch (buttons) {
+    case MessageButtons::OkCancel:
         box.setStandardButtons(QMessageBox::Ok | QMessageBox::Cancel);
         box.setDefaultButton(QMessageBox::Ok);
-    } else {
+        break;
+    case MessageButtons::Ok:
         box.setStandardButtons(QMessageBox::Ok);
+        break;
+    case MessageButtons::PrintOrReturn: {
+        // Going back is the safe answer: it is the default, and Esc gives it too.
+        QPushButton* print = box.addButton(QStringLiteral("继续打印"), QMessageBox::AcceptRole);
+        QPushButton* back = box.addButton(QStringLiteral("返回修改"), QMessageBox::RejectRole);
+        box.setDefaultButton(back);
+        box.setEscapeButton(back);
+        box.exec();
+        return box.clickedButton() == print ? MessageResult::Ok : MessageResult::Cancel;
+    }
     }
     return box.exec() == QMessageBox::Ok ? MessageResult::Ok : MessageResult::Cancel;
 }

@@ -18,6 +18,7 @@
 #include "templates/FormPicture.h"
 
 #include <QCloseEvent>
+#include <QCheckBox>
 #include <QGroupBox>
 #include <QImageReader>
 #include <QGuiApplication>
@@ -44,7 +45,7 @@ QFont songTi(int pixelSize)
 
 // The tool bar, as data. Places are in the parent's coordinates; the preview caption and the
 // close button's x come from the window's traits.
-enum class ToolKind { BigButton, Group, Label, Edit, SmallButton };
+enum class ToolKind { BigButton, Group, Label, Edit, SmallButton, Check };
 enum class ToolText { Fixed, PreviewCaption };
 
 struct ToolItem {
@@ -67,6 +68,7 @@ const ToolItem toolItems[] = {
     {"Label2", ToolKind::Label, "GroupBox1", 229, 28, 0, 0, "左右移动", nullptr},
     {"Edit2", ToolKind::Edit, "GroupBox1", 296, 24, 41, 21, nullptr, nullptr},
     {"SpeedButton6", ToolKind::SmallButton, "GroupBox1", 352, 24, 57, 21, "确定", &PrintWindow::SpeedButton6Click},
+    {"ShrinkToFit", ToolKind::Check, nullptr, 236, 55, 180, 20, "自动缩小字号", nullptr},
 };
 
 // A 48 x 48 picture of a large "A" over a baseline: the type button.
@@ -213,6 +215,13 @@ void PrintWindow::buildToolBar()
             widget = label;
             break;
         }
+        case ToolKind::Check: {
+            auto* check = new QCheckBox(caption, parent);
+            check->setFocusPolicy(Qt::NoFocus);
+            check->setFont(songTi(14));
+            widget = check;
+            break;
+        }
         case ToolKind::Edit: {
             auto* edit = new QLineEdit(parent);
             edit->setStyleSheet(QStringLiteral("QLineEdit { border: 1px solid #7a7a7a; padding: 0 1px; background: white; }"));
@@ -231,15 +240,20 @@ void PrintWindow::buildToolBar()
     setType->setIcon(typeIcon());
     panel->findChild<QToolButton*>(QStringLiteral("SpeedButton3"))->setIcon(previewIcon(PreviewIcon::FitPage));
     panel->findChild<QToolButton*>(QStringLiteral("SpeedButton4"))->setIcon(previewIcon(PreviewIcon::Close));
+    auto* shrink = panel->findChild<QCheckBox*>(QStringLiteral("ShrinkToFit"));
+    shrink->setToolTip(QStringLiteral("放不下的文字缩小字号打印（最小 9 像素），不再截掉"));
+    shrink->setChecked(m_model.shrinkToFit());
+    connect(shrink, &QCheckBox::toggled, &m_model, &PrintWindowModel::setShrinkToFit);
     m_edit1 = panel->findChild<QLineEdit*>(QStringLiteral("Edit1"));
     m_edit2 = panel->findChild<QLineEdit*>(QStringLiteral("Edit2"));
 
     if (m_batch) {
-        // Between 关闭窗口 and 调整打印位置: the sender every waybill carries, and how many.
+        // Between 关闭窗口 and 调整打印位置, above 自动缩小字号: the sender every waybill
+        // carries, and how many.
         const int left = m_traits.closeButtonX + 73 + 8;
         m_summary = new QLabel(panel);
         m_summary->setObjectName(QStringLiteral("BatchSummary"));
-        m_summary->setGeometry(left, 10, 432 - left - 8, 62);
+        m_summary->setGeometry(left, 6, 432 - left - 8, 46);
         m_summary->setWordWrap(true);
         m_summary->setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
         QFont font = songTi(14);

@@ -40,6 +40,15 @@ QFont initialDialogFont()
 PrintWindowModel::PrintWindowModel(PrintWindowKind window, QObject* parent)
     : QObject(parent), m_catalogue(window), m_dialogFont(initialDialogFont())
 {
+    m_catalogue.setShrinkToFit(true);
+}
+
+void PrintWindowModel::setShrinkToFit(bool shrink)
+{
+    if (shrink == shrinkToFit())
+        return;
+    m_catalogue.setShrinkToFit(shrink);
+    Q_EMIT layoutChanged();
 }
 
 void PrintWindowModel::setRowSources(List* senders, List* recipients)

@@ -40,6 +40,10 @@ public:
     // A confirmed font: every ordinary slot's view and print box takes it; large-type slots
     // and banners keep theirs.
     void setType(const QFont& font, const QColor& colour);
+    // 自动缩小字号: every box of the window's templates prints a value too long for it in smaller
+    // type (on in a new window, kept while the program runs).
+    bool shrinkToFit() const { return m_catalogue.shrinkToFit(); }
+    void setShrinkToFit(bool shrink);
 
 Q_SIGNALS:
     // Positions or type changed.

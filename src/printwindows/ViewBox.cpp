@@ -1,6 +1,7 @@
 #include "printwindows/ViewBox.h"
 
 #include "output/FaceLineMetrics.h"
+#include "output/SlotTextFit.h"
 #include "printwindows/PrintWindowModel.h"
 #include "templates/TemplateFilling.h"
 
@@ -28,9 +29,17 @@ ViewBox::ViewBox(PrintWindowModel& model, int slotNumber, QWidget* parent)
     takeSlot();
 }
 
+FittedText ViewBox::fitted() const
+{
+    const Catalogue& catalogue = m_model.catalogue();
+    const TextSlot& slot = catalogue.slot(m_slot);
+    return fitSlotText(slot, slotText(slot, m_model.rows()),
+                       catalogue.waybillTemplate(catalogue.templateOfSlot(m_slot)).shrinkToFit);
+}
+
 QStringList ViewBox::lines() const
 {
-    return viewBoxLines(m_model.catalogue().slot(m_slot), m_model.rows());
+    return fitted().lines;
 }
 
 void ViewBox::takeSlot()
@@ -48,15 +57,18 @@ void ViewBox::paintEvent(QPaintEvent* event)
     QPainter painter(this);
     const QRect inner = rect().adjusted(border + textMargin, border + textMargin, -(border + textMargin),
                                         -(border + textMargin));
-    painter.setClipRect(rect().adjusted(border, border, -border, -border));
-    painter.setFont(slot.font);
+    // The type and lines the paper carries, spaced as the page engine spaces them. Shrunk text
+    // fills the box from its top edge as it does on paper, over the sunken border: inside the
+    // border it would lose its last line to the 6 pixels the border and margin take.
+    const FittedText text = fitted();
+    painter.setClipRect(text.shrunk ? rect() : rect().adjusted(border, border, -border, -border));
+    painter.setFont(text.viewFont);
     painter.setPen(slot.colour);
-    // Lines as the page engine spaces them, so the screen matches the paper.
-    const LineMetrics metrics = lineMetrics(slot.font, this);
-    double y = inner.top();
-    const double bottom = rect().bottom() + 1 - border;
+    const LineMetrics metrics = lineMetrics(text.viewFont, this);
+    double y = text.shrunk ? 0 : inner.top();
+    const double bottom = rect().bottom() + 1 - (text.shrunk ? 0 : border);
     bool first = true;
-    for (const QString& line : lines()) {
+    for (const QString& line : text.lines) {
         // Whole lines only: a line whose foot the box cuts off is not begun (the first always is).
         if (!first && y + metrics.height() > bottom)
             break;

@@ -1,4 +1,6 @@
 #pragma once
+#include "output/SlotTextFit.h"
+
 #include <QFrame>
 #include <QStringList>
 
@@ -7,8 +9,9 @@ namespace corvane {
 class PrintWindowModel;
 
 // A slot's view box (DBMemoK): read-only, bordered, multi-line, showing the value of its
-// column in the current row of its role, wrapped at its width in its type. The lines it shows
-// are exactly the lines the before-print step copies into the print box.
+// column in the current row of its role, wrapped at its width in its type, or in the smaller
+// type the value is printed in when it shrinks to fit. The lines it shows are exactly the lines
+// the before-print step copies into the print box.
 class ViewBox : public QFrame {
     Q_OBJECT
 public:
@@ -16,6 +19,8 @@ public:
 
     int slotNumber() const { return m_slot; }
     QStringList lines() const;
+    // The lines and the type shown, as the print box prints them.
+    FittedText fitted() const;
     // Place and type from the model's slot.
     void takeSlot();
 

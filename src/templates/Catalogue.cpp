@@ -218,4 +218,10 @@ void Catalogue::setOrdinaryType(const QFont& font, const QColor& colour)
             }
 }
 
+void Catalogue::setShrinkToFit(bool shrink)
+{
+    for (WaybillTemplate& t : m_templates)
+        t.shrinkToFit = shrink;
+}
+
 }

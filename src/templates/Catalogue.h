@@ -46,6 +46,9 @@ public:
     static constexpr int farthestPlace = 1 << 24;
     // Gives every slot that is not a large-type slot this type, print and view box alike.
     void setOrdinaryType(const QFont& font, const QColor& colour);
+    // Whether every template's boxes shrink their type to fit their text (off in a fresh copy).
+    void setShrinkToFit(bool shrink);
+    bool shrinkToFit() const { return !m_templates.isEmpty() && m_templates.first().shrinkToFit; }
 
 private:
     struct SlotPlace {

@@ -29,12 +29,16 @@ QStringList wrappedLines(const QString& paragraph, const QFont& font, int width)
     if (paragraph.isEmpty())
         return {QString()};
     QStringList lines;
-    QPaintDevice* screen = const_cast<QImage*>(&screenAt96Dpi());
-    for (const auto& [start, length] : wrapParagraph(paragraph, font, screen, width))
+    for (const auto& [start, length] : wrapParagraph(paragraph, font, viewBoxDevice(), width))
         lines << paragraph.mid(start, length);
     return lines;
 }
 
+}
+
+QPaintDevice* viewBoxDevice()
+{
+    return const_cast<QImage*>(&screenAt96Dpi());
 }
 
 QString slotText(const TextSlot& slot, const SlotRows& rows)

@@ -4,6 +4,8 @@
 #include "templates/WaybillTemplate.h"
 
 #include <QFont>
+
+class QPaintDevice;
 #include <QString>
 #include <QStringList>
 
@@ -11,6 +13,9 @@ namespace corvane {
 
 // The value of the slot's column in the row of the slot's role; null gives "".
 QString slotText(const TextSlot& slot, const SlotRows& rows);
+
+// The device view boxes measure text on: a 96-dpi screen, whatever the display in use.
+QPaintDevice* viewBoxDevice();
 
 // Width available to text inside a bordered view box of the given outer width.
 int viewBoxTextWidth(int viewBoxWidth);

@@ -25,6 +25,9 @@ struct WaybillTemplate {
     QString pictureResource; // Qt resource path of the JPEG
     QPoint banner;         // banner label's top-left, pixels (QRLabelN)
     QList<TextSlot> textSlots; // ascending slot number
+    // A value too long for its box at the box's type is printed smaller instead of cut (the
+    // print window's 自动缩小字号); off, the box keeps its type and what does not fit is cut.
+    bool shrinkToFit = false;
 
     QSizeF bandTenths() const { return tenthsFromPixels(band); }
     QPointF bannerTenths() const { return tenthsFromPixels(banner); }

@@ -1,0 +1,162 @@
+#include "output/SlotTextFit.h"
+
+#include "core/ParagraphWrap.h"
+#include "output/FaceLineMetrics.h"
+#include "output/TemplateReportPage.h"
+#include "templates/TemplateFilling.h"
+#include "templates/TextSlot.h"
+
+#include <QVarLengthArray>
+#include <QtMath>
+#include <cmath>
+
+namespace corvane {
+
+namespace {
+
+constexpr double ordinaryFloorPixels = 9;
+constexpr double largeTypeFloorShare = 0.6;
+constexpr double shrinkStepPixels = 0.5;
+// A shrunk size must fit with this much to spare (96-dpi pixels): a printer's box is rounded
+// to its own dots, which may make it up to a dot shorter than the screen's (a dot at 300 dpi).
+constexpr double deviceRoundingSpare = 96.0 / 300.0 + 0.01;
+
+double pixelsOf(const QFont& font)
+{
+    return font.pixelSize() > 0 ? font.pixelSize() : font.pointSizeF() * 96.0 / 72.0;
+}
+
+QFont fontOfPixels(const QFont& font, double pixels)
+{
+    QFont sized(font);
+    sized.setPointSizeF(pixels * 72.0 / 96.0);
+    return sized;
+}
+
+// Whether the lines, printed in `font`, all end inside the print box as the page engine lays
+// them out on a 96-dpi page (each line wrapped again at the box's width where it is narrower
+// than the view box's text).
+bool linesFit(const TextSlot& slot, const QStringList& lines, const QFont& font, double spare)
+{
+    QPaintDevice* device = viewBoxDevice();
+    const double lineHeight = lineMetrics(font, device).height();
+    const double bottom = slot.rect.height() - spare;
+    const bool rewrap = viewBoxTextWidth(slot.viewRect.width()) > slot.rect.width();
+    // Blank lines after the last text do not count, as the engine's cut check does not count them.
+    qsizetype last = lines.size() - 1;
+    while (last >= 0 && lines.at(last).trimmed().isEmpty())
+        --last;
+    double lineTop = 0;
+    for (qsizetype i = 0; i <= last; ++i) {
+        const int parts =
+            rewrap ? int(wrapParagraph(lines.at(i), QFont(font, device), device, slot.rect.width()).size()) : 1;
+        for (int p = 0; p < parts; ++p) {
+            if (lineTop + lineHeight > bottom)
+                return false;
+            lineTop += lineHeight;
+        }
+    }
+    return true;
+}
+
+// What a size needs at least: the value's characters laid end to end, each paragraph filling its
+// lines without waste. A size at which even that takes more lines than the box holds cannot
+// fit, and is passed over without laying the value out. Advances and line height grow with the
+// size (a little slack for hinting).
+class LeastLines {
+public:
+    LeastLines(const TextSlot& slot, const QString& value, const QFont& font)
+        : m_slot(slot), m_width(viewBoxTextWidth(slot.viewRect.width()))
+    {
+        QPaintDevice* device = viewBoxDevice();
+        const double size = pixelsOf(font);
+        m_lineHeightPerPixel = lineMetrics(font, device).height() / size;
+        // Paragraphs as viewBoxLines splits them (\r\n, \r or \n); blank ones after the last
+        // text take no line.
+        int blankParagraphs = 0;
+        qsizetype start = 0;
+        for (qsizetype i = 0; i <= value.size(); ++i) {
+            const bool end = i == value.size();
+            if (!end && value.at(i) != QLatin1Char('\n') && value.at(i) != QLatin1Char('\r'))
+                continue;
+            const QStringView paragraph = QStringView(value).mid(start, i - start);
+            if (paragraph.trimmed().isEmpty()) {
+                ++blankParagraphs;
+            } else {
+                m_blankLines += blankParagraphs;
+                blankParagraphs = 0;
+                m_advancesPerPixel.append(0.98 * characterAdvances(paragraph, font, device) / size);
+            }
+            if (!end && value.at(i) == QLatin1Char('\r') && i + 1 < value.size() && value.at(i + 1) == QLatin1Char('\n'))
+                ++i;
+            start = i + 1;
+        }
+    }
+
+    // Whether the value could fit wrapped in type of `wrapPixels` and printed in `printPixels`.
+    bool couldFit(double wrapPixels, double printPixels, double spare) const
+    {
+        double lines = m_blankLines;
+        for (const double advance : m_advancesPerPixel)
+            lines += qMax(1.0, std::ceil(advance * wrapPixels / m_width));
+        return lines * m_lineHeightPerPixel * printPixels <= m_slot.rect.height() - spare;
+    }
+
+private:
+    const TextSlot& m_slot;
+    double m_width;
+    double m_lineHeightPerPixel = 0;
+    int m_blankLines = 0;
+    QVarLengthArray<double, 4> m_advancesPerPixel;
+};
+
+}
+
+double shrinkFloorPixels(const TextSlot& slot)
+{
+    return slot.largeType ? slot.fontPixelSize() * largeTypeFloorShare : ordinaryFloorPixels;
+}
+
+FittedText fitSlotText(const TextSlot& slot, const QString& value, bool shrink)
+{
+    return fitSlotText(slot, value, shrink, outputFont(slot.font));
+}
+
+FittedText fitSlotText(const TextSlot& slot, const QString& value, bool shrink, const QFont& printFont)
+{
+    const auto boxType = [&] {
+        return FittedText{printFont, slot.font, viewBoxLines(value, slot.font, slot.viewRect.width()), false, true};
+    };
+    if (!shrink)
+        return boxType();
+    const LeastLines least(slot, value, printFont);
+    const double printPixels = pixelsOf(printFont);
+    if (least.couldFit(pixelsOf(slot.font), printPixels, 0)) {
+        FittedText fitted = boxType();
+        if (linesFit(slot, fitted.lines, fitted.font, 0))
+            return fitted;
+    }
+    const double floor = shrinkFloorPixels(slot);
+    // Half-pixel steps below the print type, the largest first.
+    double pixels = qFloor(printPixels / shrinkStepPixels) * shrinkStepPixels;
+    if (pixels >= printPixels)
+        pixels -= shrinkStepPixels;
+    if (pixels < floor) {   // the box's type is at the floor already
+        FittedText fitted = boxType();
+        fitted.whole = linesFit(slot, fitted.lines, fitted.font, 0);
+        return fitted;
+    }
+    for (; pixels >= floor; pixels -= shrinkStepPixels) {
+        const bool last = pixels - shrinkStepPixels < floor;
+        if (!last && !least.couldFit(pixels, pixels, deviceRoundingSpare))
+            continue;
+        const QFont font = fontOfPixels(slot.font, pixels);
+        FittedText fitted{font, font, viewBoxLines(value, font, slot.viewRect.width()), true, true};
+        fitted.whole = linesFit(slot, fitted.lines, font, deviceRoundingSpare);
+        if (fitted.whole || last)
+            return fitted;
+    }
+    return boxType();
+}
+
+}
