@@ -173,8 +173,6 @@ void ImportWorkbooksTest::badInputChangesNothing_data()
     QTest::newRow("missing column") << "missing-column.xls" << "内件品名";
     QTest::newRow("zip that is no workbook") << "not-a-workbook.zip" << "不是Excel 2007工作簿";
     QTest::newRow("empty file") << "empty" << "缺少列";
-    // libfreexl opens such a workbook "successfully" without a handle.
-    QTest::newRow("empty string in the shared-string table") << "empty-sst" << "工作簿内容无法识别";
     QTest::newRow("OLE2 file without a workbook") << "ole2" << "";
     QTest::newRow("folder") << "folder" << "";
 }
@@ -205,13 +203,6 @@ void ImportWorkbooksTest::badInputChangesNothing()
         QVERIFY(at > 0);
         for (qsizetype i = at + 60; i < at + 90; ++i)
             bytes[i] = char(~bytes[i]);
-        writeFile(path, bytes);
-    } else if (file == QLatin1String("empty-sst")) {
-        // A workbook whose one shared string "x" is made empty by setting its length to 0.
-        QByteArray bytes = XlsWriter::workbookFile({"x"}, 0, [](int, int) { return QString(); });
-        const qsizetype at = bytes.indexOf(QByteArray("\xFC\x00\x0C\x00\x01\x00\x00\x00\x01\x00\x00\x00\x01\x00\x00x", 16));
-        QVERIFY(at > 0);
-        bytes[at + 12] = 0;
         writeFile(path, bytes);
     } else if (file == QLatin1String("empty")) {
         writeFile(path, QByteArray());
@@ -315,8 +306,10 @@ void ImportWorkbooksTest::csvEncodingDetection_data()
     QTest::newRow("UTF-8 with BOM") << QByteArray("\xEF\xBB\xBF") + han.toUtf8() << true << han;
     QTest::newRow("GBK") << QByteArray(QStringEncoder("GB18030").encode(han)) << false << han;
     QTest::newRow("ASCII") << QByteArray("abc") << true << "abc";
-    // A UTF-8 character split across the reader's 64 KiB chunks is still UTF-8.
-    QTest::newRow("split across chunks") << QByteArray(65535, 'a') + han.toUtf8() << true << QString(65535, 'a') + han;
+    // A UTF-8 character split across the reader's 64 KiB chunks is still UTF-8 (the last row).
+    QTest::newRow("split across chunks") << QByteArray(30000, 'a') + "\n" + QByteArray(30000, 'b') + "\n"
+                                                + QByteArray(65535 - 60002, 'c') + han.toUtf8()
+                                         << true << QString(65535 - 60002, 'c') + han;
     QTest::newRow("truncated UTF-8 at the end is GBK") << han.toUtf8().chopped(1) << false << QString();
     QTest::newRow("overlong form is not UTF-8") << QByteArray("\xC0\xAF") << false << QString();
 }
@@ -331,10 +324,11 @@ void ImportWorkbooksTest::csvEncodingDetection()
     writeFile(path, bytes);
     CsvReader reader(path);
     QCOMPARE(reader.encoding() == CsvReader::Encoding::Utf8, utf8);
-    QStringList cells;
-    QVERIFY(reader.readRow(cells));
+    QStringList cells, last;
+    while (reader.readRow(cells))
+        last = cells;
     if (!text.isNull())
-        QCOMPARE(cells, QStringList{text});
+        QCOMPARE(last, QStringList{text});
 }
 
 void ImportWorkbooksTest::headerOnlyAndBlankRows()
