@@ -124,6 +124,22 @@ void ImportWorkbooksTest::importsEveryFormat_data()
         << "gbk-biff5.xls"
         << Rows{{"周八", "南京", "金陵书局", "210000", "鼓楼区中山路1号", "13770001234", "025-83001234", "图书", "2", "轻放"},
                 {"吴九", "西安", "长安面坊", "710000", "雁塔区小寨路8号\n二楼", "13991234567", "", "面粉", "5", ""}};
+    // Other writers of .xls: empty strings in the shared-string table and a note continued over
+    // four records (Perl Spreadsheet::WriteExcel); formulas' cached text, number and truth values
+    // (gnumeric); numbers as RK records and a date (Python xlwt).
+    Rows emptyStrings;
+    for (int r = 1; r <= 50; ++r)
+        emptyStrings << QStringList{QStringLiteral("收件人%1").arg(r), "杭州", "", "310012", QStringLiteral("文三路%1号").arg(r),
+                                    QString::number(13800138000LL + r), "", "茶叶", QString::number(r % 3 + 1),
+                                    r == 7 ? QString(13000, QChar(0x957F)) + QStringLiteral("尾") : QString()};
+    QTest::newRow("BIFF8 .xls with empty strings and a string over four records") << "empty-strings.xls" << emptyStrings;
+    QTest::newRow("BIFF8 .xls with formulas' cached results")
+        << "formulas-biff8.xls"
+        << Rows{{"冯二", "苏州", "姑苏绣坊", "215000", "姑苏区观前街3号", "13906131234", "0512-65201234", "绣品", "3", "TRUE"}};
+    QTest::newRow("BIFF8 .xls from xlwt, with a date")
+        << "xlwt-biff8.xls"
+        << Rows{{"褚三", "宁波", "甬江水产", "315000", "海曙区中山西路2号", "13857401234", "0574-87301234", "海鲜", "0.25",
+                 "2024-05-09"}};
     const Rows csvRows{
         {"孙十", "厦门", "鹭岛茶行, 思明店", "361000", "思明区中山路\n88号", "13606001234", "0592-2101234", "茶叶\"铁观音\"", "1", ""},
         {"郑一", "长沙", "湘江电子", "410000", "岳麓区麓山南路2号", "13807311234", "", "耳机", "2", "下午送"}};
