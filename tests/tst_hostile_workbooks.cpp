@@ -321,7 +321,7 @@ void HostileWorkbooksTest::xlsNumbers_data()
     };
     QTest::newRow("RK whole and hundredths") << rk(0, (310012u << 2) | 2) << QStringList{"310012"};
     QTest::newRow("RK hundredths") << rk(0, (150u << 2) | 3) << QStringList{"1.5"};
-    QTest::newRow("RK negative whole") << rk(0, quint32(-7 << 2) | 2) << QStringList{"-7"};
+    QTest::newRow("RK negative whole") << rk(0, quint32(-28) | 2) << QStringList{"-7"};
     QTest::newRow("RK double") << rk(1, 0x3FF80000u) << QStringList{"", "1.5"};   // high bits of 1.5
     QTest::newRow("NUMBER mobile") << number(0, 13800138000.0) << QStringList{"13800138000"};
     QTest::newRow("MULRK") << Biff::record(0x00BD, Biff::u16(0) + Biff::u16(1) + Biff::u16(0) + Biff::u32((2u << 2) | 2)
