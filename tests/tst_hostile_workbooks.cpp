@@ -14,7 +14,6 @@
 #include <QtTest>
 #include <quazip.h>
 #include <quazipfile.h>
-#include <sys/resource.h>
 
 using namespace corvane;
 using Rows = QVector<QStringList>;
@@ -23,11 +22,36 @@ namespace {
 
 constexpr qint64 MemoryBound = 300 * 1024 * 1024;
 
+// The sanitizers' own bookkeeping multiplies memory; the bound holds for the program as shipped.
+#if defined(__SANITIZE_ADDRESS__)
+constexpr bool MemoryMeasured = false;
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+constexpr bool MemoryMeasured = false;
+#else
+constexpr bool MemoryMeasured = true;
+#endif
+#else
+constexpr bool MemoryMeasured = true;
+#endif
+
+// The process's peak memory from now on (Linux keeps it in VmHWM, which writing 5 to clear_refs resets).
+void resetPeakMemory()
+{
+    QFile clear(QStringLiteral("/proc/self/clear_refs"));
+    QVERIFY2(clear.open(QIODevice::WriteOnly) && clear.write("5") == 1, qPrintable(clear.errorString()));
+}
+
 qint64 peakMemory()
 {
-    rusage usage{};
-    getrusage(RUSAGE_SELF, &usage);
-    return qint64(usage.ru_maxrss) * 1024;
+    QFile status(QStringLiteral("/proc/self/status"));
+    if (!status.open(QIODevice::ReadOnly))
+        return -1;
+    for (const QByteArray& line : status.readAll().split('\n')) {
+        if (line.startsWith("VmHWM:"))
+            return line.mid(6).trimmed().split(' ').value(0).toLongLong() * 1024;
+    }
+    return -1;
 }
 
 void writeZip(const QString& path, const QVector<QPair<QString, QByteArray>>& parts)
@@ -269,6 +293,7 @@ void HostileWorkbooksTest::refusedNamingFileAndCause()
     make(path);
     if (name.endsWith(QLatin1String(".xlsx")))
         QVERIFY(QFileInfo(path).size() < 200 * 1024);   // kilobytes, whatever they inflate to
+    resetPeakMemory();
     try {
         std::unique_ptr<WorkbookReader> reader;
         if (name.endsWith(QLatin1String(".xls"))) {
@@ -284,7 +309,10 @@ void HostileWorkbooksTest::refusedNamingFileAndCause()
     } catch (const Error& e) {
         QVERIFY2(e.message().contains(path) && e.message().contains(cause), qPrintable(e.message()));
     }
-    QVERIFY2(peakMemory() <= MemoryBound, qPrintable(QString::number(peakMemory() >> 20) + " MB"));
+    const qint64 peak = peakMemory();
+    QVERIFY(peak > 0);
+    if (MemoryMeasured)
+        QVERIFY2(peak <= MemoryBound, qPrintable(QString::number(peak >> 20) + " MB"));
 }
 
 void HostileWorkbooksTest::sharedStringsOverContinueRecords()
