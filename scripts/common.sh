@@ -23,6 +23,7 @@ BUILD_PACKAGES=(build-essential cmake pkg-config qt6-base-dev qt6-base-dev-tools
   fonts-noto-cjk fonts-arphic-uming fonts-dejavu-core qt6-translations-l10n xdg-user-dirs xdg-utils file)
 TEST_PACKAGES=(cups cups-client cups-bsd printer-driver-cups-pdf poppler-utils xvfb x11-utils python3-xlrd
   openbox xdotool   # a real window manager for activation and framing tests
+  clang libclang-rt-14-dev llvm-14   # libFuzzer, the sanitizers' runtime, llvm-symbolizer
   lintian desktop-file-utils appstream)   # the package checks
 
 build() {

@@ -1,11 +1,39 @@
 #!/usr/bin/env bash
-# Installs what is missing, builds, starts CUPS with a PDF test printer and runs every test,
-# then builds, installs and tries the Debian package.
+# Installs what is missing, builds, starts CUPS with a PDF test printer and runs every test; then
+# the readers of outside files under AddressSanitizer and UBSan, a bounded fuzz run of each, and
+# the Debian package built, installed and tried.
 source "$(dirname "$0")/common.sh"
 install_packages "${BUILD_PACKAGES[@]}" "${TEST_PACKAGES[@]}"
 "$ROOT/scripts/cups-test-printer.sh"
 build -DCORVANE_WERROR=ON   # warnings are errors in the build the tests run on
 cd "$BUILD"
 QT_QPA_PLATFORM=offscreen ctest --output-on-failure -j2
+
+# The address book's tests (readers, import, export, backup, restore) in a build with ASan and
+# UBSan; only these and what they link are built. A finding aborts the test and fails the script.
+ASAN_BUILD=${CORVANE_ASAN_BUILD:-$ROOT/build-asan}
+ASAN_TESTS=(tst_import_workbooks tst_hostile_workbooks tst_export_xls tst_export_menu tst_backup_restore
+  tst_backup_menu tst_import_page tst_address_recognition)
+export ASAN_OPTIONS=detect_leaks=0:abort_on_error=1 UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1
+cmake -S "$ROOT" -B "$ASAN_BUILD" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCORVANE_SANITIZE=ON >/dev/null
+cmake --build "$ASAN_BUILD" -j"$(nproc)" --target "${ASAN_TESTS[@]}" fuzz_replay
+(cd "$ASAN_BUILD" && QT_QPA_PLATFORM=offscreen ctest --output-on-failure -j2 \
+  -R "^($(IFS='|'; echo "${ASAN_TESTS[*]}")|fuzz_replay_.*)\$")
+
+# libFuzzer over each reader, CORVANE_FUZZ_SECONDS a format (clang; a build of the address book
+# only). Leaks count as findings here; a finding's input is kept in the build folder.
+FUZZ_BUILD=${CORVANE_FUZZ_BUILD:-$ROOT/build-fuzz}
+FUZZ_SECONDS=${CORVANE_FUZZ_SECONDS:-60}
+cmake -S "$ROOT" -B "$FUZZ_BUILD" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCMAKE_C_COMPILER=clang \
+  -DCMAKE_CXX_COMPILER=clang++ -DCORVANE_SANITIZE=ON -DCORVANE_FUZZ=ON >/dev/null
+cmake --build "$FUZZ_BUILD" -j"$(nproc)" --target fuzz_xls fuzz_xlsx fuzz_csv fuzz_recognize
+for format in xls xlsx csv recognize; do
+  found=$(mktemp -d)
+  ASAN_OPTIONS=detect_leaks=1 "$FUZZ_BUILD/tests/fuzz/fuzz_$format" -max_total_time="$FUZZ_SECONDS" -timeout=10 \
+    -rss_limit_mb=2048 -print_final_stats=1 -artifact_prefix="$FUZZ_BUILD/finding-$format-" \
+    "$found" "$ROOT/tests/fuzz/corpus/$format" "$ROOT/tests/fixtures"
+  rm -rf "$found"
+done
+
 # The Debian package, installed and run as a user would (needs root: CI's throwaway machine).
 as_root env CORVANE_BUILD="$BUILD" "$ROOT/scripts/package-test.sh"

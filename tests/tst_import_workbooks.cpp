@@ -124,6 +124,22 @@ void ImportWorkbooksTest::importsEveryFormat_data()
         << "gbk-biff5.xls"
         << Rows{{"周八", "南京", "金陵书局", "210000", "鼓楼区中山路1号", "13770001234", "025-83001234", "图书", "2", "轻放"},
                 {"吴九", "西安", "长安面坊", "710000", "雁塔区小寨路8号\n二楼", "13991234567", "", "面粉", "5", ""}};
+    // Other writers of .xls: empty strings in the shared-string table and a note continued over
+    // four records (Perl Spreadsheet::WriteExcel); formulas' cached text, number and truth values
+    // (gnumeric); numbers as RK records and a date (Python xlwt).
+    Rows emptyStrings;
+    for (int r = 1; r <= 50; ++r)
+        emptyStrings << QStringList{QStringLiteral("收件人%1").arg(r), "杭州", "", "310012", QStringLiteral("文三路%1号").arg(r),
+                                    QString::number(13800138000LL + r), "", "茶叶", QString::number(r % 3 + 1),
+                                    r == 7 ? QString(13000, QChar(0x957F)) + QStringLiteral("尾") : QString()};
+    QTest::newRow("BIFF8 .xls with empty strings and a string over four records") << "empty-strings.xls" << emptyStrings;
+    QTest::newRow("BIFF8 .xls with formulas' cached results")
+        << "formulas-biff8.xls"
+        << Rows{{"冯二", "苏州", "姑苏绣坊", "215000", "姑苏区观前街3号", "13906131234", "0512-65201234", "绣品", "3", "TRUE"}};
+    QTest::newRow("BIFF8 .xls from xlwt, with a date")
+        << "xlwt-biff8.xls"
+        << Rows{{"褚三", "宁波", "甬江水产", "315000", "海曙区中山西路2号", "13857401234", "0574-87301234", "海鲜", "0.25",
+                 "2024-05-09"}};
     const Rows csvRows{
         {"孙十", "厦门", "鹭岛茶行, 思明店", "361000", "思明区中山路\n88号", "13606001234", "0592-2101234", "茶叶\"铁观音\"", "1", ""},
         {"郑一", "长沙", "湘江电子", "410000", "岳麓区麓山南路2号", "13807311234", "", "耳机", "2", "下午送"}};
@@ -173,8 +189,6 @@ void ImportWorkbooksTest::badInputChangesNothing_data()
     QTest::newRow("missing column") << "missing-column.xls" << "内件品名";
     QTest::newRow("zip that is no workbook") << "not-a-workbook.zip" << "不是Excel 2007工作簿";
     QTest::newRow("empty file") << "empty" << "缺少列";
-    // libfreexl opens such a workbook "successfully" without a handle.
-    QTest::newRow("empty string in the shared-string table") << "empty-sst" << "工作簿内容无法识别";
     QTest::newRow("OLE2 file without a workbook") << "ole2" << "";
     QTest::newRow("folder") << "folder" << "";
 }
@@ -205,13 +219,6 @@ void ImportWorkbooksTest::badInputChangesNothing()
         QVERIFY(at > 0);
         for (qsizetype i = at + 60; i < at + 90; ++i)
             bytes[i] = char(~bytes[i]);
-        writeFile(path, bytes);
-    } else if (file == QLatin1String("empty-sst")) {
-        // A workbook whose one shared string "x" is made empty by setting its length to 0.
-        QByteArray bytes = XlsWriter::workbookFile({"x"}, 0, [](int, int) { return QString(); });
-        const qsizetype at = bytes.indexOf(QByteArray("\xFC\x00\x0C\x00\x01\x00\x00\x00\x01\x00\x00\x00\x01\x00\x00x", 16));
-        QVERIFY(at > 0);
-        bytes[at + 12] = 0;
         writeFile(path, bytes);
     } else if (file == QLatin1String("empty")) {
         writeFile(path, QByteArray());
@@ -315,8 +322,10 @@ void ImportWorkbooksTest::csvEncodingDetection_data()
     QTest::newRow("UTF-8 with BOM") << QByteArray("\xEF\xBB\xBF") + han.toUtf8() << true << han;
     QTest::newRow("GBK") << QByteArray(QStringEncoder("GB18030").encode(han)) << false << han;
     QTest::newRow("ASCII") << QByteArray("abc") << true << "abc";
-    // A UTF-8 character split across the reader's 64 KiB chunks is still UTF-8.
-    QTest::newRow("split across chunks") << QByteArray(65535, 'a') + han.toUtf8() << true << QString(65535, 'a') + han;
+    // A UTF-8 character split across the reader's 64 KiB chunks is still UTF-8 (the last row).
+    QTest::newRow("split across chunks") << QByteArray(30000, 'a') + "\n" + QByteArray(30000, 'b') + "\n"
+                                                + QByteArray(65535 - 60002, 'c') + han.toUtf8()
+                                         << true << QString(65535 - 60002, 'c') + han;
     QTest::newRow("truncated UTF-8 at the end is GBK") << han.toUtf8().chopped(1) << false << QString();
     QTest::newRow("overlong form is not UTF-8") << QByteArray("\xC0\xAF") << false << QString();
 }
@@ -331,10 +340,11 @@ void ImportWorkbooksTest::csvEncodingDetection()
     writeFile(path, bytes);
     CsvReader reader(path);
     QCOMPARE(reader.encoding() == CsvReader::Encoding::Utf8, utf8);
-    QStringList cells;
-    QVERIFY(reader.readRow(cells));
+    QStringList cells, last;
+    while (reader.readRow(cells))
+        last = cells;
     if (!text.isNull())
-        QCOMPARE(cells, QStringList{text});
+        QCOMPARE(last, QStringList{text});
 }
 
 void ImportWorkbooksTest::headerOnlyAndBlankRows()

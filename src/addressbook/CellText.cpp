@@ -83,3 +83,50 @@ bool isDateFormatCode(const QString& code)
 }
 
 }
+
+namespace corvane {
+
+bool isNoncharacter(char32_t c)
+{
+    return (c >= 0xFDD0 && c <= 0xFDEF) || (c & 0xFFFE) == 0xFFFE || (c >= 0xD800 && c <= 0xDFFF);
+}
+
+void removeNoncharacters(QString& text)
+{
+    // The usual text has none: look before copying.
+    qsizetype i = 0;
+    const qsizetype n = text.size();
+    auto unitAt = [&](qsizetype k) { return text.at(k).unicode(); };
+    auto codePointAt = [&](qsizetype k, int* units) -> char32_t {
+        const char16_t u = unitAt(k);
+        if (QChar::isHighSurrogate(u) && k + 1 < n && QChar::isLowSurrogate(unitAt(k + 1))) {
+            *units = 2;
+            return QChar::surrogateToUcs4(u, unitAt(k + 1));
+        }
+        *units = 1;
+        return u;   // a lone surrogate stays one, and is a noncharacter above
+    };
+    int units = 1;
+    for (; i < n; i += units) {
+        if (isNoncharacter(codePointAt(i, &units)))
+            break;
+    }
+    if (i == n)
+        return;
+    QString kept;
+    kept.reserve(n);
+    kept.append(QStringView(text).left(i));
+    for (; i < n; i += units) {
+        if (!isNoncharacter(codePointAt(i, &units)))
+            kept.append(QStringView(text).mid(i, units));
+    }
+    text = kept;
+}
+
+QString textWithoutNoncharacters(QString text)
+{
+    removeNoncharacters(text);
+    return text;
+}
+
+}

@@ -20,3 +20,14 @@ bool isDateFormatCode(const QString& code);
 bool isBuiltInDateFormat(int numberFormatId);
 
 }
+
+namespace corvane {
+
+// Unicode noncharacters (U+FDD0..U+FDEF and the last two code points of every plane, U+FFFE and
+// U+FFFF among them) and lone surrogates are no text: no spreadsheet program shows them, and each
+// reader turns them into something else. Import and export both leave them out.
+bool isNoncharacter(char32_t codePoint);
+void removeNoncharacters(QString& text);
+QString textWithoutNoncharacters(QString text);
+
+}

@@ -43,20 +43,20 @@ bool CsvReader::isUtf8File(QFile& file)
     return need == 0;
 }
 
-CsvReader::CsvReader(const QString& fileName) : m_fileName(fileName), m_file(fileName)
+CsvReader::CsvReader(const QString& fileName) : WorkbookReader(fileName), m_file(fileName)
 {
     if (!m_file.open(QIODevice::ReadOnly))
         throw Error(QStringLiteral("无法打开文件“%1”：%2").arg(fileName, m_file.errorString()));
     // Text files hold no NUL bytes; anything that does is no comma-separated file.
     const QByteArray head = m_file.peek(ChunkSize);
     if (head.contains('\0'))
-        throw Error(QStringLiteral("无法读取“%1”：不是Excel工作簿，也不是CSV文本文件").arg(fileName));
+        fail(QStringLiteral("不是Excel工作簿，也不是CSV文本文件"));
     m_encoding = isUtf8File(m_file) ? Encoding::Utf8 : Encoding::Gb18030;
     if (m_file.error() != QFileDevice::NoError || !m_file.seek(0))
-        throw Error(QStringLiteral("无法读取“%1”：%2").arg(fileName, m_file.errorString()));
+        fail(m_file.errorString());
     m_decoder = QStringDecoder(m_encoding == Encoding::Utf8 ? "UTF-8" : "GB18030");
     if (!m_decoder.isValid())
-        throw Error(QStringLiteral("无法读取“%1”：系统不支持 GB18030 编码").arg(fileName));
+        fail(QStringLiteral("系统不支持 GB18030 编码"));
 }
 
 bool CsvReader::fill()
@@ -65,7 +65,7 @@ bool CsvReader::fill()
         return false;
     const QByteArray chunk = m_file.read(ChunkSize);
     if (m_file.error() != QFileDevice::NoError)
-        throw Error(QStringLiteral("无法读取“%1”：%2").arg(m_fileName, m_file.errorString()));
+        fail(m_file.errorString());
     m_text.remove(0, m_pos);
     m_pos = 0;
     if (chunk.isEmpty()) {
@@ -82,9 +82,10 @@ bool CsvReader::fill()
     return true;
 }
 
-bool CsvReader::readRow(QStringList& cells)
+bool CsvReader::nextRow(QStringList& cells)
 {
     cells.clear();
+    ++m_row;
     auto more = [this] { return m_pos < m_text.size() || fill() || m_pos < m_text.size(); };
     if (!more())
         return false;
@@ -92,6 +93,19 @@ bool CsvReader::readRow(QStringList& cells)
     QString cell;
     bool quoted = false;      // inside a quoted cell
     bool wasQuoted = false;   // the cell began with a quote
+    // A cell or a row past the limits ends here, before an unclosed quote or a line without end
+    // gathers the whole file.
+    auto add = [&](QChar c) {
+        if (cell.size() >= WorkbookLimits::MaxCellCharacters)
+            failCellTooLong(m_row, int(cells.size()));
+        cell += c;
+    };
+    auto endCell = [&] {
+        if (cells.size() >= WorkbookLimits::MaxColumns)
+            failTooManyColumns(m_row);
+        cells << cell;
+        cell.clear();
+    };
     while (more()) {
         const QChar c = m_text[m_pos++];
         if (quoted) {
@@ -99,34 +113,33 @@ bool CsvReader::readRow(QStringList& cells)
                 if (!more() || m_text[m_pos] != QLatin1Char('"')) {
                     quoted = false;
                 } else {
-                    cell += c;
+                    add(c);
                     ++m_pos;
                 }
             } else if (c == QLatin1Char('\r') && more() && m_text[m_pos] == QLatin1Char('\n')) {
                 // A line break inside a cell is one "\n", as the sheet shows it.
             } else {
-                cell += c;
+                add(c);
             }
             continue;
         }
         if (c == QLatin1Char('"') && cell.isEmpty() && !wasQuoted) {
             quoted = wasQuoted = true;
         } else if (c == QLatin1Char(',')) {
-            cells << cell;
-            cell.clear();
+            endCell();
             wasQuoted = false;
         } else if (c == QLatin1Char('\n') || c == QLatin1Char('\r')) {
             if (c == QLatin1Char('\r') && more() && m_text[m_pos] == QLatin1Char('\n'))
                 ++m_pos;
-            cells << cell;
+            endCell();
             return true;
         } else {
-            cell += c;
+            add(c);
         }
     }
     if (quoted)
-        throw Error(QStringLiteral("无法读取“%1”：文件在引号内结束，内容不完整").arg(m_fileName));
-    cells << cell;
+        fail(QStringLiteral("文件在引号内结束，内容不完整"));
+    endCell();
     return true;
 }
 

@@ -15,16 +15,17 @@ public:
 
     // Throws corvane::Error when the file cannot be read or holds binary data.
     explicit CsvReader(const QString& fileName);
-    bool readRow(QStringList& cells) override;
     Encoding encoding() const { return m_encoding; }
 
     // Strict check of a whole file; false for any invalid or incomplete sequence.
     static bool isUtf8File(QFile& file);
 
+protected:
+    bool nextRow(QStringList& cells) override;
+
 private:
     bool fill();   // more decoded text; false at the end of the file
 
-    QString m_fileName;
     QFile m_file;
     Encoding m_encoding = Encoding::Utf8;
     QStringDecoder m_decoder;
@@ -32,6 +33,7 @@ private:
     qsizetype m_pos = 0;
     bool m_atEnd = false;
     bool m_first = true;
+    qint64 m_row = 0;
 };
 
 }

@@ -1,4 +1,5 @@
 #include "addressbook/WorkbookReader.h"
+#include "addressbook/CellText.h"
 #include "addressbook/CsvReader.h"
 #include "addressbook/XlsSheetReader.h"
 #include "addressbook/XlsxSheetReader.h"
@@ -8,6 +9,41 @@
 #include <QFileInfo>
 
 namespace corvane {
+
+bool WorkbookReader::readRow(QStringList& cells)
+{
+    if (!nextRow(cells))
+        return false;
+    if (++m_rows > WorkbookLimits::MaxRows)
+        fail(QStringLiteral("工作表超过 %1 行的上限").arg(WorkbookLimits::MaxRows));
+    if (cells.size() > WorkbookLimits::MaxColumns)
+        failTooManyColumns(m_rows);
+    m_cells += cells.size();
+    if (m_cells > WorkbookLimits::MaxCells)
+        fail(QStringLiteral("工作表的单元格超过 %1 个的上限").arg(WorkbookLimits::MaxCells));
+    for (qsizetype c = 0; c < cells.size(); ++c) {
+        if (cells[c].size() > WorkbookLimits::MaxCellCharacters)
+            failCellTooLong(m_rows, int(c));
+        removeNoncharacters(cells[c]);
+    }
+    return true;
+}
+
+void WorkbookReader::fail(const QString& cause) const
+{
+    throw Error(QStringLiteral("无法读取“%1”：%2").arg(m_fileName, cause));
+}
+
+void WorkbookReader::failCellTooLong(qint64 row, int column) const
+{
+    fail(QStringLiteral("第%1行第%2列的单元格超过 %3 个字符的上限").arg(row).arg(column + 1)
+             .arg(WorkbookLimits::MaxCellCharacters));
+}
+
+void WorkbookReader::failTooManyColumns(qint64 row) const
+{
+    fail(QStringLiteral("第%1行超过 %2 列的上限").arg(row).arg(WorkbookLimits::MaxColumns));
+}
 
 WorkbookFormat sniffWorkbookFormat(const QString& fileName)
 {
@@ -24,17 +60,23 @@ WorkbookFormat sniffWorkbookFormat(const QString& fileName)
     return WorkbookFormat::Csv;
 }
 
-std::unique_ptr<WorkbookReader> openImportSheet(const QString& fileName)
+std::unique_ptr<WorkbookReader> openWorkbookSheet(WorkbookFormat format, const QString& fileName,
+                                                  const QString& sheetName)
 {
-    switch (sniffWorkbookFormat(fileName)) {
+    switch (format) {
     case WorkbookFormat::Xls:
-        return std::make_unique<XlsSheetReader>(fileName, importSheetName());
+        return std::make_unique<XlsSheetReader>(fileName, sheetName);
     case WorkbookFormat::Xlsx:
-        return std::make_unique<XlsxSheetReader>(fileName, importSheetName());
+        return std::make_unique<XlsxSheetReader>(fileName, sheetName);
     case WorkbookFormat::Csv:
         return std::make_unique<CsvReader>(fileName);
     }
     return nullptr;
+}
+
+std::unique_ptr<WorkbookReader> openImportSheet(const QString& fileName)
+{
+    return openWorkbookSheet(sniffWorkbookFormat(fileName), fileName, importSheetName());
 }
 
 }

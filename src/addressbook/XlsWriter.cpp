@@ -1,4 +1,5 @@
 #include "addressbook/XlsWriter.h"
+#include "addressbook/CellText.h"
 #include "core/Error.h"
 
 #include <QHash>
@@ -186,7 +187,9 @@ QByteArray XlsWriter::workbookStream(const QStringList& header, int rowCount, co
     QHash<QString, int> index;
     QVector<QString> strings;
     quint32 total = 0;
-    auto stringNumber = [&](const QString& text, int row, int column) -> int {
+    // Noncharacters are left out, as the import leaves them out (CellText.h).
+    auto stringNumber = [&](const QString& cellText, int row, int column) -> int {
+        const QString text = textWithoutNoncharacters(cellText);
         if (text.isEmpty())
             return -1;
         if (text.size() > MaxCellLength)

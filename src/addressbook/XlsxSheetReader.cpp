@@ -12,27 +12,49 @@ namespace corvane {
 
 namespace {
 
-constexpr qint64 MaxSmallPart = 64 * 1024 * 1024;   // workbook, relationships, styles
+// Text between two tags: a cell holds at most 32,767 characters, which no escaping makes longer
+// than this, and one longer run would be gathered whole by the XML reader.
+constexpr qint64 MaxTextRun = 1024 * 1024;
+
+// A part as it inflates, up to WorkbookLimits::MaxPartBytes and MaxTextRun; past either it
+// reports an error, which ends the XML reader's document, and says so.
+class LimitedPart : public QIODevice {
+public:
+    explicit LimitedPart(QIODevice& part) : m_part(part) { open(QIODevice::ReadOnly); }
+    bool pastLimit() const { return m_pastLimit; }
+    bool isSequential() const override { return true; }
+
+protected:
+    qint64 readData(char* data, qint64 maxSize) override
+    {
+        if (m_pastLimit)
+            return -1;
+        const qint64 n = m_part.read(data, std::min(maxSize, WorkbookLimits::MaxPartBytes + 1 - m_total));
+        if (n <= 0)
+            return n;
+        m_total += n;
+        for (qint64 i = 0; i < n; ++i)
+            m_run = data[i] == '<' ? 0 : m_run + 1;
+        if (m_total > WorkbookLimits::MaxPartBytes || m_run > MaxTextRun) {
+            m_pastLimit = true;
+            return -1;
+        }
+        return n;
+    }
+    qint64 writeData(const char*, qint64) override { return -1; }
+
+private:
+    QIODevice& m_part;
+    qint64 m_total = 0;
+    qint64 m_run = 0;
+    bool m_pastLimit = false;
+};
 
 // A reader fed from a device treats missing data as "more may come" and never reaches its end,
 // so damaged or cut-off input must stop the loops through its error.
 bool more(const QXmlStreamReader& xml)
 {
     return !xml.atEnd() && !xml.hasError();
-}
-
-// "xl/" + "worksheets/sheet1.xml", or an absolute target, with "../" resolved.
-QString resolvePart(const QString& sourceFolder, const QString& target)
-{
-    QString path = target.startsWith(QLatin1Char('/')) ? target.mid(1) : sourceFolder + target;
-    QStringList parts;
-    for (const QString& p : path.split(QLatin1Char('/'), Qt::SkipEmptyParts)) {
-        if (p == QLatin1String(".."))
-            parts.removeLast();
-        else if (p != QLatin1String("."))
-            parts << p;
-    }
-    return parts.join(QLatin1Char('/'));
 }
 
 QString folderOf(const QString& part)
@@ -89,8 +111,8 @@ int columnOfReference(QStringView reference)
     qsizetype i = 0;
     for (; i < reference.size() && reference[i].isLetter(); ++i) {
         column = column * 26 + (reference[i].toUpper().unicode() - 'A' + 1);
-        if (column > 16384)
-            return -1;
+        if (column > WorkbookLimits::MaxColumns)
+            return WorkbookLimits::MaxColumns;
     }
     return i == 0 ? -1 : column - 1;
 }
@@ -120,7 +142,7 @@ QString readRichText(QXmlStreamReader& xml)
 
 }
 
-XlsxSheetReader::XlsxSheetReader(const QString& fileName, const QString& sheetName) : m_fileName(fileName)
+XlsxSheetReader::XlsxSheetReader(const QString& fileName, const QString& sheetName) : WorkbookReader(fileName)
 {
     m_zip = std::make_unique<QuaZip>(fileName);
     if (!m_zip->open(QuaZip::mdUnzip))
@@ -161,14 +183,14 @@ XlsxSheetReader::XlsxSheetReader(const QString& fileName, const QString& sheetNa
     }
     if (sheetId.isEmpty() || !workbookRels.contains(sheetId))
         fail(QStringLiteral("没有名为“%1”的工作表").arg(sheetName));
-    const QString sheetPart = resolvePart(folderOf(workbookPart), workbookRels.value(sheetId).second);
+    const QString sheetPart = resolvePart(workbookPart, workbookRels.value(sheetId).second);
 
     QString stylesPart;
     for (const auto& rel : workbookRels) {
         if (rel.first.endsWith(QLatin1String("/sharedStrings")))
-            readSharedStrings(resolvePart(folderOf(workbookPart), rel.second));
+            readSharedStrings(resolvePart(workbookPart, rel.second));
         else if (rel.first.endsWith(QLatin1String("/styles")))
-            stylesPart = resolvePart(folderOf(workbookPart), rel.second);
+            stylesPart = resolvePart(workbookPart, rel.second);
     }
     if (!stylesPart.isEmpty()) {
         // Which cell styles show numbers as dates, so a date reads as a date and not a serial number.
@@ -201,12 +223,15 @@ XlsxSheetReader::XlsxSheetReader(const QString& fileName, const QString& sheetNa
     m_sheet = std::make_unique<QuaZipFile>(m_zip.get());
     if (!m_sheet->open(QIODevice::ReadOnly))
         fail(QStringLiteral("工作表“%1”无法解压").arg(sheetName));
-    m_xml = std::make_unique<QXmlStreamReader>(m_sheet.get());
+    m_sheetPart = sheetPart;
+    m_sheetText = std::make_unique<LimitedPart>(*m_sheet);
+    m_xml = std::make_unique<QXmlStreamReader>(m_sheetText.get());
 }
 
 XlsxSheetReader::~XlsxSheetReader()
 {
     m_xml.reset();
+    m_sheetText.reset();
     if (m_sheet)
         m_sheet->close();
     m_sheet.reset();
@@ -214,9 +239,29 @@ XlsxSheetReader::~XlsxSheetReader()
         m_zip->close();
 }
 
-void XlsxSheetReader::fail(const QString& cause) const
+// "xl/" + "worksheets/sheet1.xml", or an absolute target, with "../" resolved; a target outside
+// the package is an error.
+QString XlsxSheetReader::resolvePart(const QString& sourcePart, const QString& target) const
 {
-    throw Error(QStringLiteral("无法读取“%1”：%2").arg(m_fileName, cause));
+    const QString path = target.startsWith(QLatin1Char('/')) ? target.mid(1) : folderOf(sourcePart) + target;
+    QStringList parts;
+    for (const QString& p : path.split(QLatin1Char('/'), Qt::SkipEmptyParts)) {
+        if (p == QLatin1String("..")) {
+            if (parts.isEmpty())
+                fail(QStringLiteral("部件“%1”引用的“%2”在工作簿之外").arg(sourcePart.isEmpty() ? QStringLiteral("/") : sourcePart, target));
+            parts.removeLast();
+        } else if (p != QLatin1String(".")) {
+            parts << p;
+        }
+    }
+    return parts.join(QLatin1Char('/'));
+}
+
+void XlsxSheetReader::failPastLimit(const QString& part) const
+{
+    fail(QStringLiteral("%1 解压后超过 %2 MB 的上限，或含有超过 %3 KB 不含标记的文字（单元格最多 %4 个字符）")
+             .arg(part).arg(WorkbookLimits::MaxPartBytes / (1024 * 1024)).arg(MaxTextRun / 1024)
+             .arg(WorkbookLimits::MaxCellCharacters));
 }
 
 QByteArray XlsxSheetReader::readPart(const QString& part, bool required)
@@ -229,9 +274,10 @@ QByteArray XlsxSheetReader::readPart(const QString& part, bool required)
     QuaZipFile file(m_zip.get());
     if (!file.open(QIODevice::ReadOnly))
         fail(QStringLiteral("%1 无法解压").arg(part));
-    if (file.usize() > MaxSmallPart)
-        fail(QStringLiteral("%1 过大").arg(part));
-    const QByteArray data = file.readAll();
+    LimitedPart limited(file);
+    const QByteArray data = limited.readAll();
+    if (limited.pastLimit())
+        failPastLimit(part);
     const bool damaged = file.getZipError() != UNZ_OK;
     file.close();
     if (damaged || file.getZipError() != UNZ_OK)
@@ -248,12 +294,17 @@ void XlsxSheetReader::readSharedStrings(const QString& part)
         fail(QStringLiteral("%1 无法解压").arg(part));
     if (!m_stringStore.open())
         fail(QStringLiteral("无法创建临时文件：%1").arg(m_stringStore.errorString()));
-    QXmlStreamReader xml(&file);
+    LimitedPart limited(file);
+    QXmlStreamReader xml(&limited);
     qint64 end = 0;
     while (more(xml)) {
         xml.readNext();
         if (xml.isStartElement() && xml.name() == QLatin1String("si")) {
-            const QByteArray text = readRichText(xml).toUtf8();
+            const QString string = readRichText(xml);
+            if (string.size() > WorkbookLimits::MaxCellCharacters)
+                fail(QStringLiteral("共享字符串表第%1项超过 %2 个字符的上限").arg(m_stringOffsets.size() + 1)
+                         .arg(WorkbookLimits::MaxCellCharacters));
+            const QByteArray text = string.toUtf8();
             m_stringOffsets << end;
             if (m_stringStore.write(text) != text.size())
                 fail(QStringLiteral("无法写入临时文件：%1").arg(m_stringStore.errorString()));
@@ -261,6 +312,8 @@ void XlsxSheetReader::readSharedStrings(const QString& part)
         }
     }
     m_stringOffsets << end;
+    if (limited.pastLimit())
+        failPastLimit(part);
     const bool damaged = xml.hasError() || file.getZipError() != UNZ_OK;
     file.close();
     if (damaged || file.getZipError() != UNZ_OK)
@@ -327,7 +380,7 @@ QString XlsxSheetReader::readCell(QString* reference)
     return numberCellText(number);
 }
 
-bool XlsxSheetReader::readRow(QStringList& cells)
+bool XlsxSheetReader::nextRow(QStringList& cells)
 {
     cells.clear();
     if (m_finished)
@@ -335,14 +388,25 @@ bool XlsxSheetReader::readRow(QStringList& cells)
     while (more(*m_xml)) {
         m_xml->readNext();
         if (m_xml->isStartElement() && m_xml->name() == QLatin1String("row")) {
+            const qint64 rowNumber = m_xml->attributes().value(QLatin1String("r")).toLongLong();
+            if (rowNumber > WorkbookLimits::MaxRows)
+                fail(QStringLiteral("工作表超过 %1 行的上限").arg(WorkbookLimits::MaxRows));
+            int nextColumn = 0;
             while (more(*m_xml)) {
                 m_xml->readNext();
                 if (m_xml->isStartElement() && m_xml->name() == QLatin1String("c")) {
                     QString reference;
                     const QString text = readCell(&reference);
-                    int column = reference.isEmpty() ? int(cells.size()) : columnOfReference(reference);
+                    const int column = reference.isEmpty() ? nextColumn : columnOfReference(reference);
                     if (column < 0)
                         fail(QStringLiteral("单元格位置“%1”无效").arg(reference));
+                    if (column >= WorkbookLimits::MaxColumns)
+                        failTooManyColumns(rowNumber > 0 ? rowNumber : 0);
+                    nextColumn = column + 1;
+                    if (text.isEmpty())
+                        continue;   // a row of empty cells costs nothing
+                    if (text.size() > WorkbookLimits::MaxCellCharacters)
+                        failCellTooLong(rowNumber, column);
                     while (cells.size() < column)
                         cells << QString();
                     if (column < cells.size())
@@ -360,6 +424,8 @@ bool XlsxSheetReader::readRow(QStringList& cells)
             return true;
         }
     }
+    if (static_cast<LimitedPart*>(m_sheetText.get())->pastLimit())
+        failPastLimit(m_sheetPart);
     if (m_xml->hasError() && m_xml->error() != QXmlStreamReader::PrematureEndOfDocumentError)
         fail(QStringLiteral("工作表内容已损坏（%1）").arg(m_xml->errorString()));
     if (m_xml->hasError() || m_sheet->getZipError() != UNZ_OK)

@@ -12,7 +12,7 @@ class QuaZipFile;
 namespace corvane {
 
 // One sheet of an .xlsx workbook: the sheet's XML is read as a stream straight out of the zip,
-// row by row. Any cell may refer to any shared string, so the shared-string table is unpacked
+// row by row, and stops at WorkbookLimits while inflating. Any cell may refer to any shared string, so the shared-string table is unpacked
 // into a temporary file that is mapped into memory; only its offsets (8 bytes a string) are
 // held, so memory hardly grows with the number of rows.
 class XlsxSheetReader : public WorkbookReader {
@@ -20,17 +20,21 @@ public:
     // Throws corvane::Error when the file is no .xlsx workbook or has no sheet of that name.
     XlsxSheetReader(const QString& fileName, const QString& sheetName);
     ~XlsxSheetReader() override;
-    bool readRow(QStringList& cells) override;
+
+protected:
+    bool nextRow(QStringList& cells) override;
 
 private:
-    [[noreturn]] void fail(const QString& cause) const;
     QByteArray readPart(const QString& part, bool required);
+    QString resolvePart(const QString& sourcePart, const QString& target) const;
+    void failPastLimit(const QString& part) const;
     void readSharedStrings(const QString& part);
     QString readCell(QString* reference);
 
-    QString m_fileName;
     std::unique_ptr<QuaZip> m_zip;
     std::unique_ptr<QuaZipFile> m_sheet;
+    std::unique_ptr<QIODevice> m_sheetText;   // m_sheet, within the limits of an inflated part
+    QString m_sheetPart;
     std::unique_ptr<QXmlStreamReader> m_xml;
     QString sharedString(qsizetype index) const;
 
