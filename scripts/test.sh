@@ -27,11 +27,19 @@ FUZZ_SECONDS=${CORVANE_FUZZ_SECONDS:-60}
 cmake -S "$ROOT" -B "$FUZZ_BUILD" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCMAKE_C_COMPILER=clang \
   -DCMAKE_CXX_COMPILER=clang++ -DCORVANE_SANITIZE=ON -DCORVANE_FUZZ=ON >/dev/null
 cmake --build "$FUZZ_BUILD" -j"$(nproc)" --target fuzz_xls fuzz_xlsx fuzz_csv fuzz_recognize
+# Each run's output goes to its log (libgsf reports every bad block of a mutated file); a finding
+# prints the log's end and fails the script.
 for format in xls xlsx csv recognize; do
   found=$(mktemp -d)
-  ASAN_OPTIONS=detect_leaks=1 "$FUZZ_BUILD/tests/fuzz/fuzz_$format" -max_total_time="$FUZZ_SECONDS" -timeout=10 \
-    -rss_limit_mb=2048 -print_final_stats=1 -artifact_prefix="$FUZZ_BUILD/finding-$format-" \
-    "$found" "$ROOT/tests/fuzz/corpus/$format" "$ROOT/tests/fixtures"
+  log="$FUZZ_BUILD/fuzz-$format.log"
+  if ! ASAN_OPTIONS=detect_leaks=1 "$FUZZ_BUILD/tests/fuzz/fuzz_$format" -max_total_time="$FUZZ_SECONDS" -timeout=10 \
+      -rss_limit_mb=2048 -print_final_stats=1 -artifact_prefix="$FUZZ_BUILD/finding-$format-" \
+      "$found" "$ROOT/tests/fuzz/corpus/$format" "$ROOT/tests/fixtures" >"$log" 2>&1; then
+    tail -n 60 "$log"
+    echo "fuzz_$format: FINDING (input kept as $FUZZ_BUILD/finding-$format-*)"
+    exit 1
+  fi
+  echo "fuzz_$format: $(grep -m1 '^Done ' "$log"), no finding"
   rm -rf "$found"
 done
 

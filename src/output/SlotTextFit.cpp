@@ -129,13 +129,11 @@ FittedText fitSlotText(const TextSlot& slot, const QString& value, bool shrink, 
     };
     if (!shrink)
         return boxType();
+    // Most values fit: they cost what they cost without shrinking, and a check of their lines.
+    if (FittedText fitted = boxType(); linesFit(slot, fitted.lines, fitted.font, 0))
+        return fitted;
     const LeastLines least(slot, value, printFont);
     const double printPixels = pixelsOf(printFont);
-    if (least.couldFit(pixelsOf(slot.font), printPixels, 0)) {
-        FittedText fitted = boxType();
-        if (linesFit(slot, fitted.lines, fitted.font, 0))
-            return fitted;
-    }
     const double floor = shrinkFloorPixels(slot);
     // Half-pixel steps below the print type, the largest first.
     double pixels = qFloor(printPixels / shrinkStepPixels) * shrinkStepPixels;

@@ -51,10 +51,7 @@ void TemplateReportPage::fillBand()
     fitted.reserve(textSlots.size());
     for (TextSlot& slot : textSlots) {
         values.append(slotText(slot, m_rows));
-        const size_t i = size_t(fitted.size());
-        const bool sameType = i < m_sources.size() && m_sources[i].font == slot.font;
-        fitted.append(fitSlotText(slot, values.last(), m_template.shrinkToFit,
-                                  sameType ? m_sources[i].printFont : outputFont(slot.font)));
+        fitted.append(fitSlot(fitted.size(), slot, values.last()));
         slot.lines = fitted.last().lines;
     }
     if (!bandMatchesTemplate())
@@ -66,6 +63,22 @@ void TemplateReportPage::fillBand()
         box.value = values.at(i);
         box.font = fitted.at(i).font;
     }
+}
+
+const FittedText& TemplateReportPage::fitSlot(qsizetype index, const TextSlot& slot, const QString& value)
+{
+    const size_t i = size_t(index);
+    if (m_lastFits.size() <= i)
+        m_lastFits.resize(i + 1);
+    std::optional<LastFit>& last = m_lastFits[i];
+    const bool shrink = m_template.shrinkToFit;
+    if (last && last->value == value && last->shrink == shrink && last->rect == slot.rect
+        && last->viewRect == slot.viewRect && last->font == slot.font)
+        return last->fitted;
+    const bool sameType = i < m_sources.size() && m_sources[i].font == slot.font;
+    last = LastFit{value, slot.rect, slot.viewRect, slot.font, shrink,
+                   fitSlotText(slot, value, shrink, sameType ? m_sources[i].printFont : outputFont(slot.font))};
+    return last->fitted;
 }
 
 bool TemplateReportPage::bandMatchesTemplate() const

@@ -1,5 +1,6 @@
 #pragma once
 #include "output/ReportPage.h"
+#include "output/SlotTextFit.h"
 #include "templates/SlotRows.h"
 
 #include <QColor>
@@ -7,6 +8,7 @@
 #include <QPoint>
 #include <QRect>
 #include <QStringList>
+#include <optional>
 #include <vector>
 #include <QSize>
 
@@ -41,10 +43,22 @@ private:
         QFont printFont; // outputFont(font), made once: a page of a batch makes no type of its own
     };
     bool bandMatchesTemplate() const;
+    // A slot's last fitting, answered again while its value, box and type stay: the sender's
+    // values repeat on every page of a batch.
+    struct LastFit {
+        QString value;
+        QRect rect;
+        QRect viewRect;
+        QFont font;
+        bool shrink = false;
+        FittedText fitted;
+    };
+    const FittedText& fitSlot(qsizetype index, const TextSlot& slot, const QString& value);
 
     WaybillTemplate& m_template;
     SlotRows m_rows;
     std::vector<ElementSource> m_sources;
+    std::vector<std::optional<LastFit>> m_lastFits;
     QPoint m_bannerSource;
     // The banner's caption and type never change: measured once, not on every page of a batch.
     QSize m_bannerLabelSize;
