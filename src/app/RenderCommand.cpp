@@ -18,9 +18,9 @@
 #include <QDir>
 #include <QFileInfo>
 #include <QHash>
-#include <QLibrary>
 #include <QWidget>
 #include <cstdio>
+#include <cups/cups.h>
 #include <optional>
 
 namespace corvane {
@@ -157,28 +157,14 @@ std::function<QString(const QString&)> currentRowReader(List& list)
     };
 }
 
-// libcups, loaded at run time as the printing layer does.
-using CupsGetDests = int (*)(void** destinations);
-using CupsFreeDests = void (*)(int count, void* destinations);
-using CupsLastError = int (*)();
-using CupsLastErrorString = const char* (*)();
-constexpr int ippServiceUnavailable = 0x0502;
-
 // When the print service cannot be reached, the engine's text of why; empty when it answers.
 QString printServiceFailure()
 {
-    QLibrary cups(QStringLiteral("cups"), 2);
-    const auto getDests = reinterpret_cast<CupsGetDests>(cups.resolve("cupsGetDests"));
-    const auto freeDests = reinterpret_cast<CupsFreeDests>(cups.resolve("cupsFreeDests"));
-    const auto lastError = reinterpret_cast<CupsLastError>(cups.resolve("cupsLastError"));
-    const auto lastErrorString = reinterpret_cast<CupsLastErrorString>(cups.resolve("cupsLastErrorString"));
-    if (!getDests || !freeDests || !lastError)
-        return QStringLiteral("libcups is not installed");
-    void* destinations = nullptr;
-    const int count = getDests(&destinations);
-    freeDests(count, destinations);
-    if (count == 0 && lastError() == ippServiceUnavailable)
-        return lastErrorString ? QString::fromLocal8Bit(lastErrorString()) : QStringLiteral("service unavailable");
+    cups_dest_t* destinations = nullptr;
+    const int count = cupsGetDests(&destinations);
+    cupsFreeDests(count, destinations);
+    if (count == 0 && cupsLastError() == IPP_STATUS_ERROR_SERVICE_UNAVAILABLE)
+        return QString::fromLocal8Bit(cupsLastErrorString());
     return QString();
 }
 

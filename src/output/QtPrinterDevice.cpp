@@ -341,11 +341,15 @@ void QtPrinterDevice::submitSpool()
         throw failed(cupsError());
 
     http_t* connection = httpConnect2(cupsServer(), ippPort(), nullptr, AF_UNSPEC, cupsEncryption(), 1, 30000, nullptr);
-    const auto cancelled = [&] {
+    // The job is withdrawn from the print service whenever sending stops short.
+    const auto withdraw = [&] {
         if (connection)
             httpClose(connection);
         connection = nullptr;
         cupsCancelJob2(CUPS_HTTP_DEFAULT, printer.constData(), job, 0);
+    };
+    const auto cancelled = [&] {
+        withdraw();
         const JobReport report = jobReport(printer, job);
         return JobCancelled(QStringLiteral("已取消打印：%1 上的作业 %2 已在打印服务中取消，%3 张中已送出 %4 张。")
                                 .arg(name())
@@ -355,14 +359,14 @@ void QtPrinterDevice::submitSpool()
     };
     const auto keepGoing = [this] { return !keepSending || keepSending(); };
     if (!connection) {
-        cupsCancelJob2(CUPS_HTTP_DEFAULT, printer.constData(), job, 0);
-        throw failed(cupsError());
+        const QString cause = cupsError();
+        withdraw();
+        throw failed(cause);
     }
     if (cupsStartDocument(connection, printer.constData(), job, title.constData(), CUPS_FORMAT_PDF, 1)
         != HTTP_STATUS_CONTINUE) {
         const QString cause = cupsError();
-        httpClose(connection);
-        cupsCancelJob2(CUPS_HTTP_DEFAULT, printer.constData(), job, 0);
+        withdraw();
         throw failed(cause);
     }
     constexpr qint64 partSize = 64 * 1024;
@@ -370,8 +374,7 @@ void QtPrinterDevice::submitSpool()
         const QByteArray part = spool.read(partSize);
         if (part.isEmpty() || cupsWriteRequestData(connection, part.constData(), size_t(part.size())) != HTTP_STATUS_CONTINUE) {
             const QString cause = part.isEmpty() ? spool.errorString() : cupsError();
-            httpClose(connection);
-            cupsCancelJob2(CUPS_HTTP_DEFAULT, printer.constData(), job, 0);
+            withdraw();
             throw failed(cause);
         }
         if (!keepGoing())
