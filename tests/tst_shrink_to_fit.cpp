@@ -133,6 +133,14 @@ class TestShrinkToFit : public QObject {
 private:
     InstalledPrintingDouble system;
 
+    // The templates the long values are tried on.
+    static void addTemplateRows()
+    {
+        QTest::addColumn<int>("templateNumber");
+        for (int number : {1, 9, 12, 18, 30})
+            QTest::addRow("template %d", number) << number;
+    }
+
 private Q_SLOTS:
     void initTestCase()
     {
@@ -140,12 +148,7 @@ private Q_SLOTS:
         system.printers = {PrintingTestDouble::customSizePrinter(QStringLiteral("Waybills"), 300)};
     }
 
-    void longValuesPrintWholeInsideTheirBoxes_data()
-    {
-        QTest::addColumn<int>("templateNumber");
-        for (int number : {1, 9, 12, 18, 30})
-            QTest::addRow("template %d", number) << number;
-    }
+    void longValuesPrintWholeInsideTheirBoxes_data() { addTemplateRows(); }
     void longValuesPrintWholeInsideTheirBoxes()
     {
         QFETCH(int, templateNumber);
@@ -463,12 +466,7 @@ private Q_SLOTS:
         }));
     }
 
-    void dateAfterA20PixelTypePrintsWhole_data()
-    {
-        QTest::addColumn<int>("templateNumber");
-        for (int number : {1, 9, 12, 18, 30})
-            QTest::addRow("template %d", number) << number;
-    }
+    void dateAfterA20PixelTypePrintsWhole_data() { addTemplateRows(); }
     void dateAfterA20PixelTypePrintsWhole()
     {
         QFETCH(int, templateNumber);
