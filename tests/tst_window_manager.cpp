@@ -110,8 +110,15 @@ private Q_SLOTS:
                     return win.windowHandle() && win.windowHandle()->isExposed()
                         && win.windowHandle()->frameMargins().top() > 0;
                 }));
-                // Settled: the window manager has answered every request.
+                // Settled: the window manager has answered every request. Under load it may take
+                // longer than a moment; the checks below still decide.
                 QTest::qWait(300);
+                waitFor([&win, &c] {
+                    const QRect placed = win.frameGeometry();
+                    const QPoint middle = win.screen()->geometry().center();
+                    return placed.height() == c.height && qAbs(placed.center().y() - middle.y()) <= 1
+                        && qAbs(placed.center().x() - middle.x()) <= 1;
+                });
                 outer = win.frameGeometry();
                 frame = win.windowHandle()->frameMargins();
                 screen = win.screen()->geometry();

@@ -523,7 +523,10 @@ void PrintWindow::fitFrame()
 void PrintWindow::fitNewFrame()
 {
     const QMargins frame = frameMargins();
-    if (!frame.isNull() && (frame != m_fittedFrame || m_placePending))
+    if (frame.isNull())
+        return;
+    const bool shifted = !m_settling.hasExpired() && frameGeometry().topLeft() != centredPlace(frame);
+    if (frame != m_fittedFrame || m_placePending || shifted)
         fitFrame();
 }
 
@@ -532,15 +535,20 @@ void PrintWindow::applyOuterHeight(const QMargins& frame)
     setFixedSize(m_traits.clientWidth, qMax(1, m_outerHeight - frame.top() - frame.bottom()));
 }
 
-void PrintWindow::centreOnScreen(const QMargins& frame)
+QPoint PrintWindow::centredPlace(const QMargins& frame) const
 {
     const QScreen* screen = windowHandle() && windowHandle()->screen() ? windowHandle()->screen()
                                                                        : QGuiApplication::primaryScreen();
     if (!screen)
-        return;
+        return pos();
     const QSize outer(width() + frame.left() + frame.right(), height() + frame.top() + frame.bottom());
     const QRect area = screen->geometry();
-    move(area.left() + (area.width() - outer.width()) / 2, area.top() + (area.height() - outer.height()) / 2);
+    return {area.left() + (area.width() - outer.width()) / 2, area.top() + (area.height() - outer.height()) / 2};
+}
+
+void PrintWindow::centreOnScreen(const QMargins& frame)
+{
+    move(centredPlace(frame));
 }
 
 void PrintWindow::showEvent(QShowEvent* event)
@@ -550,6 +558,7 @@ void PrintWindow::showEvent(QShowEvent* event)
     // the query is re-run on showing as well.
     if (!event->spontaneous())
         FormActivate();
+    m_settling.setRemainingTime(2000);
     fitNewFrame();
     refreshRows();
 }

@@ -96,6 +96,7 @@ private:
     void fitNewFrame();          // again when the window has been framed differently
     void applyOuterHeight(const QMargins& frame);
     void centreOnScreen(const QMargins& frame);
+    QPoint centredPlace(const QMargins& frame) const;
     void runGuarded(const std::function<void()>& handler);
     // Makes a window the engine opened while this one is open belong to it.
     void adoptWindow(QWidget* window);
@@ -115,6 +116,9 @@ private:
     QMargins m_fittedFrame;
     QMargins m_lastFrame;
     bool m_placePending = false;
+    // Just after showing, a window manager may still shift the framed window (its gravity):
+    // until then the window is put back in the middle whenever it stands elsewhere.
+    QDeadlineTimer m_settling{0};
     bool m_reportingError = false;
     bool m_refreshAfterRun = false;
     bool m_requeryAfterRun = false;
