@@ -120,6 +120,41 @@ private Q_SLOTS:
         QCOMPARE(list.FieldByName("姓名").AsString(), QString());   // never written: reads empty
     }
 
+    void recordTablesAreAddedToAnOldBookAndKeepTheirValues()
+    {
+        const RecordTable notes{QStringLiteral("notes"),
+                                {{QStringLiteral("word"), ColumnType::Text},
+                                 {QStringLiteral("count"), ColumnType::Integer},
+                                 {QStringLiteral("picture"), ColumnType::Blob}},
+                                {{QStringLiteral("count")}}};
+        Connection c(m_file);
+        QVERIFY(!c.hasTable("notes"));
+        c.ensureTable(notes);
+        c.ensureTable(notes);   // a second start finds it there
+        const QByteArray blob("\x00\x01\xff", 3);
+        const qint64 first = c.insert("notes", {"word", "count", "picture"}, {QString("50%_a\\b"), qint64(1) << 40, blob});
+        const qint64 second = c.insert("notes", {"word", "count"}, {QString("plain"), 7});
+        QVERIFY(second > first);
+        const auto rows = c.select("SELECT id, word, count, picture FROM notes ORDER BY id");
+        QCOMPARE(rows.size(), 2);
+        QCOMPARE(rows[0][1].toString(), QString("50%_a\\b"));
+        QCOMPARE(rows[0][2].toLongLong(), qint64(1) << 40);
+        QCOMPARE(rows[0][3].toByteArray(), blob);
+        QVERIFY(!rows[1][3].isValid());
+
+        // '%', '_' and '\\' typed by the user are taken literally.
+        const QString found = "SELECT word FROM notes WHERE " + Connection::containsCondition("word", 1);
+        QCOMPARE(c.select(found, {Connection::containsPattern("%_a\\")}).size(), 1);
+        QCOMPARE(c.select(found, {Connection::containsPattern("0_")}).size(), 0);
+
+        // A failed transaction leaves nothing behind.
+        QVERIFY_THROWS_EXCEPTION(Error, c.transaction([&] {
+            c.insert("notes", {"word"}, {QString("half")});
+            throw Error("stop");
+        }));
+        QCOMPARE(c.select("SELECT count(*) FROM notes").at(0).at(0).toLongLong(), qint64(2));
+    }
+
     void postAndDeleteAddressTheirOwnRows()
     {
         Connection c(m_file);

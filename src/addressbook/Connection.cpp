@@ -107,6 +107,12 @@ void bindParameters(sqlite3* db, sqlite3_stmt* stmt, const QVariantList& params)
         int rc;
         if (v.isNull()) {
             rc = sqlite3_bind_null(stmt, i + 1);
+        } else if (v.typeId() == QMetaType::QByteArray) {
+            const QByteArray bytes = v.toByteArray();
+            rc = sqlite3_bind_blob64(stmt, i + 1, bytes.constData(), sqlite3_uint64(bytes.size()), SQLITE_TRANSIENT);
+        } else if (v.typeId() == QMetaType::Int || v.typeId() == QMetaType::LongLong
+                   || v.typeId() == QMetaType::UInt || v.typeId() == QMetaType::Bool) {
+            rc = sqlite3_bind_int64(stmt, i + 1, v.toLongLong());
         } else {
             const QByteArray utf8 = v.toString().toUtf8();
             rc = sqlite3_bind_text(stmt, i + 1, utf8.constData(), int(utf8.size()), SQLITE_TRANSIENT);
@@ -250,6 +256,118 @@ qint64 Connection::lastInsertRowId() const
 int Connection::changes() const
 {
     return m_db ? sqlite3_changes(m_db) : 0;
+}
+
+void Connection::ensureTable(const RecordTable& table)
+{
+    if (hasTable(table.name))
+        return;
+    if (readOnly())
+        return;
+    static const char* const typeNames[] = {"TEXT", "INTEGER", "BLOB"};
+    QStringList defs{QStringLiteral("id INTEGER PRIMARY KEY AUTOINCREMENT")};
+    for (const RecordColumn& column : table.columns)
+        defs << QStringLiteral("\"%1\" %2").arg(column.name, QLatin1String(typeNames[int(column.type)]));
+    transaction([&] {
+        ExecSQL(QStringLiteral("CREATE TABLE IF NOT EXISTS \"%1\" (%2)").arg(table.name, defs.join(QStringLiteral(", "))));
+        for (const QStringList& index : table.indexes) {
+            QStringList quoted;
+            for (const QString& column : index)
+                quoted << QLatin1Char('"') + column + QLatin1Char('"');
+            ExecSQL(QStringLiteral("CREATE INDEX IF NOT EXISTS \"%1_%2\" ON \"%1\" (%3)")
+                        .arg(table.name, index.join(QLatin1Char('_')), quoted.join(QStringLiteral(", "))));
+        }
+    });
+}
+
+bool Connection::hasTable(const QString& table)
+{
+    return !select(QStringLiteral("SELECT 1 FROM sqlite_master WHERE type = 'table' AND name = ?1"), {table}).isEmpty();
+}
+
+QVector<QVariantList> Connection::select(const QString& sql, const QVariantList& params)
+{
+    sqlite3* db = handle();
+    sqlite3_stmt* stmt = nullptr;
+    const QByteArray utf8 = sql.toUtf8();
+    checkSqlite(db, sqlite3_prepare_v2(db, utf8.constData(), int(utf8.size()), &stmt, nullptr));
+    QVector<QVariantList> rows;
+    try {
+        bindParameters(db, stmt, params);
+        int rc;
+        const int columns = sqlite3_column_count(stmt);
+        while ((rc = sqlite3_step(stmt)) == SQLITE_ROW) {
+            QVariantList row;
+            row.reserve(columns);
+            for (int c = 0; c < columns; ++c) {
+                switch (sqlite3_column_type(stmt, c)) {
+                case SQLITE_NULL: row << QVariant(); break;
+                case SQLITE_INTEGER: row << QVariant(qint64(sqlite3_column_int64(stmt, c))); break;
+                case SQLITE_FLOAT: row << QVariant(sqlite3_column_double(stmt, c)); break;
+                case SQLITE_BLOB:
+                    row << QVariant(QByteArray(static_cast<const char*>(sqlite3_column_blob(stmt, c)),
+                                               sqlite3_column_bytes(stmt, c)));
+                    break;
+                default:
+                    row << QVariant(QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_column_text(stmt, c)),
+                                                      sqlite3_column_bytes(stmt, c)));
+                }
+            }
+            rows << row;
+        }
+        checkSqlite(db, rc);
+    } catch (...) {
+        sqlite3_finalize(stmt);
+        throw;
+    }
+    sqlite3_finalize(stmt);
+    return rows;
+}
+
+qint64 Connection::insert(const QString& table, const QStringList& columns, const QVariantList& values)
+{
+    QStringList quoted, markers;
+    for (int i = 0; i < columns.size(); ++i) {
+        quoted << QLatin1Char('"') + columns[i] + QLatin1Char('"');
+        markers << QStringLiteral("?%1").arg(i + 1);
+    }
+    ExecSQL(QStringLiteral("INSERT INTO \"%1\" (%2) VALUES (%3)")
+                .arg(table, quoted.join(QStringLiteral(", ")), markers.join(QStringLiteral(", "))),
+            values);
+    return lastInsertRowId();
+}
+
+void Connection::transaction(const std::function<void()>& work)
+{
+    sqlite3* db = handle();
+    // Inside an open transaction the work simply joins it.
+    if (!sqlite3_get_autocommit(db)) {
+        work();
+        return;
+    }
+    ExecSQL(QStringLiteral("BEGIN IMMEDIATE"));
+    try {
+        work();
+        ExecSQL(QStringLiteral("COMMIT"));
+    } catch (...) {
+        if (!sqlite3_get_autocommit(db))
+            sqlite3_exec(db, "ROLLBACK", nullptr, nullptr, nullptr);
+        throw;
+    }
+}
+
+QString Connection::containsCondition(const QString& column, int parameter)
+{
+    return QStringLiteral("\"%1\" LIKE ?%2 ESCAPE '\\'").arg(column).arg(parameter);
+}
+
+QString Connection::containsPattern(const QString& text)
+{
+    QString literal = text;
+    literal.replace(QLatin1Char('\\'), QStringLiteral("\\\\"))
+        .replace(QLatin1Char('%'), QStringLiteral("\\%"))
+        .replace(QLatin1Char('_'), QStringLiteral("\\_"));
+    return QLatin1Char('%') + literal + QLatin1Char('%');
 }
 
 QStringList Connection::tableColumns(const QString& table)

@@ -5,11 +5,29 @@
 #include <QString>
 #include <QStringList>
 #include <QVariant>
+#include <QVector>
+
+#include <functional>
 
 struct sqlite3;
 struct sqlite3_stmt;
 
 namespace corvane {
+
+// What the book keeps beside the three address tables (settings, print log, the shop's templates).
+// Their owners declare them and reach them only through Connection's record calls (ensureTable,
+// select, insert, transaction, containsCondition), so they work on every backend a book may live on:
+// statements use ?1, ?2 … and SQL common to SQLite and PostgreSQL.
+enum class ColumnType { Text, Integer, Blob };   // Integer is 64-bit
+struct RecordColumn {
+    QString name;
+    ColumnType type = ColumnType::Text;
+};
+struct RecordTable {
+    QString name;
+    QVector<RecordColumn> columns;    // beside "id": 64-bit, increasing in the order rows are added
+    QVector<QStringList> indexes;     // ordered indexes, each over these columns
+};
 
 // One connection to the encrypted address database. It never creates the file:
 // a missing, unreadable or wrongly keyed file fails Open() with a message that names the file
@@ -52,6 +70,22 @@ public:
     qint64 lastInsertRowId() const;
     int changes() const;         // rows changed by the last statement
     sqlite3* handle();           // opens on demand
+
+    // Record tables. ensureTable creates a missing table and its indexes (a book from before the
+    // table opens and gains it); on a read-only book it leaves a missing table missing.
+    void ensureTable(const RecordTable& table);
+    bool hasTable(const QString& table);
+    // Rows of a query: NULL as an invalid QVariant, integers as qint64, text as QString, blobs as
+    // QByteArray. Parameters: QByteArray binds as a blob, integer types as integers, the rest as text.
+    QVector<QVariantList> select(const QString& sql, const QVariantList& params = {});
+    // Adds one row and returns its id.
+    qint64 insert(const QString& table, const QStringList& columns, const QVariantList& values);
+    // Runs work in one transaction: committed when it returns, rolled back when it throws.
+    void transaction(const std::function<void()>& work);
+    // A condition true where column holds text literally (letter case as the address search has it,
+    // '%' and '_' not wildcards), with containsPattern(text) bound to ?parameter.
+    static QString containsCondition(const QString& column, int parameter);
+    static QString containsPattern(const QString& text);
 
     // Column names of a table, in table order.
     QStringList tableColumns(const QString& table);

@@ -135,11 +135,7 @@ QString List::searchStatement(const QString& table, const QString& column)
 void List::setSearch(const QString& table, const QString& column, const QString& text)
 {
     // The typed text is a literal substring: the LIKE wildcards and the escape character are escaped.
-    QString literal = text;
-    literal.replace(QLatin1Char('\\'), QStringLiteral("\\\\"))
-        .replace(QLatin1Char('%'), QStringLiteral("\\%"))
-        .replace(QLatin1Char('_'), QStringLiteral("\\_"));
-    setSQL(searchStatement(table, column), {QLatin1Char('%') + literal + QLatin1Char('%')});
+    setSQL(searchStatement(table, column), {Connection::containsPattern(text)});
 }
 
 bool List::Active() const
