@@ -7,6 +7,7 @@
 #include "app/StartOptions.h"
 #include "app/Startup.h"
 #include "outputwindows/WidgetReportWindows.h"
+#include "printing/QtPrintingSystem.h"
 
 #include <QIcon>
 #include <QLibraryInfo>
@@ -64,6 +65,7 @@ void setUpApplication()
 
 int runApplication(int argc, char* argv[])
 {
+    usePrintingSystem();
     useWindowServices();
     QStringList args;
     for (int i = 1; i < argc; ++i)

@@ -9,8 +9,8 @@
 #include "core/OutputFile.h"
 #include "output/CutTextReport.h"
 #include "output/ListDataSet.h"
-#include "output/PdfFilePrintingSystem.h"
-#include "output/QtPrintingSystem.h"
+#include "printing/PdfFilePrintingSystem.h"
+#include "printing/QtPrintingSystem.h"
 #include "output/TPageRun.h"
 #include "output/TemplateReportPage.h"
 #include "templates/Catalogue.h"
@@ -20,7 +20,6 @@
 #include <QHash>
 #include <QWidget>
 #include <cstdio>
-#include <cups/cups.h>
 #include <optional>
 
 namespace corvane {
@@ -157,20 +156,9 @@ std::function<QString(const QString&)> currentRowReader(List& list)
     };
 }
 
-// When the print service cannot be reached, the engine's text of why; empty when it answers.
-QString printServiceFailure()
-{
-    cups_dest_t* destinations = nullptr;
-    const int count = cupsGetDests(&destinations);
-    cupsFreeDests(count, destinations);
-    if (count == 0 && cupsLastError() == IPP_STATUS_ERROR_SERVICE_UNAVAILABLE)
-        return QString::fromLocal8Bit(cupsLastErrorString());
-    return QString();
-}
-
 QString unknownPrinter(const QString& name, const QStringList& installed)
 {
-    const QString failure = printServiceFailure();
+    const QString failure = QtPrintingSystem::serviceFailure();
     if (!failure.isEmpty())
         return QStringLiteral("无法连接打印服务（CUPS），找不到打印机“%1”。请确认打印服务已经启动。\n%2")
             .arg(name, failure);

@@ -1,8 +1,8 @@
-#include "output/QtPrinterDevice.h"
+#include "printing/QtPrinterDevice.h"
 
 #include "core/Error.h"
 #include "core/OutputFile.h"
-#include "output/PdfTextRepair.h"
+#include "printing/PdfTextRepair.h"
 
 #include <QFile>
 #include <QPageLayout>

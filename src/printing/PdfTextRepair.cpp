@@ -1,4 +1,4 @@
-#include "output/PdfTextRepair.h"
+#include "printing/PdfTextRepair.h"
 
 #include "core/Error.h"
 #include "core/Fonts.h"
