@@ -1,18 +1,16 @@
 #include "outputwindows/WidgetReportWindows.h"
-#include "printing/QtPrintingSystem.h"
 
 #include <QCoreApplication>
 
 namespace {
 
-// Every test runs with the printing system and window services the program sets up at start-up;
-// tests answer them by installing their doubles over them.
-void useProgramServices()
+// Tests of the window modules and above run with the window services the program sets up at
+// start-up; tests answer them by installing their doubles over them.
+void useProgramWindowServices()
 {
-    corvane::usePrintingSystem();
     corvane::useWindowServices();
 }
 
 }
 
-Q_COREAPP_STARTUP_FUNCTION(useProgramServices)
+Q_COREAPP_STARTUP_FUNCTION(useProgramWindowServices)
