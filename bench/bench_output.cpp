@@ -10,7 +10,7 @@
 #include "ProcessMemory.h"
 #include "addressbook/Connection.h"
 #include "core/Fonts.h"
-#include "output/PdfFilePrintingSystem.h"
+#include "printing/PdfFilePrintingSystem.h"
 #include "output/ReportDataSet.h"
 #include "output/TPageRun.h"
 #include "output/TemplateReportPage.h"

@@ -9,7 +9,7 @@
 #include "core/Fonts.h"
 #include "app/MainUnit.h"
 #include "app/Startup.h"
-#include "output/PdfFilePrintingSystem.h"
+#include "printing/PdfFilePrintingSystem.h"
 #include "output/TPageRun.h"
 #include "outputwindows/TQRStandardPreview.h"
 #include "outputwindows/WidgetReportWindows.h"

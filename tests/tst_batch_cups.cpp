@@ -7,7 +7,7 @@
 #include "testsupport/PrintWindowTestSupport.h"
 
 #include "core/Fonts.h"
-#include "output/QtPrintingSystem.h"
+#include "printing/QtPrintingSystem.h"
 #include "output/TemplateReportPage.h"
 #include "printwindows/PrintWindow.h"
 #include "templates/Catalogue.h"

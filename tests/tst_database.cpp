@@ -493,8 +493,8 @@ private Q_SLOTS:
         grid.show();
         QVERIFY(QTest::qWaitForWindowExposed(&grid));
         int total = 0;
-        for (int c = 0; c < 10; ++c)
-            total += grid.columnWidth(c);
+        for (int column = 0; column < 10; ++column)
+            total += grid.columnWidth(column);
         QCOMPARE(total, grid.viewport()->width());
         QVERIFY(qAbs(grid.columnWidth(4) * 50 - grid.columnWidth(8) * 180) <= 180 + 50);
         QCOMPARE(grid.editTriggers(), QAbstractItemView::NoEditTriggers);

@@ -9,7 +9,7 @@
 #include "app/Commands.h"
 #include "app/MainUnit.h"
 #include "app/Startup.h"
-#include "output/PdfFilePrintingSystem.h"
+#include "printing/PdfFilePrintingSystem.h"
 #include "output/TemplateReportPage.h"
 #include "templates/Catalogue.h"
 

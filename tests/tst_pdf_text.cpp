@@ -4,8 +4,9 @@
 #include "app/Commands.h"
 #include "core/Error.h"
 #include "core/Fonts.h"
-#include "output/PdfTextRepair.h"
-#include "output/QtPrintingSystem.h"
+#include "printing/PdfFileCheck.h"
+#include "printing/PdfTextRepair.h"
+#include "printing/QtPrintingSystem.h"
 #include "output/TemplateReportPage.h"
 #include "templates/Catalogue.h"
 #include "testsupport/AddressBookRows.h"
@@ -19,6 +20,7 @@
 #include <QPdfWriter>
 #include <QTemporaryDir>
 #include <QtTest>
+#include <functional>
 
 using namespace corvane;
 using namespace corvane::test;
@@ -95,6 +97,8 @@ private Q_SLOTS:
     void printToFileWritesTheTextPrinted_data();
     void printToFileWritesTheTextPrinted();
     void aFileThatIsNoPdfIsLeftAsItWas();
+    void aPdfCutShortOrWithAHoleIsNotWhole_data();
+    void aPdfCutShortOrWithAHoleIsNotWhole();
 };
 
 void PdfTextTest::initTestCase()
@@ -157,7 +161,7 @@ void PdfTextTest::cmapsAreRewritten()
     QFETCH(QByteArray, expected);
     const QByteArray cmap = "/CIDInit /ProcSet findresource begin\n12 dict begin\nbegincmap\n" + entries
                             + "endcmap\nCMapName currentdict /CMap defineresource pop\nend\nend\n";
-    const QByteArray repaired = PdfTextRepair::repairCMap(cmap, PdfTextRepair::replacements());
+    const QByteArray repaired = PdfTextRepair::correctedToUnicodeMap(cmap, PdfTextRepair::replacements());
     if (expected.isEmpty()) {
         QVERIFY(repaired.isNull());
         return;
@@ -276,6 +280,50 @@ void PdfTextTest::aFileThatIsNoPdfIsLeftAsItWas()
     QVERIFY(file.open(QIODevice::ReadOnly));
     QCOMPARE(file.readAll(), QByteArray("%PDF-1.4\n<< /ToUnicode 5 0 R >>\nthis is not a pdf\n"));
     QCOMPARE(QDir(dir.path()).entryList({"not.pdf*"}, QDir::Files | QDir::Hidden), QStringList{"not.pdf"});
+}
+
+void PdfTextTest::aPdfCutShortOrWithAHoleIsNotWhole_data()
+{
+    // How a write that failed unnoticed leaves the file: the bytes of a whole PDF changed so.
+    QTest::addColumn<std::function<QByteArray(QByteArray)>>("damage");
+    QTest::addColumn<bool>("whole");
+    using Damage = std::function<QByteArray(QByteArray)>;
+    QTest::newRow("as written") << Damage([](QByteArray pdf) { return pdf; }) << true;
+    QTest::newRow("cut short before its trailer") << Damage([](QByteArray pdf) { return pdf.left(pdf.size() * 9 / 10); })
+                                                  << false;
+    QTest::newRow("cut short by its last bytes") << Damage([](QByteArray pdf) { return pdf.chopped(7); }) << false;
+    QTest::newRow("a hole over an object's start") << Damage([](QByteArray pdf) {
+        const qsizetype at = pdf.indexOf(" 0 obj", pdf.size() / 3);
+        return pdf.replace(at - 1, 32, QByteArray(32, '\0'));
+    }) << false;
+    QTest::newRow("a hole over the cross-reference table") << Damage([](QByteArray pdf) {
+        const qsizetype at = pdf.lastIndexOf("xref\n0 ");
+        return pdf.replace(at, 64, QByteArray(64, '\0'));
+    }) << false;
+    QTest::newRow("empty") << Damage([](QByteArray) { return QByteArray(); }) << false;
+}
+
+void PdfTextTest::aPdfCutShortOrWithAHoleIsNotWhole()
+{
+    QFETCH(std::function<QByteArray(QByteArray)>, damage);
+    QFETCH(bool, whole);
+    const QString pdf = dir.filePath(QStringLiteral("written.pdf"));
+    {
+        QPdfWriter writer(pdf);
+        QPainter painter(&writer);
+        for (int page = 1; page <= 20; ++page) {
+            if (page > 1)
+                writer.newPage();
+            painter.drawText(100, 100, QStringLiteral("第 %1 页").arg(page));
+        }
+    }
+    QFile file(pdf);
+    QVERIFY(file.open(QIODevice::ReadWrite));
+    const QByteArray damaged = damage(file.readAll());
+    QVERIFY(file.resize(0));
+    QCOMPARE(file.write(damaged), damaged.size());
+    file.close();
+    QCOMPARE(pdfFileWhole(pdf), whole);
 }
 
 QTEST_MAIN(PdfTextTest)

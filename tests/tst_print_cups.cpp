@@ -1,7 +1,7 @@
 // Printing through the real CUPS queue (the cups-pdf test printer): the PDF that arrives has
 // the waybill's size, the right sheets, and the print boxes where the template puts them.
 #include "output/PrinterDevice.h"
-#include "output/QtPrintingSystem.h"
+#include "printing/QtPrintingSystem.h"
 #include "output/TPageRun.h"
 #include "output/TemplateReportPage.h"
 #include "testsupport/CupsPdfQueue.h"

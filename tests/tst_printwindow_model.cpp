@@ -117,8 +117,8 @@ private Q_SLOTS:
         }
         QCOMPARE(model.catalogue().movedY(), total);
         QCOMPARE(model.catalogue().movedX(), total);
-        const auto expected = [total](int built) {
-            return int(qBound(-qint64(Catalogue::farthestPlace), built + total, qint64(Catalogue::farthestPlace)));
+        const auto expected = [total](int place) {
+            return int(qBound(-qint64(Catalogue::farthestPlace), place + total, qint64(Catalogue::farthestPlace)));
         };
         for (int k : {1, 7, 464, 597}) {
             const QRect moved = model.catalogue().slot(k).rect;

@@ -3,7 +3,7 @@
 // box's size), inside the box, the same on screen, in the preview and on paper; only what does not
 // fit even then is cut, and 打 印 asks before sending such a run. Off, the boxes cut as before.
 #include "output/CutTextReport.h"
-#include "output/PdfFilePrintingSystem.h"
+#include "printing/PdfFilePrintingSystem.h"
 #include "output/SlotTextFit.h"
 #include "output/TPageRun.h"
 #include "output/TemplateReportPage.h"

@@ -1,5 +1,5 @@
 #include "app/Application.h"
-#include "app/Commands.h"
+#include "app/CommandLine.h"
 #include "core/Dialogs.h"
 #include "core/Error.h"
 #include "core/Fonts.h"
@@ -7,6 +7,7 @@
 #include "app/StartOptions.h"
 #include "app/Startup.h"
 #include "outputwindows/WidgetReportWindows.h"
+#include "printing/QtPrintingSystem.h"
 
 #include <QIcon>
 #include <QLibraryInfo>
@@ -64,19 +65,17 @@ void setUpApplication()
 
 int runApplication(int argc, char* argv[])
 {
+    usePrintingSystem();
     useWindowServices();
     QStringList args;
     for (int i = 1; i < argc; ++i)
         args << QString::fromLocal8Bit(argv[i]);
-    if (!args.isEmpty() && (args.first() == "catalogue" || args.first() == "render" || args.first() == "recognize")) {
+    if (const Subcommand* command = args.isEmpty() ? nullptr : findSubcommand(args.first())) {
         // Headless: no window system needed.
         if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
             qputenv("QT_QPA_PLATFORM", "offscreen");
         QApplication app(argc, argv);
-        const QString command = args.takeFirst();
-        if (command == "recognize")
-            return runRecognizeCommand(args);
-        return command == "catalogue" ? runCatalogueCommand(args) : runRenderCommand(args);
+        return command->run(args.mid(1));
     }
 
     // Answered before any window system is asked for: --version works on a bare terminal.

@@ -1,4 +1,5 @@
 #include "app/Commands.h"
+#include "app/CommandLine.h"
 #include "templates/Catalogue.h"
 #include "app/CatalogueJson.h"
 
@@ -8,9 +9,20 @@ namespace corvane {
 
 namespace {
 
-int usage()
+const OptionRow catalogueOptions[] = {
+    {{"window"}, "dd|edd|pd|ped", "打印窗口：dd、edd、pd 或 ped"},
+};
+
+QString help()
 {
-    std::fputs("usage: corvane catalogue --window dd|edd|pd|ped\n", stderr);
+    return QStringLiteral("用法：corvane catalogue --window dd|edd|pd|ped\n"
+                          "把这个打印窗口的模板目录（模板、栏位、位置）以一个 JSON 对象写到标准输出。\n选项：\n")
+           + CommandLine::optionList(catalogueOptions);
+}
+
+int usage(const QString& mistake)
+{
+    std::fputs(qPrintable(QStringLiteral("corvane catalogue：%1\n").arg(mistake) + help()), stderr);
     return 2;
 }
 
@@ -19,18 +31,16 @@ int usage()
 // `corvane catalogue --window dd|edd|pd|ped`: that window's copy as one JSON object.
 int runCatalogueCommand(const QStringList& args)
 {
-    QString windowName;
-    for (int i = 0; i < args.size(); ++i) {
-        if (args[i] == QLatin1String("--window") && i + 1 < args.size())
-            windowName = args[++i];
-        else if (args[i].startsWith(QLatin1String("--window=")))
-            windowName = args[i].mid(9);
-        else
-            return usage();
+    CommandLine line(catalogueOptions);
+    if (!line.parse(args))
+        return usage(QStringLiteral("参数“%1”不对").arg(line.mistaken()));
+    if (line.helpAsked()) {
+        std::fputs(qPrintable(help()), stdout);
+        return 0;
     }
-    const auto kind = parsePrintWindowKind(windowName);
+    const auto kind = parsePrintWindowKind(line.value(QStringLiteral("window")));
     if (!kind)
-        return usage();
+        return usage(QStringLiteral("--window 要是 dd、edd、pd 或 ped"));
     const QByteArray json = catalogueJson(Catalogue(*kind)) + '\n';
     std::fwrite(json.constData(), 1, size_t(json.size()), stdout);
     std::fflush(stdout);

@@ -1,5 +1,6 @@
 // `corvane recognize [--jsonl]`: address recognition without a window.
 #include "app/Commands.h"
+#include "app/CommandLine.h"
 #include "addressbook/AddressRecognizer.h"
 #include "core/Error.h"
 
@@ -79,14 +80,27 @@ int recognizeLines(QFile& in, QFile& out)
 
 }
 
+const OptionRow recognizeOptions[] = {
+    {{"jsonl"}, nullptr, "每行一个 {\"text\": \"...\"}，每行答一个对象"},
+};
+
 int runRecognizeCommand(const QStringList& args)
 {
-    const bool lines = args == QStringList{QStringLiteral("--jsonl")};
-    if (!args.isEmpty() && !lines) {
+    CommandLine line(recognizeOptions);
+    if (!line.parse(args)) {
         complain(QStringLiteral("recognize：不认识的参数“%1”；用法：corvane recognize [--jsonl] < 文本")
                      .arg(args.join(QLatin1Char(' '))));
         return 2;
     }
+    if (line.helpAsked()) {
+        std::fputs(qPrintable(QStringLiteral("用法：corvane recognize [--jsonl] < 文本\n"
+                                             "从标准输入读一段粘贴的文字（姓名、电话、地址，顺序不限），写出一个 JSON 对象：\n"
+                                             "姓名、手机、电话、邮编、城市、地址（找不到的为空）和 notes。\n选项：\n")
+                              + CommandLine::optionList(recognizeOptions)),
+                   stdout);
+        return 0;
+    }
+    const bool lines = line.isSet(QStringLiteral("jsonl"));
     QFile in, out;
     if (!in.open(stdin, QIODevice::ReadOnly) || !out.open(stdout, QIODevice::WriteOnly)) {
         complain(QStringLiteral("recognize：打不开标准输入或标准输出"));

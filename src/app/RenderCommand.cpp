@@ -1,4 +1,5 @@
 #include "app/Commands.h"
+#include "app/CommandLine.h"
 
 #include "addressbook/Connection.h"
 #include "addressbook/List.h"
@@ -9,8 +10,8 @@
 #include "core/OutputFile.h"
 #include "output/CutTextReport.h"
 #include "output/ListDataSet.h"
-#include "output/PdfFilePrintingSystem.h"
-#include "output/QtPrintingSystem.h"
+#include "printing/PdfFilePrintingSystem.h"
+#include "printing/QtPrintingSystem.h"
 #include "output/TPageRun.h"
 #include "output/TemplateReportPage.h"
 #include "templates/Catalogue.h"
@@ -20,25 +21,39 @@
 #include <QHash>
 #include <QWidget>
 #include <cstdio>
-#include <cups/cups.h>
 #include <optional>
 
 namespace corvane {
 
 namespace {
 
-const char* const usage =
-    "usage: corvane render --window dd|edd|pd|ped --template N [--sender-row K] [--recipient-row K]\n"
-    "                      [--move-x PX] [--move-y PX] [--shrink] [--check] [--book FILE]\n"
-    "                      [--pdf FILE | --printer NAME]\n"
-    "Lays template N of the window's catalogue out with row K of outr as the sender and row K of\n"
-    "inr (dd) or excel (edd) as the recipient; pd and ped print one page per row of inr or excel.\n"
-    "Reads the address book FILE, else data.mdb in the working directory, else the user's own\n"
-    "book $XDG_DATA_HOME/corvane/data.mdb, made empty when missing. --shrink prints a text too long\n"
-    "for its box in smaller type (down to 9 px) instead of cutting it, as the print windows'\n"
-    "自动缩小字号 does. --check lists the texts that are cut (page, field, whole value, the part left\n"
-    "out) and exits with status 3 when there are any; without --pdf or --printer it only lays the\n"
-    "pages out.\n";
+const OptionRow renderOptions[] = {
+    {{"window"}, "dd|edd|pd|ped", "打印窗口"},
+    {{"template"}, "N", "窗口模板目录中的第 N 个模板（1 到 33）"},
+    {{"sender-row"}, "K", "寄件人取 outr 的第 K 行（默认 1）"},
+    {{"recipient-row"}, "K", "收件人取 inr（dd）或 excel（edd）的第 K 行（默认 1）"},
+    {{"move-x"}, "PX", "整体向右移动 PX 像素（可为负）"},
+    {{"move-y"}, "PX", "整体向下移动 PX 像素（可为负）"},
+    {{"shrink"}, nullptr, "放不下的文字缩小字号（最小 9 像素），同打印窗口的“自动缩小字号”"},
+    {{"check"}, nullptr, "列出被截断的文字，有则退出状态为 3"},
+    {{"book"}, "文件", "读这个地址簿文件"},
+    {{"pdf"}, "文件", "打印到 PDF 文件"},
+    {{"printer"}, "名称", "打印到这台 CUPS 打印机"},
+};
+
+QString help()
+{
+    return QStringLiteral(
+               "用法（usage）：corvane render --window dd|edd|pd|ped --template N [--sender-row K]\n"
+               "      [--recipient-row K] [--move-x PX] [--move-y PX] [--shrink] [--check] [--book 文件]\n"
+               "      [--pdf 文件 | --printer 名称]\n"
+               "用程序自己的排版把窗口模板目录中的第 N 个模板排成快递单：寄件人取 outr 的第 K 行，收件人取\n"
+               "inr（dd）或 excel（edd）的第 K 行；pd 和 ped 为 inr 或 excel 的每一行各打一页。\n"
+               "地址簿读 --book 给的文件，否则读工作文件夹里的 data.mdb，再否则读用户自己的地址簿\n"
+               "$XDG_DATA_HOME/corvane/data.mdb（没有时新建）。--check 列出被截断的文字（页、栏位、完整内容、\n"
+               "截掉的部分），有则退出状态为 3；不给 --pdf 或 --printer 时只排版，不打印。\n选项：\n")
+           + CommandLine::optionList(renderOptions);
+}
 
 void printError(const QString& message)
 {
@@ -67,24 +82,16 @@ std::optional<int> parseInt(const QString& text)
 }
 
 // Throws Error with the reason when the arguments are not usable.
-RenderOptions parseArguments(QStringList args)
+RenderOptions parseArguments(const CommandLine& line)
 {
     RenderOptions options;
-    options.check = args.removeAll(QStringLiteral("--check")) > 0;
-    options.shrink = args.removeAll(QStringLiteral("--shrink")) > 0;
+    options.check = line.isSet(QStringLiteral("check"));
+    options.shrink = line.isSet(QStringLiteral("shrink"));
     bool haveWindow = false;
     QHash<QString, QString> values;
-    for (int i = 0; i < args.size(); ++i) {
-        const QString& name = args.at(i);
-        static const QStringList known{"--window", "--template", "--sender-row", "--recipient-row",
-                                       "--move-x", "--move-y", "--pdf", "--printer", "--book"};
-        if (!known.contains(name))
-            throw Error(QStringLiteral("unknown argument \"%1\"").arg(name));
-        if (i + 1 >= args.size())
-            throw Error(QStringLiteral("%1 needs a value").arg(name));
-        if (values.contains(name))
-            throw Error(QStringLiteral("%1 given twice").arg(name));
-        values.insert(name, args.at(++i));
+    for (const OptionRow& row : renderOptions) {
+        if (row.valueName && line.isSet(row.names.constFirst()))
+            values.insert(QStringLiteral("--") + row.names.constFirst(), line.value(row.names.constFirst()));
     }
     if (values.contains("--window")) {
         const auto kind = parsePrintWindowKind(values.value("--window"));
@@ -157,20 +164,9 @@ std::function<QString(const QString&)> currentRowReader(List& list)
     };
 }
 
-// When the print service cannot be reached, the engine's text of why; empty when it answers.
-QString printServiceFailure()
-{
-    cups_dest_t* destinations = nullptr;
-    const int count = cupsGetDests(&destinations);
-    cupsFreeDests(count, destinations);
-    if (count == 0 && cupsLastError() == IPP_STATUS_ERROR_SERVICE_UNAVAILABLE)
-        return QString::fromLocal8Bit(cupsLastErrorString());
-    return QString();
-}
-
 QString unknownPrinter(const QString& name, const QStringList& installed)
 {
-    const QString failure = printServiceFailure();
+    const QString failure = QtPrintingSystem::serviceFailure();
     if (!failure.isEmpty())
         return QStringLiteral("无法连接打印服务（CUPS），找不到打印机“%1”。请确认打印服务已经启动。\n%2")
             .arg(name, failure);
@@ -267,16 +263,27 @@ int render(const RenderOptions& options)
 
 int runRenderCommand(const QStringList& args)
 {
-    if (args.isEmpty() || args.contains(QStringLiteral("--help")) || args.contains(QStringLiteral("-h"))) {
-        std::fputs(usage, args.isEmpty() ? stderr : stdout);
+    CommandLine line(renderOptions);
+    const bool parsed = line.parse(args);
+    if (args.isEmpty() || (parsed && line.helpAsked())) {
+        std::fputs(qPrintable(help()), args.isEmpty() ? stderr : stdout);
         return args.isEmpty() ? 2 : 0;
     }
     RenderOptions options;
     try {
-        options = parseArguments(args);
+        switch (line.mistake()) {
+        case CommandLine::Mistake::None: break;
+        case CommandLine::Mistake::MissingValue:
+            throw Error(QStringLiteral("%1 needs a value").arg(line.mistaken()));
+        case CommandLine::Mistake::GivenTwice: throw Error(QStringLiteral("%1 given twice").arg(line.mistaken()));
+        case CommandLine::Mistake::UnknownOption:
+        case CommandLine::Mistake::StrayWord:
+            throw Error(QStringLiteral("unknown argument \"%1\"").arg(line.mistaken()));
+        }
+        options = parseArguments(line);
     } catch (const Error& e) {
         printError(e.message());
-        std::fputs(usage, stderr);
+        std::fputs(qPrintable(help()), stderr);
         return 2;
     }
     installFontSubstitutions();

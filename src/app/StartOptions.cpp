@@ -1,16 +1,12 @@
 #include "app/StartOptions.h"
 
+#include "app/CommandLine.h"
+
 #include <QCommandLineParser>
 
 namespace corvane {
 
 namespace {
-
-struct OptionRow {
-    QStringList names;
-    const char* valueName;   // null: a switch
-    const char* description;
-};
 
 const OptionRow optionRows[] = {
     {{"book"}, "文件", "打开这个地址簿文件"},
@@ -18,32 +14,13 @@ const OptionRow optionRows[] = {
     {{"h", "help"}, nullptr, "显示本说明后退出"},
 };
 
-// Columns a terminal gives the text: Han characters take two.
-int displayWidth(const QString& text)
-{
-    int width = 0;
-    for (const QChar c : text)
-        width += c.unicode() >= 0x2E80 ? 2 : 1;
-    return width;
-}
-
 QString usage()
 {
     QString text = QStringLiteral(
-        "用法：corvane [--book 文件]\n"
-        "      corvane catalogue --window dd|edd|pd|ped\n"
-        "      corvane render --window dd|edd|pd|ped --template N ...（详见 corvane render --help）\n"
-        "选项：\n");
-    for (const OptionRow& row : optionRows) {
-        QStringList spelled;
-        for (const QString& name : row.names)
-            spelled << (name.size() == 1 ? QStringLiteral("-") : QStringLiteral("--")) + name;
-        QString left = spelled.join(QStringLiteral(", "));
-        if (row.valueName)
-            left += QLatin1Char(' ') + QString::fromUtf8(row.valueName);
-        text += QStringLiteral("  ") + left + QString(qMax(2, 18 - displayWidth(left)), QLatin1Char(' '))
-                + QString::fromUtf8(row.description) + QLatin1Char('\n');
-    }
+        "用法：corvane [--book 文件]\n");
+    for (const Subcommand& command : subcommands())
+        text += QStringLiteral("      corvane %1 %2\n").arg(QLatin1String(command.name), QString::fromUtf8(command.synopsis));
+    text += QStringLiteral("选项：\n") + CommandLine::optionList(optionRows);
     text += QStringLiteral(
         "不加 --book 时，程序打开启动文件夹里的 data.mdb；那里没有时，打开用户自己的地址簿\n"
         "$XDG_DATA_HOME/corvane/data.mdb（默认 ~/.local/share/corvane/data.mdb），第一次启动时新建。\n");

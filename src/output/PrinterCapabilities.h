@@ -14,16 +14,16 @@ struct PrinterCapabilities {
     double unprintableTop = 0;
     double physicalWidth = a4WidthTenths;
     double physicalLength = a4LengthTenths;
-    int currentPaperKind = PaperKind::A4;
-    QList<int> supportedPaperKinds;
+    PaperKind currentPaperKind = PaperKind::A4;
+    QList<PaperKind> supportedPaperKinds;
     bool reportsCopies = true;
     int copies = 1;
-    int paperSource = 7;          // automatic
-    int duplexCode = 1;           // 1: simplex
+    PaperSource paperSource = PaperSource::Automatic;
+    DuplexMode duplexCode = DuplexMode::Simplex;
     bool supportsDuplex = false;
     int printQuality = 0;
-    int collate = 0;
-    int colour = 0;
+    Collation collate = Collation::Uncollated;
+    ColourMode colour = ColourMode::PrinterChoice;
 
     bool acceptsUserDefinedPaper() const { return supportedPaperKinds.contains(PaperKind::UserDefined); }
 };

@@ -6,17 +6,17 @@ namespace corvane {
 
 // The device settings handed to a printer before its job starts.
 struct PrinterJobSettings {
-    int paperKind = PaperKind::A4;
+    PaperKind paperKind = PaperKind::A4;
     double paperWidth = a4WidthTenths;   // tenths of a millimetre
     double paperLength = a4LengthTenths;
     PageOrientation orientation = PageOrientation::Portrait;
     int copies = 1;
     bool duplex = false;
-    int extendedDuplex = 0;
-    int paperSource = 7;                 // automatic
-    int collate = 0;
+    DuplexMode extendedDuplex = DuplexMode::Unset;
+    PaperSource paperSource = PaperSource::Automatic;
+    Collation collate = Collation::Uncollated;
     int printQuality = 0;
-    int colour = 0;
+    ColourMode colour = ColourMode::PrinterChoice;
 };
 
 }

@@ -1,14 +1,14 @@
 #include "output/PrintingSystem.h"
 
 #include "core/Error.h"
-#include "output/QtPrintingSystem.h"
 
 namespace corvane {
 
+// The machine's print service lives in a module above this one, which installs it at start-up.
 PrintingSystem& PrintingSystem::builtIn()
 {
-    static QtPrintingSystem real;
-    return real;
+    static NoPrintingSystem none;
+    return none;
 }
 
 std::unique_ptr<PrinterDevice> NoPrintingSystem::openPrinter(int index)

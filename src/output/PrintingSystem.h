@@ -11,7 +11,8 @@ class QWidget;
 namespace corvane {
 
 // The printing system: installed printers, the default printer, printer objects and the
-// standard print dialog. The real one is CUPS through QPrinter; tests install a double.
+// standard print dialog. The real one (CUPS through QPrinter) is installed at start-up by
+// usePrintingSystem(); tests install a double.
 class PrintingSystem : public InstallableService<PrintingSystem> {
 public:
     virtual ~PrintingSystem() = default;
@@ -27,7 +28,7 @@ public:
 
     bool hasPrinter() const { return defaultPrinterIndex() >= 0; }
 
-    // CUPS through QPrinter.
+    // Until the real one is installed: no printer.
     static PrintingSystem& builtIn();
 };
 

@@ -69,7 +69,7 @@ void TPageRun::bindPrinter(std::unique_ptr<PrinterDevice> printer, int index)
     m_settings.printer = caps;
     m_settings.copies = caps.reportsCopies ? caps.copies : 1;
     m_settings.paperSource = caps.paperSource;
-    m_settings.duplex = caps.duplexCode != 1;
+    m_settings.duplex = caps.duplexCode != DuplexMode::Simplex;
     m_settings.extendedDuplex = caps.duplexCode;
     m_settings.paperKind = caps.currentPaperKind;
     m_settings.paperWidth = caps.physicalWidth;
@@ -103,7 +103,7 @@ void TPageRun::applySettings(const ReportPage& page)
     m_settings.lastPage = chosen.LastPage;
     m_settings.paperSource = chosen.OutputBin;
     m_settings.duplex = chosen.Duplex;
-    m_settings.extendedDuplex = 0;
+    m_settings.extendedDuplex = DuplexMode::Unset;
     m_settings.printQuality = chosen.PrintQuality;
     m_settings.collate = chosen.Collate;
     m_settings.colour = chosen.ColorOption;

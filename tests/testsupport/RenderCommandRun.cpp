@@ -1,6 +1,6 @@
 #include "testsupport/RenderCommandRun.h"
 
-#include "app/Commands.h"
+#include "app/CommandLine.h"
 
 #include <QTemporaryFile>
 #include <cstdio>
@@ -51,28 +51,30 @@ private:
 
 }
 
-RenderRun runRenderInProcess(const QStringList& args)
+RenderRun runCommandInProcess(const QString& command, const QStringList& args, const QByteArray& input)
 {
-    DivertedDescriptor output(1);
-    DivertedDescriptor errors(2);
-    RenderRun run;
-    run.status = runRenderCommand(args);
-    run.errors = QString::fromLocal8Bit(errors.restoreAndRead());
-    run.output = QString::fromUtf8(output.restoreAndRead());
-    return run;
-}
-
-RenderRun runRecognizeInProcess(const QStringList& args, const QByteArray& input)
-{
+    const Subcommand* found = findSubcommand(command);
+    if (!found)
+        return {-1, {}, QStringLiteral("no subcommand %1").arg(command)};
     DivertedDescriptor in(0, input);
     clearerr(stdin);
     DivertedDescriptor output(1);
     DivertedDescriptor errors(2);
     RenderRun run;
-    run.status = runRecognizeCommand(args);
+    run.status = found->run(args);
     run.errors = QString::fromLocal8Bit(errors.restoreAndRead());
     run.output = QString::fromUtf8(output.restoreAndRead());
     return run;
+}
+
+RenderRun runRenderInProcess(const QStringList& args)
+{
+    return runCommandInProcess(QStringLiteral("render"), args);
+}
+
+RenderRun runRecognizeInProcess(const QStringList& args, const QByteArray& input)
+{
+    return runCommandInProcess(QStringLiteral("recognize"), args, input);
 }
 
 }

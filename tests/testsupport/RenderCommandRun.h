@@ -16,5 +16,7 @@ struct RenderRun {
 RenderRun runRenderInProcess(const QStringList& args);
 // The same for `corvane recognize`, reading `input` as its standard input.
 RenderRun runRecognizeInProcess(const QStringList& args, const QByteArray& input);
+// The same for any subcommand of the program, by its name.
+RenderRun runCommandInProcess(const QString& command, const QStringList& args, const QByteArray& input = {});
 
 }

@@ -4,8 +4,8 @@
 
 namespace {
 
-// Every test runs with the window services the program sets up at start-up; tests answer
-// them by installing their doubles over them.
+// Tests of the window modules and above run with the window services the program sets up at
+// start-up; tests answer them by installing their doubles over them.
 void useProgramWindowServices()
 {
     corvane::useWindowServices();

@@ -1,8 +1,9 @@
-#include "output/QtPrinterDevice.h"
+#include "printing/QtPrinterDevice.h"
 
 #include "core/Error.h"
 #include "core/OutputFile.h"
-#include "output/PdfTextRepair.h"
+#include "printing/PdfFileCheck.h"
+#include "printing/PdfTextRepair.h"
 
 #include <QFile>
 #include <QPageLayout>
@@ -17,21 +18,29 @@ namespace corvane {
 
 namespace {
 
-// Windows duplex codes: 1 simplex, 2 long edge (vertical), 3 short edge (horizontal).
-int duplexCode(QPrinter::DuplexMode mode)
+DuplexMode duplexCode(QPrinter::DuplexMode mode)
 {
     switch (mode) {
-    case QPrinter::DuplexLongSide: return 2;
-    case QPrinter::DuplexShortSide: return 3;
-    default: return 1;
+    case QPrinter::DuplexLongSide: return DuplexMode::LongEdge;
+    case QPrinter::DuplexShortSide: return DuplexMode::ShortEdge;
+    default: return DuplexMode::Simplex;
     }
 }
 
-QList<int> paperKinds(const QList<QPageSize>& sizes, bool userDefined)
+QPrinter::DuplexMode qtDuplex(DuplexMode mode)
 {
-    QList<int> kinds;
+    switch (mode) {
+    case DuplexMode::LongEdge: return QPrinter::DuplexLongSide;
+    case DuplexMode::ShortEdge: return QPrinter::DuplexShortSide;
+    default: return QPrinter::DuplexNone;
+    }
+}
+
+QList<PaperKind> paperKinds(const QList<QPageSize>& sizes, bool userDefined)
+{
+    QList<PaperKind> kinds;
     for (const QPageSize& size : sizes) {
-        const int code = size.windowsId();
+        const PaperKind code = PaperKind(size.windowsId());
         // Sizes without a code of their own report the user-defined code; skip them.
         if (code != PaperKind::None && code != PaperKind::UserDefined && !kinds.contains(code))
             kinds.append(code);
@@ -39,53 +48,6 @@ QList<int> paperKinds(const QList<QPageSize>& sizes, bool userDefined)
     if (userDefined)
         kinds.append(PaperKind::UserDefined);
     return kinds;
-}
-
-// The PDF writer does not report failed writes, so the finished file is checked: it must end with
-// its trailer, and the cross-reference table must point at every object where the object begins.
-// A write cut short by a full disk, or with a hole in it, fails this.
-bool pdfComplete(const QString& fileName)
-{
-    QFile file(fileName);
-    if (!file.open(QIODevice::ReadOnly) || file.size() < 32)
-        return false;
-    const qint64 size = file.size();
-    const uchar* mapped = file.map(0, size);
-    if (!mapped)
-        return false;
-    const QByteArray data = QByteArray::fromRawData(reinterpret_cast<const char*>(mapped), qsizetype(size));
-    if (!data.startsWith("%PDF-") || !data.trimmed().endsWith("%%EOF"))
-        return false;
-    const qsizetype startxref = data.lastIndexOf("startxref");
-    if (startxref < 0)
-        return false;
-    bool ok = false;
-    const qint64 xref = data.mid(startxref + 9, 24).trimmed().split('\n').value(0).trimmed().toLongLong(&ok);
-    if (!ok || xref <= 0 || xref >= size || data.mid(xref, 4) != "xref")
-        return false;
-    // "xref\n<first> <count>\n" then <count> entries of 20 bytes: "oooooooooo ggggg n \n".
-    qsizetype at = data.indexOf('\n', xref) + 1;
-    const qsizetype headerEnd = data.indexOf('\n', at);
-    if (at <= 0 || headerEnd < 0)
-        return false;
-    const QList<QByteArray> header = data.mid(at, headerEnd - at).trimmed().split(' ');
-    const int first = header.value(0).toInt(&ok);
-    if (!ok)
-        return false;
-    const int count = header.value(1).toInt(&ok);
-    if (!ok || headerEnd + 1 + qint64(count) * 20 > size)
-        return false;
-    at = headerEnd + 1;
-    for (int i = 0; i < count; ++i, at += 20) {
-        const QByteArray entry = data.mid(at, 20);
-        if (entry.size() < 18 || entry.at(17) != 'n')
-            continue;
-        const qint64 offset = entry.left(10).toLongLong(&ok);
-        const QByteArray object = QByteArray::number(first + i) + " 0 obj";
-        if (!ok || offset >= size || data.mid(offset, object.size()) != object)
-            return false;
-    }
-    return true;
 }
 
 // What most likely cut a PDF short: a full disk, or else a failing one.
@@ -108,9 +70,9 @@ QList<QPageSize> standardPageSizes()
 
 // A PDF file takes every standard size and a user-defined one. The capabilities are read at
 // every sheet, so the fixed list is built once.
-const QList<int>& pdfPaperKinds()
+const QList<PaperKind>& pdfPaperKinds()
 {
-    static const QList<int> kinds = paperKinds(standardPageSizes(), true);
+    static const QList<PaperKind> kinds = paperKinds(standardPageSizes(), true);
     return kinds;
 }
 
@@ -155,7 +117,7 @@ PrinterCapabilities QtPrinterDevice::capabilities() const
     const QSizeF millimetres = pageSize.size(QPageSize::Millimeter);
     caps.physicalWidth = millimetres.width() * 10;
     caps.physicalLength = millimetres.height() * 10;
-    caps.currentPaperKind = pageSize.windowsId();
+    caps.currentPaperKind = PaperKind(pageSize.windowsId());
     if (m_pdf) {
         caps.supportedPaperKinds = pdfPaperKinds();
     } else {
@@ -165,7 +127,7 @@ PrinterCapabilities QtPrinterDevice::capabilities() const
     caps.reportsCopies = true;
     caps.copies = m_printer.copyCount();
     caps.duplexCode = duplexCode(m_printer.duplex());
-    caps.collate = m_printer.collateCopies() ? 1 : 0;
+    caps.collate = m_printer.collateCopies() ? Collation::Collated : Collation::Uncollated;
     return caps;
 }
 
@@ -173,7 +135,7 @@ void QtPrinterDevice::applySettings(const PrinterJobSettings& settings)
 {
     QPageSize pageSize;
     if (settings.paperKind != PaperKind::UserDefined && settings.paperKind != PaperKind::None)
-        pageSize = QPageSize(QPageSize::id(settings.paperKind));
+        pageSize = QPageSize(QPageSize::id(int(settings.paperKind)));
     if (!pageSize.isValid()) {
         // Exact match: the fuzzy match would snap a size within a millimetre to a standard one.
         pageSize = QPageSize(QSizeF(settings.paperWidth / 10.0, settings.paperLength / 10.0),
@@ -187,17 +149,16 @@ void QtPrinterDevice::applySettings(const PrinterJobSettings& settings)
     m_printer.setPageMargins(QMarginsF(0, 0, 0, 0), QPageLayout::Millimeter);
     m_printer.setCopyCount(settings.copies);
     if (!m_pdf && m_info.supportedDuplexModes().size() > 1) {
-        const int code = settings.extendedDuplex != 0 ? settings.extendedDuplex : (settings.duplex ? 2 : 1);
-        m_printer.setDuplex(code == 2 ? QPrinter::DuplexLongSide
-                                      : code == 3 ? QPrinter::DuplexShortSide : QPrinter::DuplexNone);
+        m_printer.setDuplex(qtDuplex(settings.extendedDuplex != DuplexMode::Unset
+                                         ? settings.extendedDuplex
+                                         : (settings.duplex ? DuplexMode::LongEdge : DuplexMode::Simplex)));
     }
-    // Colour: 1 monochrome, 2 colour (Windows codes); 0 leaves the printer's own choice.
-    if (settings.colour == 1)
+    if (settings.colour == ColourMode::Monochrome)
         m_printer.setColorMode(QPrinter::GrayScale);
-    else if (settings.colour == 2)
+    else if (settings.colour == ColourMode::Colour)
         m_printer.setColorMode(QPrinter::Color);
-    if (settings.collate != 0)
-        m_printer.setCollateCopies(settings.collate == 1);
+    if (settings.collate != Collation::Uncollated)
+        m_printer.setCollateCopies(settings.collate == Collation::Collated);
 }
 
 QPainter* QtPrinterDevice::beginJob(const QString& documentName)
@@ -244,7 +205,7 @@ void QtPrinterDevice::endJob()
     if (m_output) {
         const std::unique_ptr<OutputFile> output = std::move(m_output);
         m_printer.setOutputFileName(m_pdfFileName);
-        if (!ended || m_printer.printerState() == QPrinter::Error || !pdfComplete(output->temporaryPath()))
+        if (!ended || m_printer.printerState() == QPrinter::Error || !pdfFileWhole(output->temporaryPath()))
             throw Error(OutputFile::writeFailure(output->target(), incompleteCause(output->temporaryPath())));
         PdfTextRepair::repairFile(output->temporaryPath(), PdfTextRepair::Update::Append);
         output->commit();

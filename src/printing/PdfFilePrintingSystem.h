@@ -1,5 +1,5 @@
 #pragma once
-#include "output/QtPrintingSystem.h"
+#include "printing/QtPrintingSystem.h"
 
 namespace corvane {
 

@@ -1,4 +1,4 @@
-#include "output/PdfFilePrintingSystem.h"
+#include "printing/PdfFilePrintingSystem.h"
 
 #include "core/Error.h"
 

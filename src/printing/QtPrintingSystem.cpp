@@ -1,10 +1,11 @@
-#include "output/QtPrintingSystem.h"
+#include "printing/QtPrintingSystem.h"
 
 #include "core/Error.h"
-#include "output/QtPrinterDevice.h"
+#include "printing/QtPrinterDevice.h"
 #include "output/ReportWindows.h"
 
 #include <QPrinterInfo>
+#include <cups/cups.h>
 
 namespace corvane {
 
@@ -41,6 +42,22 @@ std::unique_ptr<PrinterDevice> QtPrintingSystem::openPdfFile(const QString& file
 bool QtPrintingSystem::runSetupDialog(QWidget* parent, PrinterSetupRequest& request)
 {
     return ReportWindows::current().confirmSettings(parent, request);
+}
+
+QString QtPrintingSystem::serviceFailure()
+{
+    cups_dest_t* destinations = nullptr;
+    const int count = cupsGetDests(&destinations);
+    cupsFreeDests(count, destinations);
+    if (count == 0 && cupsLastError() == IPP_STATUS_ERROR_SERVICE_UNAVAILABLE)
+        return QString::fromLocal8Bit(cupsLastErrorString());
+    return QString();
+}
+
+void usePrintingSystem()
+{
+    static QtPrintingSystem machine;
+    PrintingSystem::setReal(&machine);
 }
 
 }

@@ -19,7 +19,7 @@ public:
     static const QHash<char32_t, char32_t>& replacements();
 
     // A ToUnicode CMap with the replacements made, or a null array when none applies.
-    static QByteArray repairCMap(const QByteArray& cmap, const QHash<char32_t, char32_t>& replacements);
+    static QByteArray correctedToUnicodeMap(const QByteArray& cmap, const QHash<char32_t, char32_t>& replacements);
 
     // How the update reaches the file: through a temporary file beside it that replaces it (the
     // file is left as it was when anything fails), or appended to the file itself (for a
@@ -31,8 +31,9 @@ public:
     static int repairFile(const QString& fileName, Update update = Update::Replace);
 
 private:
-    static QByteArray repairedCMap(const QByteArray& cmap,
-                                   const std::function<const QHash<char32_t, char32_t>&()>& table);
+    // The same, asking for the table only when the map holds a character that may need it.
+    static QByteArray correctedToUnicodeMap(const QByteArray& cmap,
+                                            const std::function<const QHash<char32_t, char32_t>&()>& table);
 };
 
 }

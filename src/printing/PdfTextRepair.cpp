@@ -1,4 +1,4 @@
-#include "output/PdfTextRepair.h"
+#include "printing/PdfTextRepair.h"
 
 #include "core/Error.h"
 #include "core/Fonts.h"
@@ -7,13 +7,15 @@
 #include <QFont>
 #include <QMap>
 #include <QRawFont>
-#include <QRegularExpression>
 #include <QSaveFile>
 
 #include <qpdf/Buffer.hh>
+#include <qpdf/BufferInputSource.hh>
 #include <qpdf/QPDF.hh>
 #include <qpdf/QPDFObjectHandle.hh>
+#include <qpdf/QPDFTokenizer.hh>
 
+#include <algorithm>
 #include <exception>
 #include <functional>
 
@@ -69,52 +71,65 @@ QByteArray hexUtf16(const QString& text)
     return hex + '>';
 }
 
-QString utf16FromHex(const QByteArray& hex)
-{
-    QString text;
-    for (int i = 0; i + 4 <= hex.size(); i += 4)
-        text += QChar(char16_t(hex.mid(i, 4).toUInt(nullptr, 16)));
-    return text;
-}
-
 struct Token {
-    enum Kind { Hex, Open, Close, Word } kind;
-    QByteArray text;
+    enum Kind { Hex, Open, Close, Word, Other } kind;
+    QByteArray text;     // a word's text, a hex string's bytes
+    qsizetype begin = 0; // where the token starts and ends in the CMap
+    qsizetype end = 0;
 };
 
-QList<Token> tokens(const QByteArray& body)
+// The CMap's tokens as qpdf reads PDF syntax. Integers and operators are words; anything this
+// reader does not look into (names, literal strings, dictionaries) is Other.
+QList<Token> tokens(const QByteArray& cmap)
 {
+    const auto input = std::make_shared<BufferInputSource>("ToUnicode", cmap.toStdString());
+    QPDFTokenizer tokenizer;
+    tokenizer.allowEOF();
     QList<Token> list;
-    for (int i = 0; i < body.size();) {
-        const char c = body.at(i);
-        if (c == '<') {
-            const int end = body.indexOf('>', i);
-            if (end < 0)
-                break;
-            list.append(Token{Token::Hex, body.mid(i + 1, end - i - 1).simplified().replace(' ', "")});
-            i = end + 1;
-        } else if (c == '[' || c == ']') {
-            list.append(Token{c == '[' ? Token::Open : Token::Close, QByteArray()});
-            ++i;
-        } else if (QChar::isSpace(uchar(c))) {
-            ++i;
-        } else {
-            int end = i;
-            while (end < body.size() && !QChar::isSpace(uchar(body.at(end))) && body.at(end) != '<'
-                   && body.at(end) != '[' && body.at(end) != ']')
-                ++end;
-            list.append(Token{Token::Word, body.mid(i, end - i)});
-            i = end;
+    for (;;) {
+        const QPDFTokenizer::Token token = tokenizer.readToken(input, "ToUnicode", true);
+        Token t{Token::Other, QByteArray(), qsizetype(input->getLastOffset()), qsizetype(input->tell())};
+        switch (token.getType()) {
+        case QPDFTokenizer::tt_eof: return list;
+        case QPDFTokenizer::tt_array_open: t.kind = Token::Open; break;
+        case QPDFTokenizer::tt_array_close: t.kind = Token::Close; break;
+        case QPDFTokenizer::tt_integer:
+        case QPDFTokenizer::tt_word:
+            t.kind = Token::Word;
+            t.text = QByteArray::fromStdString(token.getValue());
+            break;
+        case QPDFTokenizer::tt_string:
+            if (token.getRawValue().starts_with('<')) {
+                t.kind = Token::Hex;
+                t.text = QByteArray::fromStdString(token.getValue());
+            }
+            break;
+        default: break;
         }
+        list.append(t);
     }
-    return list;
+}
+
+uint codeOf(const QByteArray& bytes)
+{
+    uint code = 0;
+    for (const char b : bytes)
+        code = (code << 8) | uchar(b);
+    return code;
+}
+
+QString utf16FromBytes(const QByteArray& bytes)
+{
+    QString text;
+    for (qsizetype i = 0; i + 2 <= bytes.size(); i += 2)
+        text += QChar(char16_t((uchar(bytes.at(i)) << 8) | uchar(bytes.at(i + 1))));
+    return text;
 }
 
 // The bfchar and bfrange entries of a CMap's body: source code -> destination text.
 // False when the body holds something this reader does not know.
-bool readMappings(const QByteArray& body, QMap<uint, QString>& mappings, int& codeBytes)
+bool readMappings(const QList<Token>& list, QMap<uint, QString>& mappings, int& codeBytes)
 {
-    const QList<Token> list = tokens(body);
     enum { None, Chars, Ranges } section = None;
     for (int i = 0; i < list.size();) {
         const Token& t = list.at(i);
@@ -133,20 +148,20 @@ bool readMappings(const QByteArray& body, QMap<uint, QString>& mappings, int& co
         if (section == Chars) {
             if (i + 1 >= list.size() || t.kind != Token::Hex || list.at(i + 1).kind != Token::Hex)
                 return false;
-            codeBytes = int(t.text.size()) / 2;
-            mappings.insert(t.text.toUInt(nullptr, 16), utf16FromHex(list.at(i + 1).text));
+            codeBytes = int(t.text.size());
+            mappings.insert(codeOf(t.text), utf16FromBytes(list.at(i + 1).text));
             i += 2;
         } else if (section == Ranges) {
             if (i + 2 >= list.size() || t.kind != Token::Hex || list.at(i + 1).kind != Token::Hex)
                 return false;
-            codeBytes = int(t.text.size()) / 2;
-            const uint low = t.text.toUInt(nullptr, 16);
-            const uint high = list.at(i + 1).text.toUInt(nullptr, 16);
+            codeBytes = int(t.text.size());
+            const uint low = codeOf(t.text);
+            const uint high = codeOf(list.at(i + 1).text);
             if (high < low || high - low > 0xFFFF)
                 return false;
             if (list.at(i + 2).kind == Token::Hex) {
                 // One destination, its last code unit counting up over the range.
-                QString destination = utf16FromHex(list.at(i + 2).text);
+                QString destination = utf16FromBytes(list.at(i + 2).text);
                 if (destination.isEmpty())
                     return false;
                 for (uint code = low; code <= high; ++code) {
@@ -158,7 +173,7 @@ bool readMappings(const QByteArray& body, QMap<uint, QString>& mappings, int& co
                 int k = i + 3;
                 uint code = low;
                 while (k < list.size() && list.at(k).kind == Token::Hex) {
-                    mappings.insert(code++, utf16FromHex(list.at(k).text));
+                    mappings.insert(code++, utf16FromBytes(list.at(k).text));
                     ++k;
                 }
                 if (k >= list.size() || list.at(k).kind != Token::Close)
@@ -202,9 +217,9 @@ const QHash<char32_t, char32_t>& PdfTextRepair::replacements()
     return table;
 }
 
-QByteArray PdfTextRepair::repairCMap(const QByteArray& cmap, const QHash<char32_t, char32_t>& replacements)
+QByteArray PdfTextRepair::correctedToUnicodeMap(const QByteArray& cmap, const QHash<char32_t, char32_t>& replacements)
 {
-    return repairedCMap(cmap, [&replacements]() -> const QHash<char32_t, char32_t>& { return replacements; });
+    return correctedToUnicodeMap(cmap, [&replacements]() -> const QHash<char32_t, char32_t>& { return replacements; });
 }
 
 namespace {
@@ -221,26 +236,30 @@ bool suspect(char32_t code)
 
 // The table is asked for only when the map holds a character that may need replacing: most
 // batches print none, and building the table loads every face the program prints with.
-QByteArray PdfTextRepair::repairedCMap(const QByteArray& cmap,
+QByteArray PdfTextRepair::correctedToUnicodeMap(const QByteArray& cmap,
                                        const std::function<const QHash<char32_t, char32_t>&()>& table)
 {
-    static const QRegularExpression firstSection(QStringLiteral("\\d+\\s+beginbf(char|range)"));
-    static const QRegularExpression sectionEnd(QStringLiteral("endbf(char|range)"));
-    const QString text = QString::fromLatin1(cmap);
-    const QRegularExpressionMatch first = firstSection.match(text);
-    if (!first.hasMatch())
-        return {};
-    qsizetype end = -1;
-    for (QRegularExpressionMatchIterator it = sectionEnd.globalMatch(text, first.capturedStart()); it.hasNext();)
-        end = it.next().capturedEnd();
-    if (end < 0)
+    const QList<Token> all = tokens(cmap);
+    // From the count before the first section to the end of the last one.
+    qsizetype first = -1;
+    qsizetype last = -1;
+    for (qsizetype i = 1; i < all.size(); ++i) {
+        const Token& t = all.at(i);
+        const bool opens = t.kind == Token::Word && (t.text == "beginbfchar" || t.text == "beginbfrange");
+        const Token& before = all.at(i - 1);
+        if (first < 0 && opens && before.kind == Token::Word && !before.text.isEmpty()
+            && std::all_of(before.text.cbegin(), before.text.cend(), [](char c) { return c >= '0' && c <= '9'; }))
+            first = i - 1;
+        if (first >= 0 && t.kind == Token::Word && (t.text == "endbfchar" || t.text == "endbfrange"))
+            last = i;
+    }
+    if (first < 0 || last < 0)
         return {};
 
     // The entry counts before the sections are words outside any section and are skipped.
-    const QByteArray body = cmap.mid(first.capturedStart(), end - first.capturedStart());
     QMap<uint, QString> mappings;
     int codeBytes = 2;
-    if (!readMappings(body, mappings, codeBytes))
+    if (!readMappings(all.mid(first, last - first + 1), mappings, codeBytes))
         return {};
 
     bool changed = false;
@@ -275,7 +294,7 @@ QByteArray PdfTextRepair::repairedCMap(const QByteArray& cmap,
         }
         sections += "endbfchar\n";
     }
-    return cmap.left(first.capturedStart()) + sections + cmap.mid(end).trimmed() + '\n';
+    return cmap.left(all.at(first).begin) + sections + cmap.mid(all.at(last).end).trimmed() + '\n';
 }
 
 namespace {
@@ -364,7 +383,7 @@ int PdfTextRepair::repairFile(const QString& fileName, Update update)
             if (!map.isStream())
                 continue;
             const std::shared_ptr<Buffer> data = map.getStreamData(qpdf_dl_generalized);
-            const QByteArray repaired = repairedCMap(
+            const QByteArray repaired = correctedToUnicodeMap(
                 QByteArray(reinterpret_cast<const char*>(data->getBuffer()), qsizetype(data->getSize())),
                 replacements);
             if (!repaired.isNull())

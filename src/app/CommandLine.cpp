@@ -1,0 +1,117 @@
+#include "app/CommandLine.h"
+
+#include "app/Commands.h"
+
+#include <QRegularExpression>
+#include <algorithm>
+#include <vector>
+
+namespace corvane {
+
+namespace {
+
+const Subcommand subcommandRows[] = {
+    {"catalogue", "--window dd|edd|pd|ped", runCatalogueCommand},
+    {"render", "--window dd|edd|pd|ped --template N ...（详见 corvane render --help）", runRenderCommand},
+    {"recognize", "[--jsonl] < 文本", runRecognizeCommand},
+};
+
+const OptionRow helpRow{{"h", "help"}, nullptr, "显示本说明后退出"};
+
+// Columns a terminal gives the text: Han characters take two.
+int displayWidth(const QString& text)
+{
+    int width = 0;
+    for (const QChar c : text)
+        width += c.unicode() >= 0x2E80 ? 2 : 1;
+    return width;
+}
+
+bool hasOwnHelp(std::span<const OptionRow> rows)
+{
+    return std::any_of(rows.begin(), rows.end(),
+                       [](const OptionRow& row) { return row.names.contains(QStringLiteral("help")); });
+}
+
+QString dashed(const QString& name)
+{
+    return (name.size() == 1 ? QStringLiteral("-") : QStringLiteral("--")) + name;
+}
+
+}
+
+std::span<const Subcommand> subcommands()
+{
+    return subcommandRows;
+}
+
+const Subcommand* findSubcommand(const QString& name)
+{
+    const auto found = std::find_if(std::begin(subcommandRows), std::end(subcommandRows),
+                                    [&name](const Subcommand& row) { return name == QLatin1String(row.name); });
+    return found == std::end(subcommandRows) ? nullptr : found;
+}
+
+CommandLine::CommandLine(std::span<const OptionRow> rows) : m_rows(rows)
+{
+    m_parser.setSingleDashWordOptionMode(QCommandLineParser::ParseAsLongOptions);
+    const auto add = [this](const OptionRow& row) {
+        m_parser.addOption(row.valueName ? QCommandLineOption(row.names, QString::fromUtf8(row.description),
+                                                              QString::fromUtf8(row.valueName))
+                                         : QCommandLineOption(row.names, QString::fromUtf8(row.description)));
+    };
+    for (const OptionRow& row : rows)
+        add(row);
+    if (!hasOwnHelp(rows))
+        add(helpRow);
+}
+
+bool CommandLine::parse(const QStringList& arguments)
+{
+    m_mistake = Mistake::None;
+    m_mistaken.clear();
+    const auto wrong = [this](Mistake mistake, const QString& what) {
+        m_mistake = mistake;
+        m_mistaken = what;
+        return false;
+    };
+    if (!m_parser.parse(QStringList{QStringLiteral("corvane")} + arguments)) {
+        if (!m_parser.unknownOptionNames().isEmpty())
+            return wrong(Mistake::UnknownOption, dashed(m_parser.unknownOptionNames().constFirst()));
+        // The parser takes any next word as a value, so only the last option can lack one.
+        const QString last = arguments.isEmpty() ? QString() : arguments.constLast();
+        const QString name = QString(last).remove(QRegularExpression(QStringLiteral("^--?")));
+        const bool valued = std::any_of(m_rows.begin(), m_rows.end(), [&name](const OptionRow& row) {
+            return row.valueName && row.names.contains(name);
+        });
+        return wrong(valued ? Mistake::MissingValue : Mistake::UnknownOption, last);
+    }
+    if (!m_parser.positionalArguments().isEmpty())
+        return wrong(Mistake::StrayWord, m_parser.positionalArguments().constFirst());
+    for (const OptionRow& row : m_rows) {
+        if (row.valueName && m_parser.values(row.names.constLast()).size() > 1)
+            return wrong(Mistake::GivenTwice, dashed(row.names.constLast()));
+    }
+    return true;
+}
+
+QString CommandLine::optionList(std::span<const OptionRow> rows)
+{
+    std::vector<OptionRow> listed(rows.begin(), rows.end());
+    if (!hasOwnHelp(rows))
+        listed.push_back(helpRow);
+    QString text;
+    for (const OptionRow& row : listed) {
+        QStringList spelled;
+        for (const QString& name : row.names)
+            spelled << dashed(name);
+        QString left = spelled.join(QStringLiteral(", "));
+        if (row.valueName)
+            left += QLatin1Char(' ') + QString::fromUtf8(row.valueName);
+        text += QStringLiteral("  ") + left + QString(qMax(2, 18 - displayWidth(left)), QLatin1Char(' '))
+                + QString::fromUtf8(row.description) + QLatin1Char('\n');
+    }
+    return text;
+}
+
+}

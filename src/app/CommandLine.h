@@ -1,0 +1,54 @@
+#pragma once
+#include <QCommandLineParser>
+#include <QString>
+#include <QStringList>
+#include <span>
+
+namespace corvane {
+
+// One option of a command line: its names ("b" is -b, "book" is --book), the name of its value
+// (null: a switch) and what it does, for the help text.
+struct OptionRow {
+    QStringList names;
+    const char* valueName;
+    const char* description;
+};
+
+// A command line read by QCommandLineParser from a table of options; -h/--help is always one
+// of them. What the user got wrong is told by kind, so that each command words it in its own way.
+class CommandLine {
+public:
+    explicit CommandLine(std::span<const OptionRow> rows);
+
+    enum class Mistake { None, UnknownOption, MissingValue, GivenTwice, StrayWord };
+    // `arguments` without the program's (and subcommand's) name. False on a mistake.
+    bool parse(const QStringList& arguments);
+    Mistake mistake() const { return m_mistake; }
+    QString mistaken() const { return m_mistaken; }   // the option ("--name") or word at fault
+
+    bool helpAsked() const { return m_parser.isSet(QStringLiteral("help")); }
+    bool isSet(const QString& name) const { return m_parser.isSet(name); }
+    QString value(const QString& name) const { return m_parser.value(name); }
+
+    // The rows as the option list of a help text, one aligned line each, -h/--help included.
+    static QString optionList(std::span<const OptionRow> rows);
+
+private:
+    std::span<const OptionRow> m_rows;
+    QCommandLineParser m_parser;
+    Mistake m_mistake = Mistake::None;
+    QString m_mistaken;
+};
+
+// A headless subcommand: `corvane NAME ...`. It takes the arguments after its own name and
+// returns the process's exit status. A new subcommand is one row of subcommands() and its function.
+struct Subcommand {
+    const char* name;
+    const char* synopsis;   // the arguments, for the program's own help text
+    int (*run)(const QStringList& arguments);
+};
+
+std::span<const Subcommand> subcommands();
+const Subcommand* findSubcommand(const QString& name);
+
+}
