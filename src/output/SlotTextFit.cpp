@@ -5,6 +5,7 @@
 #include "output/TemplateReportPage.h"
 #include "templates/TemplateFilling.h"
 #include "templates/TextSlot.h"
+#include "templates/WaybillTemplate.h"
 
 #include <QVarLengthArray>
 #include <QtMath>
@@ -152,7 +153,7 @@ FittedText fitSlotText(const TextSlot& slot, const QString& value, bool shrink)
 FittedText fitSlotText(const TextSlot& slot, const QString& value, bool shrink, const QFont& printFont)
 {
     const auto boxType = [&] {
-        return FittedText{printFont, slot.font, viewBoxLines(value, slot.font, slot.viewRect.width()), false, true};
+        return FittedText{printFont, slot.font, viewBoxLines(value, slot.font, slot.viewRect.width()), false, true, value};
     };
     if (!shrink)
         return boxType();
@@ -179,12 +180,50 @@ FittedText fitSlotText(const TextSlot& slot, const QString& value, bool shrink, 
         const QFont font = fontOfPixels(slot.font, pixels);
         if (!last && least.surelyTooLong(font, font, deviceRoundingSpare))
             continue;
-        FittedText fitted{font, font, viewBoxLines(value, font, slot.viewRect.width()), true, true};
+        FittedText fitted{font, font, viewBoxLines(value, font, slot.viewRect.width()), true, true, value};
         fitted.whole = linesFit(slot, fitted.lines, font, deviceRoundingSpare);
         if (fitted.whole || last)
             return fitted;
     }
     return boxType();
+}
+
+FittedText fillSlot(const WaybillTemplate& waybillTemplate, const TextSlot& slot, const SlotRows& rows)
+{
+    return fitSlotText(slot, slotText(slot, rows), waybillTemplate.shrinkToFit);
+}
+
+const FittedText& FitMemory::fit(const WaybillTemplate& waybillTemplate, qsizetype slotIndex, const QString& value)
+{
+    const auto& textSlots = waybillTemplate.textSlots;
+    if (m_revision != waybillTemplate.layoutRevision || m_last.size() != size_t(textSlots.size())) {
+        m_revision = waybillTemplate.layoutRevision;
+        m_last.assign(size_t(textSlots.size()), std::nullopt);
+        m_printFonts.clear();
+        for (const TextSlot& slot : textSlots)
+            m_printFonts.push_back(outputFont(slot.font));
+    }
+    const size_t i = size_t(slotIndex);
+    std::optional<Last>& last = m_last[i];
+    const bool shrink = waybillTemplate.shrinkToFit;
+    if (last && last->value == value && last->shrink == shrink)
+        return last->fitted;
+    last = Last{value, shrink, fitSlotText(textSlots.at(slotIndex), value, shrink, m_printFonts[i])};
+    return last->fitted;
+}
+
+QList<FittedText> fillTemplate(const WaybillTemplate& waybillTemplate, const SlotRows& rows, FitMemory* memory)
+{
+    QList<FittedText> filled;
+    filled.reserve(waybillTemplate.textSlots.size());
+    for (qsizetype i = 0; i < waybillTemplate.textSlots.size(); ++i) {
+        const TextSlot& slot = waybillTemplate.textSlots.at(i);
+        if (memory)
+            filled.append(memory->fit(waybillTemplate, i, slotText(slot, rows)));
+        else
+            filled.append(fillSlot(waybillTemplate, slot, rows));
+    }
+    return filled;
 }
 
 }
