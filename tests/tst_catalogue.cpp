@@ -1,5 +1,6 @@
 #include "core/Fonts.h"
 #include "templates/Catalogue.h"
+#include "output/SlotTextFit.h"
 #include "app/CatalogueJson.h"
 #include "templates/FormPicture.h"
 
@@ -289,6 +290,15 @@ SlotRows rowsFrom(const QHash<QString, QString>& sender, const QHash<QString, QS
 {
     return {[sender](const QString& c) { return sender.value(c); },
             [recipient](const QString& c) { return recipient.value(c); }};
+}
+
+// The lines fillTemplate gave the slot numbered `slotNumber` of the template.
+QStringList linesOf(const WaybillTemplate& t, const QList<FittedText>& filled, int slotNumber)
+{
+    for (qsizetype i = 0; i < t.textSlots.size(); ++i)
+        if (t.textSlots.at(i).number == slotNumber)
+            return filled.at(i).lines;
+    return {QStringLiteral("no slot %1 in template %2").arg(slotNumber).arg(t.number)};
 }
 
 // One value of a window's copy, named the way the difference table below names it.
@@ -730,7 +740,7 @@ private Q_SLOTS:
         QFETCH(QString, value);
         QFETCH(int, width);
         QFETCH(QStringList, expected);
-        QCOMPARE(corvane::viewBoxLines(value, slotFont(15, true), width), expected);
+        QCOMPARE(corvane::viewBoxLines(value, songTi(15, true), width), expected);
     }
 
     // Wrapping happens at the box's width in the box's font: every line fits, and joining the
@@ -747,7 +757,7 @@ private Q_SLOTS:
     {
         QFETCH(QString, value);
         QFETCH(int, width);
-        const QFont font = slotFont(15, true);
+        const QFont font = songTi(15, true);
         const QStringList lines = corvane::viewBoxLines(value, font, width);
         QVERIFY(lines.size() >= 2);
         QCOMPARE(lines.join(QString()), value);
@@ -762,17 +772,19 @@ private Q_SLOTS:
     void wideTypeWrapsSooner()
     {
         const QString value = QStringLiteral("广东省深圳市南山区");
-        const int ordinary = corvane::viewBoxLines(value, slotFont(15, true), 97).size();
-        const int large = corvane::viewBoxLines(value, slotFont(48, true), 97).size();
+        const int ordinary = corvane::viewBoxLines(value, songTi(15, true), 97).size();
+        const int large = corvane::viewBoxLines(value, songTi(48, true), 97).size();
         QVERIFY(large > ordinary);
     }
 
     void fillingTemplate2PrintsTheCityTwice()
     {
         Catalogue catalogue(PrintWindowKind::Dd);
-        fillTemplate(catalogue.waybillTemplate(2), rowsFrom({}, {{QStringLiteral("城市"), QStringLiteral("上海")}}));
-        QCOMPARE(catalogue.slot(33).lines, QStringList{QStringLiteral("上海")});
-        QCOMPARE(catalogue.slot(464).lines, QStringList{QStringLiteral("上海")});
+        const WaybillTemplate& t = catalogue.waybillTemplate(2);
+        const QList<FittedText> filled =
+            fillTemplate(t, rowsFrom({}, {{QStringLiteral("城市"), QStringLiteral("上海")}}));
+        QCOMPARE(linesOf(t, filled, 33), QStringList{QStringLiteral("上海")});
+        QCOMPARE(linesOf(t, filled, 464), QStringList{QStringLiteral("上海")});
         QCOMPARE(catalogue.slot(33).fontPixelSize(), 15);
         QCOMPARE(catalogue.slot(464).fontPixelSize(), 48);
     }
@@ -785,12 +797,14 @@ private Q_SLOTS:
             sender[c] = QStringLiteral("1");
         for (const char* c : {"姓名", "城市", "邮编", "收件单位", "地址", "手机", "内件品名", "数量", "备注"})
             recipient[c] = QStringLiteral("2");
-        fillTemplate(catalogue.waybillTemplate(1), rowsFrom(sender, recipient));
-        for (const TextSlot& s : catalogue.waybillTemplate(1).textSlots) {
+        const WaybillTemplate& t = catalogue.waybillTemplate(1);
+        const QList<FittedText> filled = fillTemplate(t, rowsFrom(sender, recipient));
+        for (const TextSlot& s : t.textSlots) {
             if (s.number == 9)
-                QVERIFY(s.lines.isEmpty());
+                QVERIFY(linesOf(t, filled, s.number).isEmpty());
             else
-                QCOMPARE(s.lines, QStringList{s.role == SlotRole::Sender ? QStringLiteral("1") : QStringLiteral("2")});
+                QCOMPARE(linesOf(t, filled, s.number),
+                         QStringList{s.role == SlotRole::Sender ? QStringLiteral("1") : QStringLiteral("2")});
         }
     }
 
@@ -799,22 +813,21 @@ private Q_SLOTS:
         Catalogue catalogue(PrintWindowKind::Pd);
         const Catalogue untouched(PrintWindowKind::Pd);
         const QString address = QStringLiteral("第一行\r\n第二行\r\n第三行");
-        fillTemplate(catalogue.waybillTemplate(1), rowsFrom({}, {{QStringLiteral("地址"), address}}));
+        const QList<FittedText> filled =
+            fillTemplate(catalogue.waybillTemplate(1), rowsFrom({}, {{QStringLiteral("地址"), address}}));
         // Three lines go into the 42 px box; cutting them is the page engine's business.
-        QCOMPARE(catalogue.slot(11).lines.size(), 3);
+        QCOMPARE(linesOf(catalogue.waybillTemplate(1), filled, 11).size(), 3);
         for (const WaybillTemplate& t : catalogue.templates()) {
             const WaybillTemplate& u = untouched.waybillTemplate(t.number);
             QCOMPARE(t.banner, u.banner);
             for (int i = 0; i < t.textSlots.size(); ++i) {
                 QCOMPARE(t.textSlots[i].rect, u.textSlots[i].rect);
                 QCOMPARE(t.textSlots[i].font, u.textSlots[i].font);
-                if (t.number != 1)
-                    QVERIFY(t.textSlots[i].lines.isEmpty());
             }
         }
-        // A second filling replaces the text rather than adding to it.
-        fillTemplate(catalogue.waybillTemplate(1), rowsFrom({}, {}));
-        QVERIFY(catalogue.slot(11).lines.isEmpty());
+        // A second filling gives the new text rather than adding to the first.
+        QVERIFY(linesOf(catalogue.waybillTemplate(1), fillTemplate(catalogue.waybillTemplate(1), rowsFrom({}, {})), 11)
+                    .isEmpty());
     }
 
     void fillingWrapsAtTheViewBoxWidth()
@@ -826,8 +839,9 @@ private Q_SLOTS:
         while (corvane::viewBoxLines(value + QStringLiteral("8"), s.font, 132).size() <= 1)
             value += QStringLiteral("8");
         QVERIFY(corvane::viewBoxLines(value, s.font, 124).size() == 2);
-        fillTemplate(catalogue.waybillTemplate(24), rowsFrom({}, {{QStringLiteral("手机"), value}}));
-        QCOMPARE(catalogue.slot(427).lines, QStringList{value});
+        const QList<FittedText> filled =
+            fillTemplate(catalogue.waybillTemplate(24), rowsFrom({}, {{QStringLiteral("手机"), value}}));
+        QCOMPARE(linesOf(catalogue.waybillTemplate(24), filled, 427), QStringList{value});
     }
 
     void moveAllAndSetType()

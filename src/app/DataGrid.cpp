@@ -1,6 +1,7 @@
 #include "app/DataGrid.h"
 #include "addressbook/List.h"
 #include "core/Dialogs.h"
+#include "core/Fonts.h"
 
 #include <QApplication>
 #include <QColor>
@@ -50,18 +51,16 @@ ListModel::ListModel(List* list, QVector<GridColumn> columns, QObject* parent)
     connect(list, &List::aboutToReset, this, [this] { beginResetModel(); });
     connect(list, &List::reset, this, [this] {
         resolveColumns();
-        m_shownCurrent = m_list->RecNo();
         endResetModel();
     });
     connect(list, &List::rowChanged, this, [this](int row) {
         Q_EMIT dataChanged(index(row, 0), index(row, columnCount() - 1));
     });
-    connect(list, &List::currentChanged, this, [this](int row) {
-        const int old = m_shownCurrent;
-        m_shownCurrent = row;
-        for (int r : {old, row})
-            if (r >= 0 && r < rowCount())
-                Q_EMIT dataChanged(index(r, 0), index(r, columnCount() - 1), {Qt::BackgroundRole});
+    // The cursor row's colour follows the list's current row, which is the one place it is kept:
+    // every row's background is told changed, and the view repaints the rows it shows.
+    connect(list, &List::currentChanged, this, [this] {
+        if (rowCount() > 0 && columnCount() > 0)
+            Q_EMIT dataChanged(index(0, 0), index(rowCount() - 1, columnCount() - 1), {Qt::BackgroundRole});
     });
 }
 
@@ -115,10 +114,7 @@ QVariant ListModel::headerData(int section, Qt::Orientation orientation, int rol
     case Qt::TextAlignmentRole:
         return int(Qt::AlignCenter);
     case Qt::FontRole: {
-        QFont f(QStringLiteral("宋体"));
-        f.setPixelSize(14);
-        f.setBold(true);
-        return f;
+        return songTi(14, true);
     }
     default:
         return {};
@@ -136,9 +132,7 @@ DataGrid::DataGrid(List* list, QVector<GridColumn> columns, bool multiSelect, QW
     setWordWrap(false);
     setItemDelegate(new NarrowMarginDelegate(this));
     // 宋体's half-width digits: an 11-digit mobile is 77 px at 14 px, inside the 手机 column.
-    QFont cells(QStringLiteral("宋体"));
-    cells.setPixelSize(14);
-    setFont(cells);
+    setFont(songTi(14));
     horizontalHeader()->setFixedHeight(18);
     horizontalHeader()->setHighlightSections(false);
     horizontalHeader()->setSectionResizeMode(QHeaderView::Interactive);

@@ -29,7 +29,6 @@ private:
     List* m_list;
     QVector<GridColumn> m_columns;
     QVector<int> m_listColumns;
-    int m_shownCurrent = -1;
 };
 
 // Read-only, whole-row grid over a List (DBGridEh1..3). A plain click moves the current row;
@@ -44,6 +43,10 @@ public:
     ListModel* listModel() const { return m_model; }
     QVector<int> selectedRows() const;    // list positions, ascending
     void clearSelectedRows();
+
+    // Ctrl+Delete and the pages' "删除": after one question, the selected rows go, or the
+    // current row where none is selected.
+    void deleteWithQuestion();
 
     static QVector<GridColumn> senderColumns();      // DBGridEh1
     static QVector<GridColumn> recipientColumns();   // DBGridEh2, DBGridEh3
@@ -61,7 +64,6 @@ protected:
     void mouseDoubleClickEvent(QMouseEvent* event) override;
 
 private:
-    void deleteWithQuestion();
     void fitColumnWidths();
     List* m_list;
     ListModel* m_model;

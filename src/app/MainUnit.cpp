@@ -126,13 +126,12 @@ TMainForm::~TMainForm()
     for (auto& window : m_printWindows)
         window.reset();
     Desktop::current().releaseHelpKey();
-    // The grids read the lists until they go.
-    delete findChild<QFrame*>(QStringLiteral("Panel1"));
 }
 
 void TMainForm::buildFrame()
 {
-    auto* panel = new QFrame(this);
+    m_panel = std::make_unique<QFrame>(this);
+    QFrame* panel = m_panel.get();
     panel->setObjectName(QStringLiteral("Panel1"));
     panel->setFrameStyle(QFrame::Box | QFrame::Plain);
     panel->setLineWidth(1);
@@ -160,7 +159,7 @@ void TMainForm::buildFrame()
 
 void TMainForm::buildNavigationBar()
 {
-    auto* panel = findChild<QFrame*>(QStringLiteral("Panel1"));
+    QFrame* panel = m_panel.get();
     auto* bar = new QFrame(panel);
     bar->setObjectName(QStringLiteral("Panel2"));
     bar->setFrameStyle(QFrame::Panel | QFrame::Raised);
@@ -206,7 +205,7 @@ void TMainForm::buildNavigationBar()
 
 void TMainForm::buildPages()
 {
-    auto* panel = findChild<QFrame*>(QStringLiteral("Panel1"));
+    QFrame* panel = m_panel.get();
     auto* pages = new PageControl(panel);
     pages->setObjectName(QStringLiteral("PageControl1"));
     pages->setGeometry(-1, 123, 990, 550);
@@ -229,7 +228,7 @@ void TMainForm::buildPages()
 
 void TMainForm::buildStatusBar()
 {
-    auto* panel = findChild<QFrame*>(QStringLiteral("Panel1"));
+    QFrame* panel = m_panel.get();
     auto* status = new QStatusBar(panel);
     status->setObjectName(QStringLiteral("StatusBar1"));
     status->setSizeGripEnabled(false);

@@ -2,6 +2,7 @@
 #include "app/ImportPage.h"
 #include "templates/PrintWindowKind.h"
 
+#include <QFrame>
 #include <QWidget>
 #include <array>
 #include <memory>
@@ -103,6 +104,9 @@ private:
     std::unique_ptr<List> m_senders;
     std::unique_ptr<List> m_recipients;
     std::unique_ptr<List> m_imported;
+    // Panel1, which holds the pages and their grids: declared after the lists, so it goes (and
+    // the grids that read the lists with it) before them.
+    std::unique_ptr<QFrame> m_panel;
 
     QWidget* m_navigationBar = nullptr;
     QVector<QToolButton*> m_navigationButtons;

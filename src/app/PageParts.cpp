@@ -18,14 +18,6 @@
 
 namespace corvane {
 
-QFont songTi(int pixelSize, bool bold)
-{
-    QFont font(QStringLiteral("宋体"));
-    font.setPixelSize(pixelSize);
-    font.setBold(bold);
-    return font;
-}
-
 QFont clearLatinSongTi(int pixelSize)
 {
     QFont font = songTi(pixelSize);
@@ -187,28 +179,15 @@ void deleteSelectedRows(QWidget* page, DataGrid* grid)
                       MessageIcon::Information);
         return;
     }
-    if (!Dialogs::confirm(page, QStringLiteral("确定要删除选中的记录？")))
-        return;
-    if (grid->list()->RecordCount() > 0) {
-        grid->list()->deleteRows(rows);
-        grid->clearSelectedRows();
-    }
+    grid->deleteWithQuestion();
 }
 
 void runGuarded(QWidget* where, List* list, const std::function<void()>& handler)
 {
-    try {
-        handler();
-        return;
-    } catch (const Error& e) {
+    Dialogs::runGuarded(where, handler, [list] {
         if (list)
             list->Cancel();
-        Dialogs::showError(where, e.message());
-    } catch (const std::exception& e) {
-        if (list)
-            list->Cancel();
-        Dialogs::showError(where, QString::fromLocal8Bit(e.what()));
-    }
+    });
 }
 
 }

@@ -1,4 +1,6 @@
 #pragma once
+#include "core/Fonts.h"
+
 #include <QString>
 #include <QStringList>
 #include <QVector>
@@ -31,8 +33,6 @@ struct PageButton {
     int left, top, width, height;
 };
 
-// 宋体 of the given pixel size, the face of every page.
-QFont songTi(int pixelSize = 14, bool bold = false);
 
 // 宋体 for Han text with Latin letters from a sans face: the Ming face's l reads as 1 ("Exce1").
 QFont clearLatinSongTi(int pixelSize = 14);

@@ -1,5 +1,6 @@
 #include "core/Dialogs.h"
 #include "core/ConsoleDialogs.h"
+#include "core/Error.h"
 
 #include <QGuiApplication>
 #include <cstdio>
@@ -68,6 +69,24 @@ void Dialogs::setErrorTitle(const QString& title)
 QString Dialogs::errorTitle()
 {
     return errorTitleSet().isEmpty() ? QGuiApplication::applicationDisplayName() : errorTitleSet();
+}
+
+bool Dialogs::runGuarded(QWidget* parent, const std::function<void()>& handler,
+                         const std::function<void()>& beforeMessage)
+{
+    QString message;
+    try {
+        handler();
+        return true;
+    } catch (const Error& e) {
+        message = e.message();
+    } catch (const std::exception& e) {
+        message = QString::fromLocal8Bit(e.what());
+    }
+    if (beforeMessage)
+        beforeMessage();
+    showError(parent, message);
+    return false;
 }
 
 void Dialogs::showError(QWidget* parent, const QString& text)

@@ -3,6 +3,7 @@
 
 #include <QString>
 #include <QStringList>
+#include <functional>
 
 class QWidget;
 
@@ -40,6 +41,10 @@ public:
     static bool askToPrintCutText(QWidget* parent, const QString& text);
     // The application's standard error box: application title, stop icon, OK.
     static void showError(QWidget* parent, const QString& text);
+    // Runs a handler; a corvane::Error or other exception from it is shown in the error box, after
+    // `beforeMessage` (which undoes what the handler left half done). False when there was one.
+    static bool runGuarded(QWidget* parent, const std::function<void()>& handler,
+                           const std::function<void()>& beforeMessage = {});
     // The error box's title: the one set, else the application's display name.
     static void setErrorTitle(const QString& title);
     static QString errorTitle();

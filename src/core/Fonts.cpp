@@ -5,6 +5,14 @@
 
 namespace corvane {
 
+QFont songTi(int pixelSize, bool bold)
+{
+    QFont font(QStringLiteral("宋体"));
+    font.setPixelSize(pixelSize);
+    font.setBold(bold);
+    return font;
+}
+
 const QList<FaceStandIn>& faceStandIns()
 {
     static const QList<FaceStandIn> standIns{

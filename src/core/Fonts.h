@@ -1,4 +1,5 @@
 #pragma once
+#include <QFont>
 #include <QList>
 #include <QString>
 #include <QStringList>
@@ -18,6 +19,9 @@ struct FaceStandIn {
 // and lose their last digits. AR PL UMing CN is a Ming face with exactly those advances.
 // 微软雅黑 only types the banner, whose label takes its caption's width.
 const QList<FaceStandIn>& faceStandIns();
+
+// 宋体 of the given pixel size: the face of every window and of the templates' boxes.
+QFont songTi(int pixelSize = 14, bool bold = false);
 
 // Maps the Windows faces to their stand-ins for every QFont made afterwards.
 void installFontSubstitutions();

@@ -5,6 +5,7 @@
 #include <QTextLayout>
 #include <QTextLine>
 #include <optional>
+#include <unordered_map>
 
 namespace corvane {
 
@@ -16,10 +17,15 @@ thread_local ParagraphWrapCache* currentWrapCache = nullptr;
 template <typename Measure>
 double characterAdvance(ParagraphWrapCache::FaceAdvances& face, QChar c, Measure&& measure)
 {
-    auto found = face.advances.constFind(c.unicode());
-    if (found == face.advances.cend())
-        found = face.advances.insert(c.unicode(), measure().horizontalAdvance(c));
-    return *found;
+    auto& page = face.pages[c.unicode() >> 8];
+    if (!page) {
+        page = std::make_unique<std::array<double, 256>>();
+        page->fill(-1);
+    }
+    double& advance = (*page)[c.unicode() & 0xFF];
+    if (advance < 0)
+        advance = measure().horizontalAdvance(c);
+    return advance;
 }
 
 // Whether the paragraph is surely one line at the width: it holds nothing that breaks a line of
@@ -51,6 +57,22 @@ bool fitsOnOneLine(const QString& text, const QFont& font, QPaintDevice* device,
     }
     return true;
 }
+
+// The share of a character's advance that a shaped line surely spends on it: Han and full-width
+// forms are set on their advances; Latin text may lose a little to kerning and ligatures. 0 for
+// a character whose shaped width does not follow its advance (the text then gives no bound).
+double surelySpent(char16_t u)
+{
+    if (u >= 0x21 && u <= 0x7E)
+        return 0.85;
+    if ((u >= 0x4E00 && u <= 0x9FFF) || (u >= 0x3001 && u <= 0x303F) || (u >= 0xFF01 && u <= 0xFF5E))
+        return 0.98;
+    return 0;
+}
+
+struct KeyHash {
+    size_t operator()(const ParagraphWrapCache::Key& key) const { return qHash(key); }
+};
 
 ShapedParagraph layOutParagraph(const QString& text, const QFont& font, QPaintDevice* device, double width,
                                 bool withGlyphs)
@@ -112,7 +134,38 @@ ParagraphWrapCache::~ParagraphWrapCache()
 
 ParagraphWrapCache::FaceAdvances& ParagraphWrapCache::faceAdvances(const QFont& font, QPaintDevice* device)
 {
-    return m_characterAdvances[Key{QString(), font, device->devType(), device->logicalDpiX(), device->logicalDpiY(), 0}];
+    // Keyed without text, at width 0. Bounded: a session that has set a great many types starts
+    // measuring afresh.
+    // A page asks for the same few faces over and over (each box's, on the screen and the
+    // device): the last few are found without hashing the font.
+    constexpr size_t faceCapacity = 256;
+    constexpr size_t recentCount = 8;
+    struct Recent {
+        QFont font;
+        int deviceType = 0;
+        int dpiX = 0;
+        int dpiY = 0;
+        FaceAdvances* face = nullptr;
+    };
+    thread_local std::unordered_map<Key, FaceAdvances, KeyHash> faces;
+    thread_local std::array<Recent, recentCount> recent;
+    thread_local size_t next = 0;
+    const int type = device->devType();
+    const int dpiX = device->logicalDpiX();
+    const int dpiY = device->logicalDpiY();
+    for (const Recent& r : recent)
+        if (r.face && r.deviceType == type && r.dpiX == dpiX && r.dpiY == dpiY
+            && r.font.pointSizeF() == font.pointSizeF() && r.font.pixelSize() == font.pixelSize() && r.font == font)
+            return *r.face;
+    Key key{QString(), font, type, dpiX, dpiY, 0};
+    if (faces.size() >= faceCapacity && !faces.contains(key)) {
+        faces.clear();
+        recent = {};
+    }
+    FaceAdvances& face = faces[key];
+    recent[next] = Recent{font, type, dpiX, dpiY, &face};
+    next = (next + 1) % recentCount;
+    return face;
 }
 
 size_t qHash(const ParagraphWrapCache::Key& key, size_t seed)
@@ -206,6 +259,42 @@ double characterAdvances(QStringView text, const QFont& font, QPaintDevice* devi
     for (const QChar c : text)
         total += characterAdvance(face, c, measure);
     return total;
+}
+
+}
+
+namespace corvane {
+
+int leastLineCount(QStringView text, const QFont& font, QPaintDevice* device, double width)
+{
+    for (const QChar c : text)
+        if (c.unicode() != u' ' && surelySpent(c.unicode()) == 0)
+            return 1;
+    ParagraphWrapCache* cache = currentWrapCache;
+    std::optional<ParagraphWrapCache::FaceAdvances> ownFace;
+    ParagraphWrapCache::FaceAdvances& face =
+        cache && device ? cache->faceAdvances(font, device) : ownFace.emplace();
+    std::optional<QFontMetricsF> metrics;
+    const auto measure = [&]() -> const QFontMetricsF& {
+        if (!metrics)
+            metrics.emplace(font, device);
+        return *metrics;
+    };
+    // Breaking anywhere fills each line furthest, so no way of breaking takes fewer lines; a
+    // space may hang past the line's end and costs nothing.
+    int lines = 1;
+    double used = 0;
+    for (const QChar c : text) {
+        if (c.unicode() == u' ')
+            continue;
+        const double spent = characterAdvance(face, c, measure) * surelySpent(c.unicode());
+        if (used > 0 && used + spent > width) {
+            ++lines;
+            used = 0;
+        }
+        used += spent;
+    }
+    return lines;
 }
 
 }

@@ -4,6 +4,8 @@
 #include <QHash>
 #include <QList>
 #include <QString>
+#include <array>
+#include <memory>
 #include <utility>
 
 class QPaintDevice;
@@ -34,6 +36,14 @@ double textAdvance(const QString& text, const QFont& font, QPaintDevice* device)
 // advance in a font is measured once.
 double characterAdvances(QStringView text, const QFont& font, QPaintDevice* device);
 
+// At least how many lines wrapParagraph gives the paragraph at the width in the font on the
+// device, from its characters' advances alone (no shaping): for each line, as many characters
+// as their advances, less what shaping may save, leave room for. Text with characters whose
+// shaped width does not follow their advances (marks, surrogates, controls, scripts outside
+// Latin and Han) gives 1, which is true of every paragraph. While a wrap cache lives each
+// character's advance is measured once.
+int leastLineCount(QStringView text, const QFont& font, QPaintDevice* device, double width);
+
 // While one lives, wrapParagraph, shapeParagraph and textAdvance on this thread remember the breaks it finds and answers the
 // same paragraph in the same font at the same width on a device of the same kind and resolution
 // from memory: a batch repeats the sender and most values on every page. The breaks depend on
@@ -63,9 +73,10 @@ public:
         bool operator==(const Key& other) const = default;
     };
     // A font's line height and characters' advances on a kind of device, as measured so far.
+    // Advances are kept in pages of 256 characters, made as a character of the page is measured.
     struct FaceAdvances {
         double lineHeight = -1;
-        QHash<char16_t, double> advances;
+        std::array<std::unique_ptr<std::array<double, 256>>, 256> pages;
     };
 
 private:
@@ -73,14 +84,15 @@ private:
     friend ShapedParagraph shapeParagraph(const QString&, const QFont&, QPaintDevice*, double);
     friend double textAdvance(const QString&, const QFont&, QPaintDevice*);
     friend double characterAdvances(QStringView, const QFont&, QPaintDevice*);
+    friend int leastLineCount(QStringView, const QFont&, QPaintDevice*, double);
 
     QHash<Key, QList<std::pair<int, int>>> m_lines;
     QHash<Key, ShapedParagraph> m_shaped;
     QHash<Key, double> m_advances; // width 0
-    // The characters' advances in a font on a kind of device.
-    FaceAdvances& faceAdvances(const QFont& font, QPaintDevice* device);
-
-    QHash<Key, FaceAdvances> m_characterAdvances; // no text, width 0
+    // The characters' advances in a font on a kind of device. They are the face's own and do not
+    // change, so they outlive the cache: a print window's next batch, and every size a shrinking
+    // box tries, measure each character once a program run.
+    static FaceAdvances& faceAdvances(const QFont& font, QPaintDevice* device);
     ParagraphWrapCache* m_previous;
     int m_layouts = 0;
     int m_hits = 0;

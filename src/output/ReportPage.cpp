@@ -29,11 +29,6 @@ PrintingSystem& ReportPage::printingSystem() const
     return m_printingSystem ? *m_printingSystem : PrintingSystem::current();
 }
 
-void ReportPage::pump()
-{
-    QCoreApplication::processEvents();
-}
-
 bool ReportPage::layout(TPageRun& run)
 {
     if (m_busy)
@@ -97,12 +92,12 @@ void ReportPage::layoutRows(TPageRun& run)
             layoutBand(run);
         return;
     }
-    pump();
+    QCoreApplication::processEvents();
     if (m_cancelled)
         return;
     int row = 0;
     while (!DataSet->eof()) {
-        pump();
+        QCoreApplication::processEvents();
         if (run.cancelled() || m_cancelled)
             return;
         ++row;

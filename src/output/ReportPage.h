@@ -93,7 +93,6 @@ private:
     void layoutBand(TPageRun& run);
     void beginNewPage(TPageRun& run);
     void drawElement(TPageRun& run, const BandElement& element, double bandX, double bandY);
-    void pump();
 
     bool m_busy = false;
     bool m_cancelled = false;

@@ -5,6 +5,7 @@
 #include "output/TemplateReportPage.h"
 #include "templates/TemplateFilling.h"
 #include "templates/TextSlot.h"
+#include "templates/WaybillTemplate.h"
 
 #include <QVarLengthArray>
 #include <QtMath>
@@ -59,18 +60,16 @@ bool linesFit(const TextSlot& slot, const QStringList& lines, const QFont& font,
     return true;
 }
 
-// What a size needs at least: the value's characters laid end to end, each paragraph filling its
-// lines without waste. A size at which even that takes more lines than the box holds cannot
-// fit, and is passed over without laying the value out. Advances and line height grow with the
-// size (a little slack for hinting).
+// What a size needs at least, known without laying the value out. A size at which the value
+// surely takes more lines than the box holds cannot fit, and is passed over without a layout.
+// Two bounds: a quick one from the value's characters laid end to end in the print type, scaled
+// to any size (a little slack for hinting), and an exact one from the characters' advances in
+// the type itself (leastLineCount), asked only of sizes that pass the quick one.
 class LeastLines {
 public:
-    LeastLines(const TextSlot& slot, const QString& value, const QFont& font)
-        : m_slot(slot), m_width(viewBoxTextWidth(slot.viewRect.width()))
+    LeastLines(const TextSlot& slot, const QString& value, const QFont& printFont)
+        : m_slot(slot), m_printFont(printFont), m_width(viewBoxTextWidth(slot.viewRect.width()))
     {
-        QPaintDevice* device = viewBoxDevice();
-        const double size = pixelsOf(font);
-        m_lineHeightPerPixel = lineMetrics(font, device).height() / size;
         // Paragraphs as viewBoxLines splits them (\r\n, \r or \n); blank ones after the last
         // text take no line.
         int blankParagraphs = 0;
@@ -85,7 +84,7 @@ public:
             } else {
                 m_blankLines += blankParagraphs;
                 blankParagraphs = 0;
-                m_advancesPerPixel.append(0.98 * characterAdvances(paragraph, font, device) / size);
+                m_paragraphs.append(paragraph);
             }
             if (!end && value.at(i) == QLatin1Char('\r') && i + 1 < value.size() && value.at(i + 1) == QLatin1Char('\n'))
                 ++i;
@@ -93,21 +92,50 @@ public:
         }
     }
 
-    // Whether the value could fit wrapped in type of `wrapPixels` and printed in `printPixels`.
+    // Whether the value could fit wrapped in type of `wrapPixels` and printed in `printPixels`
+    // (the quick bound).
     bool couldFit(double wrapPixels, double printPixels, double spare) const
     {
+        if (m_advancesPerPixel.isEmpty() && !m_paragraphs.isEmpty()) {
+            QPaintDevice* device = viewBoxDevice();
+            const double size = pixelsOf(m_printFont);
+            m_lineHeightPerPixel = lineMetrics(m_printFont, device).height() / size;
+            for (const QStringView paragraph : m_paragraphs)
+                m_advancesPerPixel.append(0.98 * characterAdvances(paragraph, m_printFont, device) / size);
+        }
         double lines = m_blankLines;
         for (const double advance : m_advancesPerPixel)
             lines += qMax(1.0, std::ceil(advance * wrapPixels / m_width));
         return lines * m_lineHeightPerPixel * printPixels <= m_slot.rect.height() - spare;
     }
 
+    // Whether the value, wrapped in `wrapFont` and printed in `printFont`, surely has a line
+    // that ends below the box (the exact bound; linesFit counts the same way).
+    bool surelyTooLong(const QFont& wrapFont, const QFont& printFont, double spare) const
+    {
+        QPaintDevice* device = viewBoxDevice();
+        int lines = m_blankLines;
+        for (const QStringView paragraph : m_paragraphs)
+            lines += leastLineCount(paragraph, wrapFont, device, m_width);
+        const double lineHeight = lineMetrics(printFont, device).height();
+        const double bottom = m_slot.rect.height() - spare;
+        double lineTop = 0;
+        for (int i = 0; i < lines; ++i) {
+            if (lineTop + lineHeight > bottom)
+                return true;
+            lineTop += lineHeight;
+        }
+        return false;
+    }
+
 private:
     const TextSlot& m_slot;
+    const QFont& m_printFont;
     double m_width;
-    double m_lineHeightPerPixel = 0;
     int m_blankLines = 0;
-    QVarLengthArray<double, 4> m_advancesPerPixel;
+    QVarLengthArray<QStringView, 4> m_paragraphs;
+    mutable double m_lineHeightPerPixel = 0;
+    mutable QVarLengthArray<double, 4> m_advancesPerPixel;
 };
 
 }
@@ -125,14 +153,15 @@ FittedText fitSlotText(const TextSlot& slot, const QString& value, bool shrink)
 FittedText fitSlotText(const TextSlot& slot, const QString& value, bool shrink, const QFont& printFont)
 {
     const auto boxType = [&] {
-        return FittedText{printFont, slot.font, viewBoxLines(value, slot.font, slot.viewRect.width()), false, true};
+        return FittedText{printFont, slot.font, viewBoxLines(value, slot.font, slot.viewRect.width()), false, true, value};
     };
     if (!shrink)
         return boxType();
-    // Most values fit: they cost what they cost without shrinking, and a check of their lines.
-    if (FittedText fitted = boxType(); linesFit(slot, fitted.lines, fitted.font, 0))
-        return fitted;
     const LeastLines least(slot, value, printFont);
+    // Most values fit: they cost what they cost without shrinking, and a check of their lines.
+    if (!least.surelyTooLong(slot.font, printFont, 0))
+        if (FittedText fitted = boxType(); linesFit(slot, fitted.lines, fitted.font, 0))
+            return fitted;
     const double printPixels = pixelsOf(printFont);
     const double floor = shrinkFloorPixels(slot);
     // Half-pixel steps below the print type, the largest first.
@@ -149,12 +178,52 @@ FittedText fitSlotText(const TextSlot& slot, const QString& value, bool shrink, 
         if (!last && !least.couldFit(pixels, pixels, deviceRoundingSpare))
             continue;
         const QFont font = fontOfPixels(slot.font, pixels);
-        FittedText fitted{font, font, viewBoxLines(value, font, slot.viewRect.width()), true, true};
+        if (!last && least.surelyTooLong(font, font, deviceRoundingSpare))
+            continue;
+        FittedText fitted{font, font, viewBoxLines(value, font, slot.viewRect.width()), true, true, value};
         fitted.whole = linesFit(slot, fitted.lines, font, deviceRoundingSpare);
         if (fitted.whole || last)
             return fitted;
     }
     return boxType();
+}
+
+FittedText fillSlot(const WaybillTemplate& waybillTemplate, const TextSlot& slot, const SlotRows& rows)
+{
+    return fitSlotText(slot, slotText(slot, rows), waybillTemplate.shrinkToFit);
+}
+
+const FittedText& FitMemory::fit(const WaybillTemplate& waybillTemplate, qsizetype slotIndex, const QString& value)
+{
+    const auto& textSlots = waybillTemplate.textSlots;
+    if (m_revision != waybillTemplate.layoutRevision || m_last.size() != size_t(textSlots.size())) {
+        m_revision = waybillTemplate.layoutRevision;
+        m_last.assign(size_t(textSlots.size()), std::nullopt);
+        m_printFonts.clear();
+        for (const TextSlot& slot : textSlots)
+            m_printFonts.push_back(outputFont(slot.font));
+    }
+    const size_t i = size_t(slotIndex);
+    std::optional<Last>& last = m_last[i];
+    const bool shrink = waybillTemplate.shrinkToFit;
+    if (last && last->value == value && last->shrink == shrink)
+        return last->fitted;
+    last = Last{value, shrink, fitSlotText(textSlots.at(slotIndex), value, shrink, m_printFonts[i])};
+    return last->fitted;
+}
+
+QList<FittedText> fillTemplate(const WaybillTemplate& waybillTemplate, const SlotRows& rows, FitMemory* memory)
+{
+    QList<FittedText> filled;
+    filled.reserve(waybillTemplate.textSlots.size());
+    for (qsizetype i = 0; i < waybillTemplate.textSlots.size(); ++i) {
+        const TextSlot& slot = waybillTemplate.textSlots.at(i);
+        if (memory)
+            filled.append(memory->fit(waybillTemplate, i, slotText(slot, rows)));
+        else
+            filled.append(fillSlot(waybillTemplate, slot, rows));
+    }
+    return filled;
 }
 
 }

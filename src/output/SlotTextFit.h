@@ -1,11 +1,16 @@
 #pragma once
 #include <QFont>
+#include <QList>
 #include <QString>
 #include <QStringList>
+#include <optional>
+#include <vector>
 
 namespace corvane {
 
+struct SlotRows;
 struct TextSlot;
+struct WaybillTemplate;
 
 // What a slot's print box and view box carry for a value: the lines and the type they are
 // printed in. Screen, preview and paper all take this one answer.
@@ -15,6 +20,7 @@ struct FittedText {
     QStringList lines;
     bool shrunk = false; // smaller than the box's own type
     bool whole = true;   // every line ends inside the box (known only where shrinking was asked for)
+    QString value;       // the whole value the lines were made from
 };
 
 // The smallest type a box shrinks to, in pixels at 96 dpi: 9 px, and for the large-type city
@@ -28,5 +34,32 @@ double shrinkFloorPixels(const TextSlot& slot);
 FittedText fitSlotText(const TextSlot& slot, const QString& value, bool shrink);
 // The same with the box's print type made already (outputFont of the slot's type).
 FittedText fitSlotText(const TextSlot& slot, const QString& value, bool shrink, const QFont& printFont);
+
+// What a report page keeps of its template's last filling: a slot whose value stays, while the
+// template's layoutRevision and shrinking stay, is answered again without fitting (the sender's
+// values repeat on every page of a batch). One memory serves one template.
+class FitMemory {
+public:
+    const FittedText& fit(const WaybillTemplate& waybillTemplate, qsizetype slotIndex, const QString& value);
+
+private:
+    struct Last {
+        QString value;
+        bool shrink = false;
+        FittedText fitted;
+    };
+    std::optional<quint64> m_revision;     // of the template the entries were made for
+    std::vector<std::optional<Last>> m_last; // by slot index
+    std::vector<QFont> m_printFonts;         // outputFont of each slot's type, made once a revision
+};
+
+// A template filled from rows: for every slot, in the template's order, its value and the lines
+// and type it is printed in (fitted as fitSlotText does, shrinking where the template shrinks).
+// The view boxes, the report page's band and anything else that shows a filled template take
+// this one answer. With a memory, what stayed since its last filling is not fitted again.
+QList<FittedText> fillTemplate(const WaybillTemplate& waybillTemplate, const SlotRows& rows,
+                               FitMemory* memory = nullptr);
+// The one slot of fillTemplate (a view box shows one).
+FittedText fillSlot(const WaybillTemplate& waybillTemplate, const TextSlot& slot, const SlotRows& rows);
 
 }

@@ -51,19 +51,14 @@ void TPageRun::selectPrinter(int index)
     // The run binds the default printer when it is made and again when the report page's
     // settings name it: the device opened a moment ago serves (opening a printer asks the print
     // service, and a PDF file makes its temporary file).
-    if (m_printer && m_boundPrinter == printer) {
-        bindPrinter(std::move(m_printer), index);
-        m_boundPrinter = printer;
-        return;
-    }
-    bindPrinter(m_system.openPrinter(printer), index);
-    m_boundPrinter = printer;
+    bindPrinter(m_printer && m_boundPrinter == printer ? std::move(m_printer) : m_system.openPrinter(printer), index,
+                printer);
 }
 
-void TPageRun::bindPrinter(std::unique_ptr<PrinterDevice> printer, int index)
+void TPageRun::bindPrinter(std::unique_ptr<PrinterDevice> printer, int index, int systemPrinter)
 {
     m_printer = std::move(printer);
-    m_boundPrinter = -1;
+    m_boundPrinter = systemPrinter;
     const PrinterCapabilities caps = m_printer->capabilities();
     m_settings.printerIndex = index;
     m_settings.printer = caps;
@@ -84,7 +79,7 @@ void TPageRun::applySettings(const ReportPage& page)
     const PrinterSettings& chosen = page.PrinterSettings;
     if (m_system.hasPrinter() || !chosen.OutputFileName.isEmpty()) {
         if (!chosen.OutputFileName.isEmpty())
-            bindPrinter(m_system.openPdfFile(chosen.OutputFileName), chosen.PrinterIndex);
+            bindPrinter(m_system.openPdfFile(chosen.OutputFileName), chosen.PrinterIndex, -1);
         else
             selectPrinter(chosen.PrinterIndex);
         m_settings.outputFileName = chosen.OutputFileName;
@@ -148,12 +143,12 @@ void TPageRun::begin()
     if (m_destination == Destination::Preview) {
         m_store = std::make_unique<TPageStore>();
         m_recording = std::make_unique<PageRecording>(&m_store->fonts());
+    }
+    // A printer run lays out on the printer's dots; the preview and the check on the screen's.
+    if (m_destination != Destination::Printer || !m_printer) {
         m_scale = screenScale();
         return;
     }
-    m_scale = screenScale();
-    if (!m_printer || m_destination == Destination::Check)
-        return;
     m_printer->applySettings(m_settings);
     const PrinterCapabilities caps = m_printer->capabilities();
     m_settings.printer = caps;
@@ -229,10 +224,22 @@ void TPageRun::notifyPageAvailable(int pages)
 
 void TPageRun::finish(bool reportPageCancelled)
 {
-    struct Finished {
-        TPageRun* run;
-        ~Finished() { run->m_status = Status::Finished; }
-    } finished{this};
+    {
+        // However the output ends (an error from the printing system included), the run has finished.
+        struct Finished {
+            TPageRun* run;
+            ~Finished() { run->m_status = Status::Finished; }
+        } finished{this};
+        endOutput(reportPageCancelled);
+    }
+    if (reportPageCancelled)
+        return;
+    notifyPageAvailable(m_pageCount);
+    QCoreApplication::processEvents();
+}
+
+void TPageRun::endOutput(bool reportPageCancelled)
+{
     if (pageOpen())
         closePage();
     if (m_jobOpen) {
@@ -254,11 +261,6 @@ void TPageRun::finish(bool reportPageCancelled)
             m_printer->endJob();
         }
     }
-    if (reportPageCancelled)
-        return;
-    m_status = Status::Finished;
-    notifyPageAvailable(m_pageCount);
-    QCoreApplication::processEvents();
 }
 
 }

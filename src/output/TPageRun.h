@@ -117,7 +117,10 @@ Q_SIGNALS:
     void sendingStarted();
 
 private:
-    void bindPrinter(std::unique_ptr<PrinterDevice> printer, int index);
+    // `systemPrinter`: the printing system's printer the device is, -1 for a PDF file.
+    void bindPrinter(std::unique_ptr<PrinterDevice> printer, int index, int systemPrinter);
+    // The last page stored or the job ended (or aborted, when the report page was cancelled).
+    void endOutput(bool reportPageCancelled);
     void closePage();
     void notifyPageAvailable(int pages);
     void startRecording(PageRecording& recording);

@@ -37,68 +37,26 @@ TemplateReportPage::TemplateReportPage(WaybillTemplate& waybillTemplate, SlotRow
     Page.Orientation = PageOrientation::Portrait;
     band.name = QStringLiteral("QRBand%1").arg(waybillTemplate.number);
     band.BeforePrint = [this](DetailBand&, bool&) { fillBand(); };
-    takeTemplate();
+    applyTemplate();
 }
 
 void TemplateReportPage::fillBand()
 {
-    // The same filling as fillTemplate, each value in the type it fits; the layout run's wrap
-    // cache answers the values that repeat on every page of a batch.
-    auto& textSlots = m_template.textSlots;
-    QStringList values;
-    QList<FittedText> fitted;
-    values.reserve(textSlots.size());
-    fitted.reserve(textSlots.size());
-    for (TextSlot& slot : textSlots) {
-        values.append(slotText(slot, m_rows));
-        fitted.append(fitSlot(fitted.size(), slot, values.last()));
-        slot.lines = fitted.last().lines;
-    }
-    if (!bandMatchesTemplate())
-        takeTemplate();
+    // The layout run's wrap cache answers the values that repeat on every page of a batch, and
+    // the fit memory the sender's fitting.
+    const QList<FittedText> filled = fillTemplate(m_template, m_rows, &m_fitMemory);
+    if (m_builtRevision != m_template.layoutRevision || band.elements.size() != filled.size() + 1)
+        applyTemplate();
     // The elements keep their place; text and type follow the values.
-    for (qsizetype i = 0; i < textSlots.size(); ++i) {
+    for (qsizetype i = 0; i < filled.size(); ++i) {
         BandElement& box = band.elements[i];
-        box.lines = fitted.at(i).lines;
-        box.value = values.at(i);
-        box.font = fitted.at(i).font;
+        box.lines = filled.at(i).lines;
+        box.value = filled.at(i).value;
+        box.font = filled.at(i).font;
     }
 }
 
-const FittedText& TemplateReportPage::fitSlot(qsizetype index, const TextSlot& slot, const QString& value)
-{
-    const size_t i = size_t(index);
-    if (m_lastFits.size() <= i)
-        m_lastFits.resize(i + 1);
-    std::optional<LastFit>& last = m_lastFits[i];
-    const bool shrink = m_template.shrinkToFit;
-    if (last && last->value == value && last->shrink == shrink && last->rect == slot.rect
-        && last->viewRect == slot.viewRect && last->font == slot.font)
-        return last->fitted;
-    const bool sameType = i < m_sources.size() && m_sources[i].font == slot.font;
-    last = LastFit{value, slot.rect, slot.viewRect, slot.font, shrink,
-                   fitSlotText(slot, value, shrink, sameType ? m_sources[i].printFont : outputFont(slot.font))};
-    return last->fitted;
-}
-
-bool TemplateReportPage::bandMatchesTemplate() const
-{
-    const auto& textSlots = m_template.textSlots;
-    if (m_sources.size() != size_t(textSlots.size()) || band.elements.size() != textSlots.size() + 1
-        || m_bannerSource != m_template.banner || Page.Width != m_template.pageWidth
-        || Page.Length != m_template.pageLength || band.Height != m_template.bandTenths().height()
-        || band.Width != m_template.bandTenths().width())
-        return false;
-    for (qsizetype i = 0; i < textSlots.size(); ++i) {
-        const ElementSource& source = m_sources[size_t(i)];
-        const TextSlot& slot = textSlots[i];
-        if (source.rect != slot.rect || source.colour != slot.colour || source.font != slot.font)
-            return false;
-    }
-    return true;
-}
-
-void TemplateReportPage::takeTemplate()
+void TemplateReportPage::applyTemplate()
 {
     Page.Width = m_template.pageWidth;
     Page.Length = m_template.pageLength;
@@ -106,17 +64,13 @@ void TemplateReportPage::takeTemplate()
     band.Width = bandSize.width();
     band.Height = bandSize.height();
 
+    m_builtRevision = m_template.layoutRevision;
     QList<BandElement> elements;
     elements.reserve(m_template.textSlots.size() + 1);
-    m_sources.clear();
-    m_sources.reserve(size_t(m_template.textSlots.size()));
-    m_bannerSource = m_template.banner;
     for (const TextSlot& slot : m_template.textSlots) {
-        m_sources.push_back({slot.rect, slot.font, slot.colour, outputFont(slot.font)});
         BandElement box = BandElement::printBox(QStringLiteral("QRRichText%1").arg(slot.number),
-                                                slot.rectTenths(), m_sources.back().printFont);
+                                                slot.rectTenths(), outputFont(slot.font));
         box.colour = slot.colour;
-        box.lines = slot.lines;
         box.field = fieldName(slot);
         box.value = slotText(slot, m_rows);
         elements.append(box);

@@ -3,13 +3,7 @@
 #include "output/SlotTextFit.h"
 #include "templates/SlotRows.h"
 
-#include <QColor>
 #include <QFont>
-#include <QPoint>
-#include <QRect>
-#include <QStringList>
-#include <optional>
-#include <vector>
 #include <QSize>
 
 namespace corvane {
@@ -18,9 +12,9 @@ struct WaybillTemplate;
 
 // The report page of one template of a print window's catalogue copy: page and band of the
 // template's size, one print box per slot (QRRichTextK) and the banner label (QRLabelN).
-// Its before-print handler fills the template from the rows and copies the print boxes'
-// lines, positions and type into the band, so moves and type changes made in the catalogue
-// reach the next layout.
+// Its before-print handler fills the template from the rows (fillTemplate) and gives the print
+// boxes their lines and type; the boxes are made again when the template's layoutRevision has
+// moved, so moves and type changes made in the catalogue reach the next layout.
 class TemplateReportPage : public ReportPage {
     Q_OBJECT
 public:
@@ -29,37 +23,16 @@ public:
     WaybillTemplate& waybillTemplate() const { return m_template; }
     void setRows(SlotRows rows) { m_rows = std::move(rows); }
 
-    // The band's before-print step: fill the print boxes from the rows, then take them over.
+    // The band's before-print step: fill the template from the rows into the print boxes.
     void fillBand();
-    // Page size, band, print boxes and banner label from the template as it is now.
-    void takeTemplate();
+    // Page size, band, print boxes and banner label made from the template as it is now.
+    void applyTemplate();
 
 private:
-    // What the band's elements were last made from.
-    struct ElementSource {
-        QRect rect;
-        QFont font;
-        QColor colour;
-        QFont printFont; // outputFont(font), made once: a page of a batch makes no type of its own
-    };
-    bool bandMatchesTemplate() const;
-    // A slot's last fitting, answered again while its value, box and type stay: the sender's
-    // values repeat on every page of a batch.
-    struct LastFit {
-        QString value;
-        QRect rect;
-        QRect viewRect;
-        QFont font;
-        bool shrink = false;
-        FittedText fitted;
-    };
-    const FittedText& fitSlot(qsizetype index, const TextSlot& slot, const QString& value);
-
     WaybillTemplate& m_template;
     SlotRows m_rows;
-    std::vector<ElementSource> m_sources;
-    std::vector<std::optional<LastFit>> m_lastFits;
-    QPoint m_bannerSource;
+    quint64 m_builtRevision = 0;  // the template's layoutRevision the band was made at
+    FitMemory m_fitMemory;
     // The banner's caption and type never change: measured once, not on every page of a batch.
     QSize m_bannerLabelSize;
 };

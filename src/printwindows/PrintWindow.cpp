@@ -2,6 +2,7 @@
 
 #include "addressbook/List.h"
 #include "core/Dialogs.h"
+#include "core/Fonts.h"
 #include "core/Error.h"
 #include "outputwindows/PreviewIcons.h"
 #include "outputwindows/TQRStandardPreview.h"
@@ -35,13 +36,6 @@
 namespace corvane {
 
 namespace {
-
-QFont songTi(int pixelSize)
-{
-    QFont font(QStringLiteral("宋体"));
-    font.setPixelSize(pixelSize);
-    return font;
-}
 
 // The tool bar, as data. Places are in the parent's coordinates; the preview caption and the
 // close button's x come from the window's traits.
@@ -152,7 +146,7 @@ PrintWindow::PrintWindow(PrintWindowKind kind, List* senders, List* recipients, 
     m_outerHeight = 612;
     setFixedSize(m_traits.clientWidth, 612);
 
-    connect(&m_model, &PrintWindowModel::layoutChanged, this, &PrintWindow::takeModel);
+    connect(&m_model, &PrintWindowModel::layoutChanged, this, &PrintWindow::applyModel);
     for (List* list : {senders, recipients}) {
         if (!list)
             continue;
@@ -321,14 +315,14 @@ void PrintWindow::ensurePage(int templateNumber)
     Q_EMIT pageBuiltSignal(templateNumber);
 }
 
-void PrintWindow::takeModel()
+void PrintWindow::applyModel()
 {
     for (int n = 1; n <= Catalogue::templateCount; ++n) {
         QWidget* page = m_reportWidgets[n - 1];
         if (!page)
             continue;   // made from the model when first shown
         for (ViewBox* box : page->findChildren<ViewBox*>(Qt::FindDirectChildrenOnly))
-            box->takeSlot();
+            box->applySlot();
         if (QLabel* banner = bannerLabel(n))
             banner->move(m_model.catalogue().waybillTemplate(n).banner);
     }
@@ -588,17 +582,8 @@ void PrintWindow::keyPressEvent(QKeyEvent* event)
 
 void PrintWindow::runGuarded(const std::function<void()>& handler)
 {
-    QString message;
-    try {
-        handler();
+    if (Dialogs::runGuarded(this, handler, [this] { m_reportingError = true; }))
         return;
-    } catch (const Error& e) {
-        message = e.message();
-    } catch (const std::exception& e) {
-        message = QString::fromLocal8Bit(e.what());
-    }
-    m_reportingError = true;
-    Dialogs::showError(this, message);
     m_reportingError = false;
     m_quietActivation.setRemainingTime(500);
 }

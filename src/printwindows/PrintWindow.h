@@ -84,7 +84,7 @@ private:
     void buildToolBar();
     void buildPages();
     void ensurePage(int templateNumber);
-    void takeModel();            // built pages follow the model's positions and type
+    void applyModel();            // built pages follow the model's positions and type
     void refreshRows();          // view boxes and summary follow the rows
     bool runInProgress() const;  // a layout run of one of the report pages
     bool previewOpen() const;

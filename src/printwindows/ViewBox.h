@@ -22,7 +22,7 @@ public:
     // The lines and the type shown, as the print box prints them.
     FittedText fitted() const;
     // Place and type from the model's slot.
-    void takeSlot();
+    void applySlot();
 
 protected:
     void paintEvent(QPaintEvent* event) override;

@@ -1,6 +1,7 @@
 #include "templates/Catalogue.h"
 
 #include "core/Error.h"
+#include "core/Fonts.h"
 #include "templates/CatalogueData.h"
 
 #include <algorithm>
@@ -88,7 +89,7 @@ Catalogue::Catalogue(PrintWindowKind window)
         slot.column = QString::fromUtf8(row.column);
         slot.rect = QRect(row.x, row.y, row.width, row.height);
         slot.viewRect = slot.rect;
-        slot.font = slotFont(row.fontPixelSize, true);
+        slot.font = songTi(row.fontPixelSize, true);
         slot.largeType = row.fontPixelSize != ordinaryPixelSize;
         m_templates[row.templateNumber - 1].textSlots.append(slot);
     }
@@ -200,6 +201,7 @@ void Catalogue::moveAll(qint64 dx, qint64 dy)
     m_movedY = saturatingAdd(m_movedY, dy);
     qsizetype i = 0;
     for (WaybillTemplate& t : m_templates) {
+        ++t.layoutRevision;
         t.banner = movedPoint(m_builtPlaces.at(i++), m_movedX, m_movedY);
         for (TextSlot& s : t.textSlots) {
             s.rect.moveTopLeft(movedPoint(m_builtPlaces.at(i++), m_movedX, m_movedY));
@@ -210,12 +212,14 @@ void Catalogue::moveAll(qint64 dx, qint64 dy)
 
 void Catalogue::setOrdinaryType(const QFont& font, const QColor& colour)
 {
-    for (WaybillTemplate& t : m_templates)
+    for (WaybillTemplate& t : m_templates) {
+        ++t.layoutRevision;
         for (TextSlot& s : t.textSlots)
             if (!s.largeType) {
                 s.font = font;
                 s.colour = colour;
             }
+    }
 }
 
 void Catalogue::setShrinkToFit(bool shrink)

@@ -44,6 +44,7 @@ public:
     qint64 movedX() const { return m_movedX; }
     qint64 movedY() const { return m_movedY; }
     static constexpr int farthestPlace = 1 << 24;
+    // Both move every template's layoutRevision on.
     // Gives every slot that is not a large-type slot this type, print and view box alike.
     void setOrdinaryType(const QFont& font, const QColor& colour);
     // Whether every template's boxes shrink their type to fit their text (off in a fresh copy).

@@ -8,10 +8,6 @@ namespace corvane {
 
 namespace {
 
-// A view box is a sunken-bordered text box: 2 px of border and 1 px of text margin each side.
-constexpr int viewBoxBorder = 2;
-constexpr int viewBoxTextMargin = 1;
-
 // Text is measured as on a 96-dpi screen, whatever the display in use.
 const QImage& screenAt96Dpi()
 {
@@ -73,12 +69,6 @@ QStringList viewBoxLines(const QString& value, const QFont& font, int viewBoxWid
 QStringList viewBoxLines(const TextSlot& slot, const SlotRows& rows)
 {
     return viewBoxLines(slotText(slot, rows), slot.font, slot.viewRect.width());
-}
-
-void fillTemplate(WaybillTemplate& waybillTemplate, const SlotRows& rows)
-{
-    for (TextSlot& slot : waybillTemplate.textSlots)
-        slot.lines = viewBoxLines(slot, rows);
 }
 
 }

@@ -14,6 +14,10 @@ namespace corvane {
 // The value of the slot's column in the row of the slot's role; null gives "".
 QString slotText(const TextSlot& slot, const SlotRows& rows);
 
+// A view box is a sunken-bordered text box: 2 px of border and 1 px of text margin each side.
+constexpr int viewBoxBorder = 2;
+constexpr int viewBoxTextMargin = 1;
+
 // The device view boxes measure text on: a 96-dpi screen, whatever the display in use.
 QPaintDevice* viewBoxDevice();
 
@@ -27,9 +31,5 @@ QStringList viewBoxLines(const QString& value, const QFont& font, int viewBoxWid
 
 // The lines slot's view box shows for these rows.
 QStringList viewBoxLines(const TextSlot& slot, const SlotRows& rows);
-
-// Before-print filling: every print box of the template takes its view box's lines.
-// Touches nothing else (rectangles, type, other templates, the banner).
-void fillTemplate(WaybillTemplate& waybillTemplate, const SlotRows& rows);
 
 }

@@ -4,14 +4,6 @@
 
 namespace corvane {
 
-QFont slotFont(int pixelSize, bool bold)
-{
-    QFont font(QStringLiteral("宋体"));
-    font.setPixelSize(pixelSize);
-    font.setBold(bold);
-    return font;
-}
-
 int fontPixelSizeAt96(const QFont& font)
 {
     if (font.pixelSize() > 0)

@@ -21,7 +21,6 @@ struct TextSlot {
     QFont font;              // type of the print box and the view box (they always agree)
     QColor colour = Qt::black;
     bool largeType = false;  // a 29/48/56 px city box: keeps its type when the user sets the type
-    QStringList lines;       // the print box's current text, one entry per line
 
     QRectF rectTenths() const { return tenthsFromPixels(rect); }
     // Character height in pixels at 96 dpi (15, 29, 48, 56 as built).
@@ -30,8 +29,6 @@ struct TextSlot {
     int fontPointSize() const;
 };
 
-// The built-in slot type: 宋体, GB2312, the given character height in pixels.
-QFont slotFont(int pixelSize, bool bold);
 // Pixel size (96 dpi) and whole point size of any font, whichever way it was specified.
 int fontPixelSizeAt96(const QFont& font);
 int fontWholePoints(const QFont& font);

@@ -28,6 +28,9 @@ struct WaybillTemplate {
     // A value too long for its box at the box's type is printed smaller instead of cut (the
     // print window's 自动缩小字号); off, the box keeps its type and what does not fit is cut.
     bool shrinkToFit = false;
+    // Moves on with every change of places or type, so that what was made from them (a report
+    // page's boxes, a slot's last fitting) is made again. Whoever changes them moves it on.
+    quint64 layoutRevision = 0;
 
     QSizeF bandTenths() const { return tenthsFromPixels(band); }
     QPointF bannerTenths() const { return tenthsFromPixels(banner); }
