@@ -1,4 +1,5 @@
 #include "app/Application.h"
+#include "core/MemoryPolicy.h"
 #include "app/Commands.h"
 #include "core/Dialogs.h"
 #include "core/Error.h"
@@ -65,6 +66,7 @@ void setUpApplication()
 int runApplication(int argc, char* argv[])
 {
     useWindowServices();
+    useMemoryPolicy();   // once, before any list reads a book
     QStringList args;
     for (int i = 1; i < argc; ++i)
         args << QString::fromLocal8Bit(argv[i]);
@@ -93,7 +95,7 @@ int runApplication(int argc, char* argv[])
         return 1;
     }
 
-    return runMainWindow(options.book);
+    return runMainWindow(options.book, options.server);
 }
 
 }

@@ -135,11 +135,9 @@ void ImportPage::SpeedButton22Click()
 
     // The book that is open, wherever the program was started from.
     Connection& connection = *m_book.connection;
-    const QString databaseFile = connection.fileName();
     connection.Close();   // closes the three lists
     QString message;
     try {
-        connection.setFileName(databaseFile);
         connection.Open();
     } catch (const Error& e) {
         message = withCause(QStringLiteral("连接ACCESS失败！"), e.message());
@@ -150,7 +148,6 @@ void ImportPage::SpeedButton22Click()
             const int added = importWorkbookIntoExcel(connection, path, &unsplitRows, EarlierRows::Replaced);
             connection.Close();
             m_book.imported->Close();
-            connection.setFileName(databaseFile);
             m_book.imported->setSQL(allImported);
             m_book.imported->Open();
             message = QStringLiteral("批量导入EXCEL成功！\n从“%1”导入 %2 条。")

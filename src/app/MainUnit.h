@@ -30,6 +30,8 @@ class SenderPage;
 // The question before a restore: the book, the backup and the backup's rows.
 QString restoreQuestion(const QString& book, const QString& backup, const BookRowCounts& counts);
 
+class BookWatcher;
+
 class TMainForm : public QWidget {
     Q_OBJECT
 public:
@@ -98,11 +100,14 @@ private:
     void buildPages();
     void buildStatusBar();
     void FormShow();
+    // On a server's book: which book is open, and other stations' changes as they come.
+    void watchSharedBook();
 
     std::unique_ptr<Connection> m_connection;
     std::unique_ptr<List> m_senders;
     std::unique_ptr<List> m_recipients;
     std::unique_ptr<List> m_imported;
+    std::unique_ptr<BookWatcher> m_watcher;
 
     QWidget* m_navigationBar = nullptr;
     QVector<QToolButton*> m_navigationButtons;

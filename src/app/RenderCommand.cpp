@@ -3,6 +3,7 @@
 #include "addressbook/Connection.h"
 #include "addressbook/List.h"
 #include "addressbook/OpenBook.h"
+#include "addressbook/ServerBackend.h"
 #include "core/ConsoleDialogs.h"
 #include "core/Error.h"
 #include "core/Fonts.h"
@@ -29,12 +30,14 @@ namespace {
 
 const char* const usage =
     "usage: corvane render --window dd|edd|pd|ped --template N [--sender-row K] [--recipient-row K]\n"
-    "                      [--move-x PX] [--move-y PX] [--shrink] [--check] [--book FILE]\n"
+    "                      [--move-x PX] [--move-y PX] [--shrink] [--check]\n"
+    "                      [--book FILE | --server CONNINFO]\n"
     "                      [--pdf FILE | --printer NAME]\n"
     "Lays template N of the window's catalogue out with row K of outr as the sender and row K of\n"
     "inr (dd) or excel (edd) as the recipient; pd and ped print one page per row of inr or excel.\n"
     "Reads the address book FILE, else data.mdb in the working directory, else the user's own\n"
-    "book $XDG_DATA_HOME/corvane/data.mdb, made empty when missing. --shrink prints a text too long\n"
+    "book $XDG_DATA_HOME/corvane/data.mdb, made empty when missing; --server reads the book shared\n"
+    "on a PostgreSQL server (a libpq connection string, the password in ~/.pgpass). --shrink prints a text too long\n"
     "for its box in smaller type (down to 9 px) instead of cutting it, as the print windows'\n"
     "自动缩小字号 does. --check lists the texts that are cut (page, field, whole value, the part left\n"
     "out) and exits with status 3 when there are any; without --pdf or --printer it only lays the\n"
@@ -55,6 +58,7 @@ struct RenderOptions {
     QString pdfFile;
     QString printer;
     QString book;
+    QString server;
     bool check = false;
     bool shrink = false;
 };
@@ -77,7 +81,7 @@ RenderOptions parseArguments(QStringList args)
     for (int i = 0; i < args.size(); ++i) {
         const QString& name = args.at(i);
         static const QStringList known{"--window", "--template", "--sender-row", "--recipient-row",
-                                       "--move-x", "--move-y", "--pdf", "--printer", "--book"};
+                                       "--move-x", "--move-y", "--pdf", "--printer", "--book", "--server"};
         if (!known.contains(name))
             throw Error(QStringLiteral("unknown argument \"%1\"").arg(name));
         if (i + 1 >= args.size())
@@ -123,6 +127,13 @@ RenderOptions parseArguments(QStringList args)
     options.book = values.value("--book");
     if (values.contains("--book") && options.book.isEmpty())
         throw Error(QStringLiteral("--book needs a file name"));
+    options.server = values.value("--server");
+    if (values.contains("--server")) {
+        if (values.contains("--book"))
+            throw Error(QStringLiteral("give only one of --book FILE and --server CONNINFO"));
+        if (const QString problem = ServerBackend::conninfoProblem(options.server); !problem.isEmpty())
+            throw Error(problem);
+    }
     // --check alone only lays the pages out.
     const int destinations = int(!options.pdfFile.isEmpty()) + int(!options.printer.isEmpty());
     if (destinations > 1 || (destinations == 0 && !options.check))
@@ -181,17 +192,23 @@ QString unknownPrinter(const QString& name, const QStringList& installed)
 int render(const RenderOptions& options)
 {
     NoPrintingSystem noPrinters; // the check alone asks no print service
-    const OpenBook::Choice book = OpenBook::prepare(options.book);
-    if (book.created)
-        printError(OpenBook::createdNotice(book.path));
-    Connection connection(book.path);
+    std::unique_ptr<Connection> opened;
+    if (options.server.isEmpty()) {
+        const OpenBook::Choice book = OpenBook::prepare(options.book);
+        if (book.created)
+            printError(OpenBook::createdNotice(book.path));
+        opened = std::make_unique<Connection>(book.path);
+    } else {
+        opened = std::make_unique<Connection>(Connection::Server{options.server});
+    }
+    Connection& connection = *opened;
     connection.Open();
     connection.checkAddressBook();
     // Refused before anything is laid out; the page run checks again when it writes.
     if (!options.pdfFile.isEmpty())
         OutputFile(options.pdfFile).discard();
     List senders(&connection);
-    senders.setSQL(QStringLiteral("select * from outr"));
+    senders.setTable(Table::Senders);
     senders.Open();
     standOnRow(senders, options.senderRow, "sender");
     List recipients(&connection);

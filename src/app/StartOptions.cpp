@@ -1,4 +1,5 @@
 #include "app/StartOptions.h"
+#include "addressbook/ServerBackend.h"
 
 #include <QCommandLineParser>
 
@@ -14,6 +15,7 @@ struct OptionRow {
 
 const OptionRow optionRows[] = {
     {{"book"}, "文件", "打开这个地址簿文件"},
+    {{"server"}, "连接串", "打开 PostgreSQL 服务器上共用的地址簿"},
     {{"v", "version"}, nullptr, "显示版本号后退出"},
     {{"h", "help"}, nullptr, "显示本说明后退出"},
 };
@@ -30,7 +32,7 @@ int displayWidth(const QString& text)
 QString usage()
 {
     QString text = QStringLiteral(
-        "用法：corvane [--book 文件]\n"
+        "用法：corvane [--book 文件 | --server 连接串]\n"
         "      corvane catalogue --window dd|edd|pd|ped\n"
         "      corvane render --window dd|edd|pd|ped --template N ...（详见 corvane render --help）\n"
         "选项：\n");
@@ -46,7 +48,9 @@ QString usage()
     }
     text += QStringLiteral(
         "不加 --book 时，程序打开启动文件夹里的 data.mdb；那里没有时，打开用户自己的地址簿\n"
-        "$XDG_DATA_HOME/corvane/data.mdb（默认 ~/.local/share/corvane/data.mdb），第一次启动时新建。\n");
+        "$XDG_DATA_HOME/corvane/data.mdb（默认 ~/.local/share/corvane/data.mdb），第一次启动时新建。\n"
+        "--server 的连接串如 \"host=192.168.1.10 dbname=shop user=clerk\" 或 service=corvane；\n"
+        "密码写在 ~/.pgpass 或服务文件中，不写在命令行上。\n");
     return text;
 }
 
@@ -89,6 +93,16 @@ StartOptions parseStartOptions(const QStringList& arguments)
     if (parser.isSet(QStringLiteral("version"))) {
         options.exitStatus = 0;
         options.text = QStringLiteral("corvane %1\n").arg(programVersion());
+        return options;
+    }
+    if (parser.values(QStringLiteral("server")).size() > 1)
+        return mistake(QStringLiteral("选项 --server 只能给一次。"));
+    if (parser.isSet(QStringLiteral("server"))) {
+        if (parser.isSet(QStringLiteral("book")))
+            return mistake(QStringLiteral("选项 --book 和 --server 只能选一个。"));
+        options.server = parser.value(QStringLiteral("server"));
+        if (const QString problem = ServerBackend::conninfoProblem(options.server); !problem.isEmpty())
+            return mistake(problem);
         return options;
     }
     options.book = parser.value(QStringLiteral("book"));
