@@ -1,14 +1,23 @@
 // The book on either backend: the encrypted file and the PostgreSQL server behave alike, and
 // stations sharing one server see each other's changes and cannot overwrite them unseen.
+#include "addressbook/BookCopy.h"
 #include "addressbook/BookWatcher.h"
 #include "addressbook/Connection.h"
 #include "addressbook/List.h"
+#include "addressbook/DemoData.h"
 #include "addressbook/ServerBackend.h"
 #include "addressbook/SpreadsheetImport.h"
 #include "core/Error.h"
+#include "addressbook/OpenBook.h"
+#include "app/MainUnit.h"
+#include "testsupport/AppTestSupport.h"
+#include "testsupport/ExternalTools.h"
+#include "testsupport/RenderCommandRun.h"
 #include "testsupport/TestBooks.h"
 
+#include <QDir>
 #include <QFile>
+#include <QLabel>
 #include <QProcess>
 #include <QSignalSpy>
 #include <QTemporaryDir>
@@ -77,6 +86,10 @@ private Q_SLOTS:
     void faultsNameTheServerAndTheCause();
     void makingTheBookAgainIsRefused();
     void aLostServerFailsOneActionAndTheNextReconnects();
+    void renderPrintsTheSameFromEitherBackend();
+    void mkdbMakesCopiesAndRefuses();
+    void backupAndRestoreOnTheServer();
+    void theMainWindowTellsOfOtherStations();
 };
 
 void ServerBookTest::statementParametersAreNumberedForTheServer()
@@ -370,12 +383,146 @@ void ServerBookTest::aLostServerFailsOneActionAndTheNextReconnects()
         message = e.message();
     }
     list.Cancel();
+    // 刷新 while the server is away fails too, and the list keeps what it showed.
+    QVERIFY_THROWS_EXCEPTION(Error, list.Open());
+    QCOMPARE(list.RecordCount(), 1);
     server.start();
     QVERIFY2(message.contains(QStringLiteral("数据库 ") + book.conninfo().section(QStringLiteral("dbname="), -1)),
              qPrintable(message));
     QCOMPARE(list.RecordCount(), 1);   // what the station showed stays shown
     addRecipient(list, QStringLiteral("重启后"));
     QCOMPARE(names(*connection), (QStringList{"停机前", "重启后"}));
+}
+
+void ServerBookTest::renderPrintsTheSameFromEitherBackend()
+{
+    QTemporaryDir folder;
+    QStringList texts;
+    for (const QString backend : {"file", "server"}) {
+        TestBook book(backend);
+        auto connection = book.connect();
+        addDemoRows(*connection);
+        const QString pdf = folder.filePath(backend + QStringLiteral(".pdf"));
+        QStringList args{"--window", "pd", "--template", "1", "--pdf", pdf};
+        args << (book.onServer() ? QStringList{"--server", book.conninfo()} : QStringList{"--book", book.file()});
+        const RenderRun run = runRenderInProcess(args);
+        QVERIFY2(run.status == 0, qPrintable(run.errors));
+        texts << toolOutput(QStringLiteral("pdftotext"), {pdf, QStringLiteral("-")});
+    }
+    QVERIFY(texts[0].contains(QStringLiteral("张伟")));
+    QCOMPARE(texts[1], texts[0]);
+
+    const RenderRun unreachable = runRenderInProcess(
+        {"--window", "dd", "--template", "1", "--check", "--server", "host=/nonexistent/corvane port=5999 dbname=shop"});
+    QCOMPARE(unreachable.status, 1);
+    QVERIFY2(unreachable.errors.contains(QStringLiteral("服务器 /nonexistent/corvane（端口 5999）上的数据库 shop")),
+             qPrintable(unreachable.errors));
+}
+
+void ServerBookTest::mkdbMakesCopiesAndRefuses()
+{
+    const QString mkdb = QCoreApplication::applicationDirPath() + QStringLiteral("/../corvane-mkdb");
+    auto run = [&](const QStringList& args, QString* errors = nullptr) {
+        QProcess process;
+        process.start(mkdb, args);
+        [&] { QVERIFY(process.waitForFinished(120000)); }();
+        if (errors)
+            *errors = QString::fromUtf8(process.readAllStandardError());
+        return process.exitCode();
+    };
+    TestBook source(QStringLiteral("file"));
+    {
+        auto file = source.connect();
+        addDemoRows(*file);
+        file->ExecSQL(QStringLiteral("DELETE FROM inr WHERE 姓名 = '李娜'"));   // a gap in the rowids
+        file->ExecSQL(QStringLiteral("INSERT INTO excel (姓名) VALUES ('导入的')"));
+    }
+    TestBook copy(QStringLiteral("bare server"));
+    QCOMPARE(run({"--server", copy.conninfo(), "--from", source.file()}), 0);
+    auto file = source.connect();
+    auto server = copy.connect();
+    server->checkAddressBook();
+    for (const Table table : allTables()) {
+        List from(file.get()), to(server.get());
+        from.setTable(table);
+        to.setTable(table);
+        from.Open();
+        to.Open();
+        QCOMPARE(to.RecordCount(), from.RecordCount());
+        for (int row = 0; row < from.RecordCount(); ++row) {
+            for (int column = 0; column < from.Fields().size(); ++column)
+                QCOMPARE(to.value(row, column), from.value(row, column));
+        }
+    }
+    QString errors;
+    QCOMPARE(run({"--server", copy.conninfo(), "--demo"}, &errors), 1);
+    QVERIFY2(errors.contains(QStringLiteral("已经有本程序的地址簿")), qPrintable(errors));
+    QCOMPARE(names(*server).size(), 5);   // nothing changed
+
+    TestBook demo(QStringLiteral("bare server"));
+    QCOMPARE(run({"--server", demo.conninfo(), "--demo"}), 0);
+    auto demoBook = demo.connect();
+    QCOMPARE(names(*demoBook).size(), 6);
+    QCOMPARE(run({"--server", demo.conninfo() + QStringLiteral(" password=x")}, &errors), 2);
+    QVERIFY2(errors.contains(QStringLiteral("不要写密码")), qPrintable(errors));
+}
+
+void ServerBookTest::backupAndRestoreOnTheServer()
+{
+    TestBook book(QStringLiteral("server"));
+    auto server = book.connect();
+    addDemoRows(*server);
+    const QStringList before = names(*server);
+    QTemporaryDir folder;
+    const QString backup = folder.filePath(QStringLiteral("店.bak"));
+    backupBook(*server, backup);
+    // The backup is an encrypted book like any other.
+    const BookRowCounts counts = checkAddressBookFile(backup);
+    QCOMPARE(counts.senders, 3);
+    QCOMPARE(counts.recipients, 6);
+    Connection file(backup);
+    QCOMPARE(names(file), before);
+    file.Close();
+    QCOMPARE(QDir(folder.path()).entryList(QDir::Files), QStringList{"店.bak"});   // no temporary left
+
+    server->ExecSQL(QStringLiteral("DELETE FROM inr WHERE 姓名 IN ('张伟', '赵磊')"));
+    server->ExecSQL(QStringLiteral("INSERT INTO inr (姓名) VALUES ('备份后加的')"));
+    // A file that is no book is refused and the server keeps what it has.
+    const QString broken = folder.filePath(QStringLiteral("坏.bak"));
+    QFile bad(broken);
+    QVERIFY(bad.open(QIODevice::WriteOnly));
+    bad.write(QByteArray(4096, 'x'));
+    bad.close();
+    QVERIFY_THROWS_EXCEPTION(Error, restoreOntoServer(broken, *server));
+    QCOMPARE(names(*server).size(), 5);
+    restoreOntoServer(backup, *server);
+    QCOMPARE(names(*server), before);
+}
+
+void ServerBookTest::theMainWindowTellsOfOtherStations()
+{
+    TestBook book(QStringLiteral("server"));
+    addDemoRows(*book.connect());
+    OpenBook::reset();
+    OpenBook::setServer(book.conninfo());
+    MainWindowFixture window;
+    const QString database = book.conninfo().section(QStringLiteral("dbname="), -1);
+    QVERIFY2(window.form().windowTitle().contains(database), qPrintable(window.form().windowTitle()));
+    auto* status = window.find<QLabel>(QStringLiteral("StatusPanel1"));
+    QVERIFY2(status->text().contains(QStringLiteral("数据库 ") + database), qPrintable(status->text()));
+    List* recipients = window.form().ADOQuery2();
+    QCOMPARE(recipients->RecordCount(), 6);
+    window.clickRow(QStringLiteral("DBGridEh2"), 2);
+    const int current = recipients->RecNo();
+
+    asOtherStation(book.conninfo(), QStringLiteral("INSERT INTO inr (姓名) VALUES ('别的电脑加的')"));
+    QTRY_VERIFY_WITH_TIMEOUT(status->text().contains(QStringLiteral("已被其他电脑修改")), 2000);
+    QCOMPARE(recipients->RecordCount(), 6);   // nothing moves under the clerk until 刷新
+    QCOMPARE(recipients->RecNo(), current);
+    window.click(QStringLiteral("SpeedButton20"));
+    QCOMPARE(recipients->RecordCount(), 7);
+    QVERIFY2(!status->text().contains(QStringLiteral("已被其他电脑修改")), qPrintable(status->text()));
+    OpenBook::reset();
 }
 
 QTEST_MAIN(ServerBookTest)

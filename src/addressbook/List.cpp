@@ -112,13 +112,15 @@ void List::ensureOpenState() const
 
 void List::Open()
 {
-    Close();
+    // Read before the list lets go of what it shows: a statement that fails (a server gone away)
+    // leaves the list as it was.
     // What the book is before the rows are read: a commit while they are read makes the
     // snapshot newer than this, never older, so no later list takes rows older than it finds.
     const std::optional<QString> state = m_connection->dataVersion();
     // A second list over the same rows (a batch window's beside the main window's) takes the
     // snapshot already read: the rows are shared until either list changes them.
     if (const List* source = state ? sameSnapshot() : nullptr) {
+        Close();
         Q_EMIT aboutToReset();
         m_table = source->m_table;
         m_columns = source->m_columns;
@@ -151,6 +153,7 @@ void List::Open()
     block.ids.squeeze();
     block.offsets.squeeze();
     block.text.squeeze();
+    Close();
     Q_EMIT aboutToReset();
     m_table = m_listTable ? tableName(*m_listTable) : QString();
     m_columns = block.columns;

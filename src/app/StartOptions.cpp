@@ -79,6 +79,8 @@ StartOptions parseStartOptions(const QStringList& arguments)
     if (!parser.parse(QStringList{QStringLiteral("corvane")} + arguments)) {
         if (!parser.unknownOptionNames().isEmpty())
             return mistake(QStringLiteral("没有“%1”这个选项。").arg(parser.unknownOptionNames().constFirst()));
+        if (arguments.constLast().endsWith(QLatin1String("-server")))
+            return mistake(ServerBackend::conninfoProblem(QString()));
         return mistake(QStringLiteral("选项 --book 后面要跟地址簿的文件名。"));
     }
     if (!parser.positionalArguments().isEmpty())

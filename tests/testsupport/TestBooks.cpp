@@ -87,6 +87,8 @@ TestBook::TestBook(const QString& backend, const QString& server)
     runOnServer(admin, QStringLiteral("CREATE DATABASE %1").arg(m_database));
     m_admin = admin;
     m_conninfo = admin + QStringLiteral(" dbname=") + m_database;
+    if (backend == QLatin1String("bare server"))
+        return;
     ServerBackend book(m_conninfo);
     book.createBook();
 }

@@ -26,7 +26,8 @@ private:
 };
 
 // An empty address book on one backend: "file" (data.mdb in a temporary folder) or "server" (a
-// database of its own on the test server with the schema corvane-mkdb makes, dropped afterwards).
+// database of its own on the test server with the schema corvane-mkdb makes, dropped afterwards)
+// or "bare server" (that database without the schema).
 class TestBook {
 public:
     // On `server`, the shared test server unless another is given.
