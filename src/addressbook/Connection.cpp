@@ -248,6 +248,9 @@ QString Connection::listStatement(Table table, const QString& searchColumn)
     QStringList columns;
     for (const QString& column : book.tableColumns(name))
         columns << QLatin1Char('"') + QString(column).replace(QLatin1Char('"'), QStringLiteral("\"\"")) + QLatin1Char('"');
+    // A table that is gone: the engine's own "no such table" says which.
+    if (columns.isEmpty())
+        columns << QStringLiteral("*");
     QString sql = QStringLiteral("SELECT %1, %2 FROM %3").arg(book.idColumn(), columns.join(QStringLiteral(", ")), name);
     if (!searchColumn.isEmpty())
         sql += QStringLiteral(" WHERE ") + book.likeCondition(QLatin1Char('"') + searchColumn + QLatin1Char('"'), 1);

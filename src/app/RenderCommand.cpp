@@ -141,10 +141,9 @@ RenderOptions parseArguments(QStringList args)
     return options;
 }
 
-QString recipientTable(PrintWindowKind window)
+Table recipientTable(PrintWindowKind window)
 {
-    return window == PrintWindowKind::Dd || window == PrintWindowKind::Pd ? QStringLiteral("inr")
-                                                                          : QStringLiteral("excel");
+    return window == PrintWindowKind::Dd || window == PrintWindowKind::Pd ? Table::Recipients : Table::Imported;
 }
 
 // Stands the list on row `row` (1-based); an empty table stays without a row.
@@ -212,7 +211,7 @@ int render(const RenderOptions& options)
     senders.Open();
     standOnRow(senders, options.senderRow, "sender");
     List recipients(&connection);
-    recipients.setSQL(QStringLiteral("select * from ") + recipientTable(options.window));
+    recipients.setTable(recipientTable(options.window));
     recipients.Open();
     const bool batch = options.window == PrintWindowKind::Pd || options.window == PrintWindowKind::Ped;
     if (!batch)

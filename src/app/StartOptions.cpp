@@ -102,9 +102,10 @@ StartOptions parseStartOptions(const QStringList& arguments)
     if (parser.isSet(QStringLiteral("server"))) {
         if (parser.isSet(QStringLiteral("book")))
             return mistake(QStringLiteral("选项 --book 和 --server 只能选一个。"));
-        options.server = parser.value(QStringLiteral("server"));
-        if (const QString problem = ServerBackend::conninfoProblem(options.server); !problem.isEmpty())
+        const QString server = parser.value(QStringLiteral("server"));
+        if (const QString problem = ServerBackend::conninfoProblem(server); !problem.isEmpty())
             return mistake(problem);
+        options.server = server;
         return options;
     }
     options.book = parser.value(QStringLiteral("book"));
