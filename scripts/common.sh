@@ -19,10 +19,11 @@ install_packages() {
 
 BUILD_PACKAGES=(build-essential cmake pkg-config qt6-base-dev qt6-base-dev-tools libqt6printsupport6
   qt6-qpa-plugins qt6-svg-dev libsqlcipher-dev sqlcipher libfreexl-dev libgsf-1-dev libquazip1-qt6-dev libjpeg-dev
-  libx11-dev libqpdf-dev libcups2-dev
+  libx11-dev libqpdf-dev libcups2-dev libpq-dev libssl-dev
   fonts-noto-cjk fonts-arphic-uming fonts-dejavu-core qt6-translations-l10n xdg-user-dirs xdg-utils file)
 TEST_PACKAGES=(cups cups-client cups-bsd printer-driver-cups-pdf poppler-utils xvfb x11-utils python3-xlrd
   openbox xdotool   # a real window manager for activation and framing tests
+  postgresql   # the test server for the book shared by several stations
   clang libclang-rt-14-dev llvm-14   # libFuzzer, the sanitizers' runtime, llvm-symbolizer
   lintian desktop-file-utils appstream)   # the package checks
 

@@ -6,6 +6,12 @@ source "$(dirname "$0")/common.sh"
 install_packages "${BUILD_PACKAGES[@]}" "${TEST_PACKAGES[@]}"
 "$ROOT/scripts/cups-test-printer.sh"
 build -DCORVANE_WERROR=ON   # warnings are errors in the build the tests run on
+# The PostgreSQL server the tests of a shared book use: a cluster of their own in a temporary
+# folder, its socket there, stopped when the script ends however it ends.
+PG_DIR=$(mktemp -d /tmp/corvane-pg.XXXXXX)
+trap '"$ROOT/scripts/test-postgres.sh" stop "$PG_DIR"; rm -rf "$PG_DIR"' EXIT
+CORVANE_TEST_PG=$("$ROOT/scripts/test-postgres.sh" start "$PG_DIR")
+export CORVANE_TEST_PG
 cd "$BUILD"
 QT_QPA_PLATFORM=offscreen ctest --output-on-failure -j2
 

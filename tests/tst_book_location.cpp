@@ -60,6 +60,8 @@ private Q_SLOTS:
     void renderTakesBookOption();
     void commandLine_data();
     void commandLine();
+    void serverOnTheCommandLine_data();
+    void serverOnTheCommandLine();
 };
 
 void BookLocationTest::choice_data()
@@ -278,6 +280,43 @@ void BookLocationTest::commandLine()
     QVERIFY2(options.text.contains(told), qPrintable(options.text));
     if (exitStatus == 2)
         QVERIFY2(options.text.contains(QStringLiteral("用法：corvane")), qPrintable(options.text));
+}
+
+void BookLocationTest::serverOnTheCommandLine_data()
+{
+    QTest::addColumn<QStringList>("arguments");
+    QTest::addColumn<int>("exitStatus");   // -1: the window starts
+    QTest::addColumn<QString>("server");
+    QTest::addColumn<QString>("told");
+
+    const QString shop = QStringLiteral("host=192.168.1.10 dbname=shop user=clerk");
+    QTest::newRow("--server") << QStringList{"--server", shop} << -1 << shop << "";
+    QTest::newRow("a service") << QStringList{"--server=service=corvane"} << -1 << "service=corvane" << "";
+    QTest::newRow("a URI") << QStringList{"--server", "postgresql://clerk@db/shop"} << -1
+                           << "postgresql://clerk@db/shop" << "";
+    QTest::newRow("no string") << QStringList{"--server"} << 2 << "" << "--server 后面要跟";
+    QTest::newRow("empty") << QStringList{"--server="} << 2 << "" << "--server 后面要跟";
+    QTest::newRow("a password") << QStringList{"--server", shop + " password=secret"} << 2 << ""
+                                << "连接串里不要写密码";
+    QTest::newRow("a password in a URI") << QStringList{"--server", "postgresql://clerk:secret@db/shop"} << 2 << ""
+                                         << "连接串里不要写密码";
+    QTest::newRow("not a string") << QStringList{"--server", "host"} << 2 << "" << "写得不对";
+    QTest::newRow("with --book") << QStringList{"--server", shop, "--book", "a.mdb"} << 2 << "" << "只能选一个";
+    QTest::newRow("twice") << QStringList{"--server", shop, "--server", shop} << 2 << "" << "只能给一次";
+    QTest::newRow("--help") << QStringList{"--help"} << 0 << "" << "--server 连接串";
+}
+
+void BookLocationTest::serverOnTheCommandLine()
+{
+    QFETCH(QStringList, arguments);
+    QFETCH(int, exitStatus);
+    QFETCH(QString, server);
+    QFETCH(QString, told);
+    const StartOptions options = parseStartOptions(arguments);
+    QCOMPARE(options.exitStatus.value_or(-1), exitStatus);
+    QCOMPARE(options.server, server);
+    QVERIFY(options.book.isEmpty());
+    QVERIFY2(options.text.contains(told), qPrintable(options.text));
 }
 
 QTEST_MAIN(BookLocationTest)

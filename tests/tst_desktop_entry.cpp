@@ -35,6 +35,7 @@ private Q_SLOTS:
     void unchangedEntriesAreLeftAlone();
     void entriesCarryTheBookOfThisRun_data();
     void entriesCarryTheBookOfThisRun();
+    void entriesCarryTheServerOfThisRun();
     void installedProgramNamesItsThemeIcon();
     void writtenEntryIsThePackagedOnePointedHere();
 };
@@ -243,6 +244,21 @@ void DesktopEntryTest::entriesCarryTheBookOfThisRun()
 
     OpenBook::reset();
     QVERIFY(QDir::setCurrent(previous));
+}
+
+void DesktopEntryTest::entriesCarryTheServerOfThisRun()
+{
+    // A station started on a server's book: its entries open that book again, with the string as
+    // one argument however many spaces it holds.
+    const QString shop = QStringLiteral("host=192.168.1.10 dbname=shop user=clerk");
+    OpenBook::reset();
+    OpenBook::setServer(shop);
+    QCOMPARE(DesktopShortcut::startArguments(), (QStringList{"--server", shop}));
+    const QByteArray entry = DesktopShortcut::entry(QStringLiteral("/opt/corvane/corvane"), QStringLiteral("corvane"),
+                                                    DesktopShortcut::startArguments());
+    QVERIFY2(entry.contains("\"--server\" \"host=192.168.1.10 dbname=shop user=clerk\""),
+             entry.constData());
+    OpenBook::reset();
 }
 
 void DesktopEntryTest::installedProgramNamesItsThemeIcon()

@@ -1,4 +1,7 @@
 #include "addressbook/Connection.h"
+#include "addressbook/FileBackend.h"
+#include "addressbook/ServerBackend.h"
+#include "addressbook/Table.h"
 #include "core/Error.h"
 #include "core/OutputFile.h"
 
@@ -13,44 +16,9 @@ namespace corvane {
 
 namespace {
 
-void execPlain(sqlite3* db, const char* sql)
-{
-    char* err = nullptr;
-    const int rc = sqlite3_exec(db, sql, nullptr, nullptr, &err);
-    if (rc != SQLITE_OK) {
-        const QString message = err ? QString::fromUtf8(err) : QString::fromUtf8(sqlite3_errstr(rc));
-        sqlite3_free(err);
-        const char* file = sqlite3_db_filename(db, "main");
-        throw Error(addressBookFailure(file ? QString::fromUtf8(file) : QString(), rc, message));
-    }
-}
-
 QString nativePath(const QString& fileName)
 {
     return QDir::toNativeSeparators(QFileInfo(fileName).absoluteFilePath());
-}
-
-bool writable(const QString& path, int* error)
-{
-    if (::access(QFile::encodeName(path).constData(), W_OK) == 0)
-        return true;
-    *error = errno;
-    return false;
-}
-
-// Why an existing book can only be read, or empty when it can be written: the file itself, and
-// its folder, where the engine makes its journal while it writes.
-QString readOnlyCause(const QString& fileName)
-{
-    const QFileInfo info(fileName);
-    int error = 0;
-    if (!writable(info.absoluteFilePath(), &error) || !writable(info.absolutePath(), &error)) {
-        if (error == EROFS)
-            return QStringLiteral("所在的文件系统是只读的");
-        return writable(info.absoluteFilePath(), &error) ? QStringLiteral("所在的文件夹不能写入")
-                                                          : QStringLiteral("是只读文件");
-    }
-    return QString();
 }
 
 // Why an existing file could not be opened at all.
@@ -63,8 +31,7 @@ QString cannotOpenCause(const QString& fileName)
         return QStringLiteral("“%1”是一个文件夹，不是地址簿文件").arg(nativePath(fileName));
     if (::access(QFile::encodeName(info.absoluteFilePath()).constData(), R_OK) != 0)
         return QStringLiteral("没有读取地址簿文件“%1”的权限").arg(nativePath(fileName));
-    int error = 0;
-    if (!writable(info.absolutePath(), &error))
+    if (::access(QFile::encodeName(info.absolutePath()).constData(), W_OK) != 0)
         return QStringLiteral("地址簿“%1”所在的文件夹不能写入").arg(nativePath(fileName));
     return QStringLiteral("无法打开地址簿文件“%1”").arg(nativePath(fileName));
 }
@@ -130,7 +97,17 @@ void checkSqlite(sqlite3* db, int rc)
     throw Error(addressBookFailure(file ? QString::fromUtf8(file) : QString(), rc, engineText));
 }
 
+Connection::Connection()
+{
+    if (OpenBook::server().isEmpty())
+        m_fileName = QFileInfo(OpenBook::path()).absoluteFilePath();
+    else
+        m_server = OpenBook::server();
+}
+
 Connection::Connection(const QString& fileName) : m_fileName(QFileInfo(fileName).absoluteFilePath()) {}
+
+Connection::Connection(const Server& server) : m_server(server.conninfo) {}
 
 Connection::~Connection()
 {
@@ -140,122 +117,165 @@ Connection::~Connection()
 void Connection::setFileName(const QString& fileName)
 {
     Close();
+    m_server.clear();
     m_fileName = QFileInfo(fileName).absoluteFilePath();
+}
+
+QString Connection::bookName() const
+{
+    return onServer() ? ServerBackend::describe(m_server) : nativePath(m_fileName);
 }
 
 void Connection::Open()
 {
-    if (m_db)
+    if (m_open)
         return;
-    const QString readOnlyBecause = QFileInfo::exists(m_fileName) ? readOnlyCause(m_fileName) : QString();
-    sqlite3* db = nullptr;
-    // Without create: the address book is supplied, never made here.
-    const int flags = (readOnlyBecause.isEmpty() ? SQLITE_OPEN_READWRITE : SQLITE_OPEN_READONLY)
-                      | SQLITE_OPEN_FULLMUTEX;
-    int rc = sqlite3_open_v2(QFile::encodeName(m_fileName).constData(), &db, flags, nullptr);
-    if (rc != SQLITE_OK) {
-        const QString engineText = db ? QString::fromUtf8(sqlite3_errmsg(db)) : QString::fromUtf8(sqlite3_errstr(rc));
-        sqlite3_close(db);
-        throw Error(addressBookFailure(m_fileName, rc, engineText));
+    if (!m_backend) {
+        if (onServer()) {
+            m_backend = std::make_unique<ServerBackend>(m_server);
+            m_file = nullptr;
+        } else {
+            auto file = std::make_unique<FileBackend>(m_fileName);
+            m_file = file.get();
+            m_backend = std::move(file);
+        }
     }
-    // Before the first statement: another program's write lock is waited for, not failed on.
-    sqlite3_busy_timeout(db, BusyTimeoutMs);
-    try {
-        const QByteArray key(DatabasePassword);
-        checkSqlite(db, sqlite3_key(db, key.constData(), int(key.size())));
-        // SQLCipher 4 reads the 3.x format only when told; 3.x ignores the unknown pragma.
-        execPlain(db, "PRAGMA cipher_compatibility = 3");
-        // Touches the first page, so a wrong key or a foreign file fails here, not later.
-        execPlain(db, "SELECT count(*) FROM sqlite_master");
-        // The file alone is the whole database: a copy of it is a complete backup.
-        if (readOnlyBecause.isEmpty())
-            execPlain(db, "PRAGMA journal_mode = DELETE");
-        execPlain(db, "PRAGMA cache_size = -65536");
-    } catch (...) {
-        sqlite3_close(db);
-        throw;
+    m_backend->open();
+    m_open = true;
+    if (m_file) {
+        m_protectedPath = QFileInfo(m_fileName).absoluteFilePath();
+        OutputFile::protect(m_protectedPath);
     }
-    m_db = db;
-    m_readOnlyReason = readOnlyBecause;
-    m_protectedPath = QFileInfo(m_fileName).absoluteFilePath();
-    OutputFile::protect(m_protectedPath);
+}
+
+QString Connection::readOnlyReason() const
+{
+    return m_open ? m_backend->readOnlyReason() : QString();
 }
 
 QString Connection::readOnlyNotice() const
 {
     return QStringLiteral("地址簿“%1”%2，现在只能浏览，不能添加、修改或删除记录。")
-        .arg(nativePath(m_fileName), m_readOnlyReason);
+        .arg(nativePath(m_fileName), readOnlyReason());
 }
 
 void Connection::checkAddressBook()
 {
+    Backend& book = backend();
+    if (auto* server = dynamic_cast<ServerBackend*>(&book)) {
+        const int version = server->hasTable(QStringLiteral("outr")) ? server->schemaVersion() : -1;
+        if (version < 0)
+            throw Error(QStringLiteral("%1上没有本程序的地址簿（模式 %2 中缺少表 outr）。"
+                                       "请先用 corvane-mkdb --server 建立。")
+                            .arg(bookName(), QLatin1String(ServerBackend::Schema)));
+        if (version != ServerBackend::SchemaVersion)
+            throw Error(QStringLiteral("%1上的地址簿是第 %2 版，与本程序（第 %3 版）不相符，无法使用。")
+                            .arg(bookName()).arg(version).arg(ServerBackend::SchemaVersion));
+    }
     for (const auto& [table, columns] : addressBookTables()) {
         const QStringList present = tableColumns(table);
         if (present.isEmpty())
-            throw Error(QStringLiteral("“%1”不是本程序的地址簿：缺少表 %2。")
-                            .arg(nativePath(m_fileName), table));
+            throw Error(QStringLiteral("“%1”不是本程序的地址簿：缺少表 %2。").arg(bookName(), table));
         for (const QString& column : columns) {
             if (!present.contains(column))
                 throw Error(QStringLiteral("地址簿“%1”的表 %2 缺少列“%3”，无法使用。")
-                                .arg(nativePath(m_fileName), table, column));
+                                .arg(bookName(), table, column));
         }
     }
 }
 
 void Connection::Close()
 {
-    if (!m_db)
+    if (!m_open)
         return;
-    sqlite3_close_v2(m_db);
-    m_db = nullptr;
-    m_readOnlyReason.clear();
-    OutputFile::unprotect(m_protectedPath);
+    m_backend->close();
+    m_open = false;
+    if (!m_protectedPath.isEmpty())
+        OutputFile::unprotect(m_protectedPath);
     m_protectedPath.clear();
     ++m_generation;
     Q_EMIT closed();
 }
 
+Backend& Connection::backend()
+{
+    Open();
+    return *m_backend;
+}
+
 sqlite3* Connection::handle()
 {
     Open();
-    return m_db;
+    if (!m_file)
+        throw Error(QStringLiteral("%1不是地址簿文件，这项操作只用于文件。").arg(bookName()));
+    return m_file->handle();
 }
 
 void Connection::ExecSQL(const QString& sql, const QVariantList& params)
 {
-    sqlite3* db = handle();
-    const QByteArray utf8 = sql.toUtf8();
-    const char* tail = utf8.constData();
-    const char* end = tail + utf8.size();
-    bool first = true;
-    while (tail < end) {
-        sqlite3_stmt* stmt = nullptr;
-        checkSqlite(db, sqlite3_prepare_v2(db, tail, int(end - tail), &stmt, &tail));
-        if (!stmt)
-            break;   // trailing blanks or a comment
-        try {
-            if (first)
-                bindParameters(db, stmt, params);
-            first = false;
-            int rc;
-            while ((rc = sqlite3_step(stmt)) == SQLITE_ROW) {}
-            checkSqlite(db, rc);
-        } catch (...) {
-            sqlite3_finalize(stmt);
-            throw;
-        }
-        sqlite3_finalize(stmt);
-    }
+    m_changes = backend().exec(sql, params);
 }
 
 qint64 Connection::lastInsertRowId() const
 {
-    return m_db ? sqlite3_last_insert_rowid(m_db) : -1;
+    if (m_file)
+        return m_file->lastInsertRowId();
+    return m_lastInsertId;
 }
 
 int Connection::changes() const
 {
-    return m_db ? sqlite3_changes(m_db) : 0;
+    return m_changes;
+}
+
+QString Connection::insertStatement(const QString& table, const QStringList& columns)
+{
+    if (columns.isEmpty())
+        return QStringLiteral("INSERT INTO \"%1\" DEFAULT VALUES").arg(table);
+    QStringList quoted, markers;
+    for (int i = 0; i < columns.size(); ++i) {
+        quoted << QLatin1Char('"') + columns[i] + QLatin1Char('"');
+        markers << QStringLiteral("?%1").arg(i + 1);
+    }
+    return QStringLiteral("INSERT INTO \"%1\" (%2) VALUES (%3)")
+        .arg(table, quoted.join(QStringLiteral(", ")), markers.join(QStringLiteral(", ")));
+}
+
+QString Connection::listStatement(Table table, const QString& searchColumn)
+{
+    Backend& book = backend();
+    const QString name = tableName(table);
+    QStringList columns;
+    for (const QString& column : book.tableColumns(name))
+        columns << QLatin1Char('"') + QString(column).replace(QLatin1Char('"'), QStringLiteral("\"\"")) + QLatin1Char('"');
+    // A table that is gone: the engine's own "no such table" says which.
+    if (columns.isEmpty())
+        columns << QStringLiteral("*");
+    QString sql = QStringLiteral("SELECT %1, %2 FROM %3").arg(book.idColumn(), columns.join(QStringLiteral(", ")), name);
+    if (!searchColumn.isEmpty())
+        sql += QStringLiteral(" WHERE ") + book.likeCondition(QLatin1Char('"') + searchColumn + QLatin1Char('"'), 1);
+    return sql + QStringLiteral(" ORDER BY ") + book.idColumn();
+}
+
+RowBlock Connection::readRows(const QString& sql, const QVariantList& params)
+{
+    return backend().readRows(sql, params);
+}
+
+QString Connection::idColumn()
+{
+    return backend().idColumn();
+}
+
+std::optional<QString> Connection::dataVersion()
+{
+    return backend().dataVersion();
+}
+
+int Connection::insertMany(const QString& table, const QStringList& columns,
+                           const std::function<bool(QStringList&)>& next)
+{
+    return backend().insertMany(table, columns, next);
 }
 
 void Connection::ensureTable(const RecordTable& table)
@@ -264,100 +284,47 @@ void Connection::ensureTable(const RecordTable& table)
         return;
     if (readOnly())
         return;
-    static const char* const typeNames[] = {"TEXT", "INTEGER", "BLOB"};
-    QStringList defs{QStringLiteral("id INTEGER PRIMARY KEY AUTOINCREMENT")};
-    for (const RecordColumn& column : table.columns)
-        defs << QStringLiteral("\"%1\" %2").arg(column.name, QLatin1String(typeNames[int(column.type)]));
-    transaction([&] {
-        ExecSQL(QStringLiteral("CREATE TABLE IF NOT EXISTS \"%1\" (%2)").arg(table.name, defs.join(QStringLiteral(", "))));
-        for (const QStringList& index : table.indexes) {
-            QStringList quoted;
-            for (const QString& column : index)
-                quoted << QLatin1Char('"') + column + QLatin1Char('"');
-            ExecSQL(QStringLiteral("CREATE INDEX IF NOT EXISTS \"%1_%2\" ON \"%1\" (%3)")
-                        .arg(table.name, index.join(QLatin1Char('_')), quoted.join(QStringLiteral(", "))));
-        }
-    });
+    transaction([&] { backend().createRecordTable(table); });
 }
 
 bool Connection::hasTable(const QString& table)
 {
-    return !select(QStringLiteral("SELECT 1 FROM sqlite_master WHERE type = 'table' AND name = ?1"), {table}).isEmpty();
+    return backend().hasTable(table);
 }
 
 QVector<QVariantList> Connection::select(const QString& sql, const QVariantList& params)
 {
-    sqlite3* db = handle();
-    sqlite3_stmt* stmt = nullptr;
-    const QByteArray utf8 = sql.toUtf8();
-    checkSqlite(db, sqlite3_prepare_v2(db, utf8.constData(), int(utf8.size()), &stmt, nullptr));
-    QVector<QVariantList> rows;
-    try {
-        bindParameters(db, stmt, params);
-        int rc;
-        const int columns = sqlite3_column_count(stmt);
-        while ((rc = sqlite3_step(stmt)) == SQLITE_ROW) {
-            QVariantList row;
-            row.reserve(columns);
-            for (int c = 0; c < columns; ++c) {
-                switch (sqlite3_column_type(stmt, c)) {
-                case SQLITE_NULL: row << QVariant(); break;
-                case SQLITE_INTEGER: row << QVariant(qint64(sqlite3_column_int64(stmt, c))); break;
-                case SQLITE_FLOAT: row << QVariant(sqlite3_column_double(stmt, c)); break;
-                case SQLITE_BLOB:
-                    row << QVariant(QByteArray(static_cast<const char*>(sqlite3_column_blob(stmt, c)),
-                                               sqlite3_column_bytes(stmt, c)));
-                    break;
-                default:
-                    row << QVariant(QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_column_text(stmt, c)),
-                                                      sqlite3_column_bytes(stmt, c)));
-                }
-            }
-            rows << row;
-        }
-        checkSqlite(db, rc);
-    } catch (...) {
-        sqlite3_finalize(stmt);
-        throw;
-    }
-    sqlite3_finalize(stmt);
-    return rows;
+    return backend().select(sql, params);
 }
 
 qint64 Connection::insert(const QString& table, const QStringList& columns, const QVariantList& values)
 {
-    QStringList quoted, markers;
-    for (int i = 0; i < columns.size(); ++i) {
-        quoted << QLatin1Char('"') + columns[i] + QLatin1Char('"');
-        markers << QStringLiteral("?%1").arg(i + 1);
-    }
-    ExecSQL(QStringLiteral("INSERT INTO \"%1\" (%2) VALUES (%3)")
-                .arg(table, quoted.join(QStringLiteral(", ")), markers.join(QStringLiteral(", "))),
-            values);
-    return lastInsertRowId();
+    m_lastInsertId = backend().insert(table, columns, values);
+    m_changes = 1;
+    return m_lastInsertId;
 }
 
 void Connection::transaction(const std::function<void()>& work)
 {
-    sqlite3* db = handle();
+    Backend& book = backend();
     // Inside an open transaction the work simply joins it.
-    if (!sqlite3_get_autocommit(db)) {
+    if (book.inTransaction()) {
         work();
         return;
     }
-    ExecSQL(QStringLiteral("BEGIN IMMEDIATE"));
+    book.begin();
     try {
         work();
-        ExecSQL(QStringLiteral("COMMIT"));
+        book.commit();
     } catch (...) {
-        if (!sqlite3_get_autocommit(db))
-            sqlite3_exec(db, "ROLLBACK", nullptr, nullptr, nullptr);
+        book.rollback();
         throw;
     }
 }
 
 QString Connection::containsCondition(const QString& column, int parameter)
 {
+    // The server's backend folds ASCII letters in exactly this shape, as the file's LIKE does.
     return QStringLiteral("\"%1\" LIKE ?%2 ESCAPE '\\'").arg(column).arg(parameter);
 }
 
@@ -372,24 +339,7 @@ QString Connection::containsPattern(const QString& text)
 
 QStringList Connection::tableColumns(const QString& table)
 {
-    sqlite3* db = handle();
-    QStringList columns;
-    sqlite3_stmt* stmt = nullptr;
-    const QByteArray sql = QStringLiteral("PRAGMA table_info(\"%1\")").arg(table).toUtf8();
-    checkSqlite(db, sqlite3_prepare_v2(db, sql.constData(), -1, &stmt, nullptr));
-    int rc;
-    while ((rc = sqlite3_step(stmt)) == SQLITE_ROW)
-        columns << QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_column_text(stmt, 1)));
-    if (rc != SQLITE_DONE) {
-        try {
-            checkSqlite(db, rc);
-        } catch (...) {
-            sqlite3_finalize(stmt);
-            throw;
-        }
-    }
-    sqlite3_finalize(stmt);
-    return columns;
+    return backend().tableColumns(table);
 }
 
 const QStringList& Connection::senderColumns()
@@ -428,13 +378,13 @@ void Connection::createDatabase(const QString& fileName)
         const QByteArray key(DatabasePassword);
         checkSqlite(db, sqlite3_key(db, key.constData(), int(key.size())));
         // Written in the 3.x format, which every SQLCipher from 3.4 on reads.
-        execPlain(db, "PRAGMA cipher_compatibility = 3");
-        execPlain(db, "PRAGMA journal_mode = DELETE");
+        FileBackend::execPlain(db, "PRAGMA cipher_compatibility = 3");
+        FileBackend::execPlain(db, "PRAGMA journal_mode = DELETE");
         auto create = [&](const char* table, const QStringList& columns) {
             QStringList defs;
             for (const QString& c : columns)
                 defs << QStringLiteral("\"%1\" TEXT").arg(c);
-            execPlain(db, QStringLiteral("CREATE TABLE %1 (%2)").arg(QLatin1String(table), defs.join(", "))
+            FileBackend::execPlain(db, QStringLiteral("CREATE TABLE %1 (%2)").arg(QLatin1String(table), defs.join(", "))
                               .toUtf8().constData());
         };
         create("outr", senderColumns());

@@ -8,6 +8,8 @@
 #include <QVector>
 
 #include <functional>
+#include <memory>
+#include <optional>
 
 struct sqlite3;
 struct sqlite3_stmt;
@@ -29,9 +31,15 @@ struct RecordTable {
     QVector<QStringList> indexes;     // ordered indexes, each over these columns
 };
 
-// One connection to the encrypted address database. It never creates the file:
-// a missing, unreadable or wrongly keyed file fails Open() with a message that names the file
-// and the cause, followed by the engine's own text.
+class Backend;
+class FileBackend;
+enum class Table;
+struct RowBlock;
+
+// One connection to the address book: the encrypted file, or the book on a PostgreSQL server
+// (Server). Nothing above this module needs to know which. It never creates the file: a missing,
+// unreadable or wrongly keyed file fails Open() with a message that names the file and the cause,
+// followed by the engine's own text; an unreachable server, with its host, port and database.
 class Connection : public QObject {
     Q_OBJECT
 public:
@@ -40,8 +48,15 @@ public:
     // How long a statement waits for another program's lock before it fails.
     static constexpr int BusyTimeoutMs = 5000;
 
-    // Without a name: the book chosen for this run.
-    explicit Connection(const QString& fileName = OpenBook::path());
+    // A libpq connection string or URI; the password comes from ~/.pgpass or a service file.
+    struct Server {
+        QString conninfo;
+    };
+
+    // The book chosen for this run: the server when one was chosen, otherwise the file.
+    Connection();
+    explicit Connection(const QString& fileName);
+    explicit Connection(const Server& server);
     ~Connection() override;
     Connection(const Connection&) = delete;
     Connection& operator=(const Connection&) = delete;
@@ -50,14 +65,19 @@ public:
     // the connection stays on one book wherever the program goes afterwards.
     const QString& fileName() const { return m_fileName; }
     void setFileName(const QString& fileName);   // closes first
+    // The connection string when the book is on a server, empty for the file.
+    const QString& server() const { return m_server; }
+    bool onServer() const { return !m_server.isEmpty(); }
+    // What a caption or message names: the file's path, or the server's host, port and database.
+    QString bookName() const;
 
     // Opens read-write; a file that cannot be written (file, folder or file system read-only)
     // opens read-only for browsing, and readOnlyReason() says why. Throws corvane::Error.
     void Open();
     void Close();
-    bool Connected() const { return m_db != nullptr; }
-    bool readOnly() const { return m_db && !m_readOnlyReason.isEmpty(); }
-    const QString& readOnlyReason() const { return m_readOnlyReason; }
+    bool Connected() const { return m_open; }
+    bool readOnly() const { return m_open && !readOnlyReason().isEmpty(); }
+    QString readOnlyReason() const;
     // The one notice a read-only book gets when it is opened.
     QString readOnlyNotice() const;
 
@@ -69,7 +89,21 @@ public:
     void ExecSQL(const QString& sql, const QVariantList& params = {});
     qint64 lastInsertRowId() const;
     int changes() const;         // rows changed by the last statement
-    sqlite3* handle();           // opens on demand
+    sqlite3* handle();           // the file's engine, opened on demand; throws on a server book
+    Backend& backend();          // opens on demand
+
+    // The statement a list over `table` reads: the row id first, then every column, in the order
+    // rows were added; with a search column, only rows where it holds the pattern bound to ?1
+    // (containsPattern).
+    QString listStatement(Table table, const QString& searchColumn = QString());
+    RowBlock readRows(const QString& sql, const QVariantList& params);
+    // Where a list's row still holds what it read: the row id and every value.
+    QString idColumn();
+    // Something that moves with every commit to the book; none where it cannot be told.
+    std::optional<QString> dataVersion();
+    // Adds rows while next() fills one, in one statement stream (the caller holds the transaction).
+    int insertMany(const QString& table, const QStringList& columns, const std::function<bool(QStringList&)>& next);
+    static QString insertStatement(const QString& table, const QStringList& columns);
 
     // Record tables. ensureTable creates a missing table and its indexes (a book from before the
     // table opens and gains it); on a read-only book it leaves a missing table missing.
@@ -106,9 +140,13 @@ Q_SIGNALS:
 
 private:
     QString m_fileName;
+    QString m_server;
     QString m_protectedPath;
-    QString m_readOnlyReason;
-    sqlite3* m_db = nullptr;
+    std::unique_ptr<Backend> m_backend;
+    FileBackend* m_file = nullptr;    // m_backend on the file
+    bool m_open = false;
+    int m_changes = 0;
+    qint64 m_lastInsertId = -1;
     quint64 m_generation = 0;
 };
 

@@ -38,7 +38,7 @@ void insertRows(Connection& connection, const char* table, const QStringList& co
                 const DemoRow* rows, int count)
 {
     List list(&connection);
-    list.setSQL(QStringLiteral("select * from %1").arg(QLatin1String(table)));
+    list.setTable(*tableNamed(QLatin1String(table)));
     list.Open();
     for (int r = 0; r < count; ++r) {
         list.Append();
@@ -57,8 +57,8 @@ void addDemoRows(Connection& connection)
     insertRows(connection, "outr", Connection::senderColumns().mid(0, 9), senders, int(std::size(senders)));
     insertRows(connection, "inr", Connection::recipientColumns(), recipients, int(std::size(recipients)));
     // The first sender prints a date, so the program shows and refreshes it at start-up.
-    connection.ExecSQL(QStringLiteral("UPDATE outr SET 年 = '2026', 月 = '01', 日 = '05' WHERE rowid = "
-                                      "(SELECT min(rowid) FROM outr)"));
+    connection.ExecSQL(QStringLiteral("UPDATE outr SET 年 = '2026', 月 = '01', 日 = '05' WHERE %1 = "
+                                      "(SELECT min(%1) FROM outr)").arg(connection.idColumn()));
 }
 
 }

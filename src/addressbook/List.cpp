@@ -1,64 +1,19 @@
 #include "addressbook/List.h"
+#include "addressbook/Backend.h"
 #include "addressbook/Connection.h"
 #include "core/Error.h"
-#include "core/MemoryPolicy.h"
 
-#include <QFileInfo>
 #include <QRegularExpression>
-#include <sqlcipher/sqlite3.h>
 
 
 namespace corvane {
 
 namespace {
 
-// "select * from <table> ..." : the table a snapshot can write back to.
-QString tableOf(const QString& sql)
-{
-    static const QRegularExpression re(QStringLiteral("^\\s*select\\s+\\*\\s+from\\s+\\[?(\\w+)\\]?"),
-                                       QRegularExpression::CaseInsensitiveOption);
-    const auto m = re.match(sql);
-    return m.hasMatch() ? m.captured(1) : QString();
-}
-
-// The same statement with the rowid in front, so each snapshot row knows its table row.
-QString withRowId(const QString& sql)
-{
-    static const QRegularExpression re(QStringLiteral("^\\s*select\\s+\\*"), QRegularExpression::CaseInsensitiveOption);
-    QString s = sql;
-    return s.replace(re, QStringLiteral("select rowid, *"));
-}
-
 QString quoted(const QString& name)
 {
     return QLatin1Char('"') + QString(name).replace(QLatin1Char('"'), QStringLiteral("\"\"")) + QLatin1Char('"');
 }
-
-class Statement {
-public:
-    Statement(sqlite3* db, const QString& sql) : m_db(db)
-    {
-        const QByteArray utf8 = sql.toUtf8();
-        checkSqlite(db, sqlite3_prepare_v2(db, utf8.constData(), int(utf8.size()), &m_stmt, nullptr));
-        if (!m_stmt)
-            throw Error(QStringLiteral("empty statement"));
-    }
-    ~Statement() { sqlite3_finalize(m_stmt); }
-    void bind(const QVariantList& params) { bindParameters(m_db, m_stmt, params); }
-    bool step()
-    {
-        const int rc = sqlite3_step(m_stmt);
-        if (rc == SQLITE_ROW)
-            return true;
-        checkSqlite(m_db, rc);
-        return false;
-    }
-    sqlite3_stmt* get() const { return m_stmt; }
-
-private:
-    sqlite3* m_db;
-    sqlite3_stmt* m_stmt = nullptr;
-};
 
 // Every list alive in the program, so that a list can take the snapshot another one holds.
 QList<List*>& liveLists()
@@ -69,32 +24,17 @@ QList<List*>& liveLists()
 
 }
 
-// What the connection sees of the file: the rows it changed so far, the version other connections'
-// commits move on and the version of the tables' layout; none inside a transaction, where it sees
-// changes of its own not yet committed.
-std::optional<List::SnapshotState> List::stateOf(sqlite3* db)
-{
-    if (!sqlite3_get_autocommit(db))
-        return std::nullopt;
-    Statement data(db, QStringLiteral("PRAGMA data_version"));
-    Statement schema(db, QStringLiteral("PRAGMA schema_version"));
-    if (!data.step() || !schema.step())
-        return std::nullopt;
-    return SnapshotState{sqlite3_total_changes(db), sqlite3_column_int64(data.get(), 0),
-                         sqlite3_column_int64(schema.get(), 0)};
-}
-
-// A list over the same statement on the same file whose snapshot is still what the file holds:
-// nothing was written since it was read, by its connection or any other.
+// A list over the same table and search on the same book whose snapshot is still what the book
+// holds: nothing was written since it was read, by its connection or any other.
 const List* List::sameSnapshot() const
 {
-    const QString file = QFileInfo(m_connection->fileName()).absoluteFilePath();
     for (const List* other : liveLists()) {
         if (other == this || !other->m_snapshot || other->m_sql != m_sql || other->m_parameters != m_parameters
             || other->m_state != State::Browse || !other->Active()
-            || QFileInfo(other->m_connection->fileName()).absoluteFilePath() != file)
+            || other->m_connection->fileName() != m_connection->fileName()
+            || other->m_connection->server() != m_connection->server())
             continue;
-        if (stateOf(other->m_connection->handle()) == other->m_snapshot)
+        if (other->m_connection->dataVersion() == other->m_snapshot)
             return other;
     }
     return nullptr;
@@ -125,6 +65,27 @@ void List::setSQL(const QString& sql, const QVariantList& parameters)
 {
     m_sql = sql;
     m_parameters = parameters;
+    m_listTable.reset();
+    m_searchColumn.clear();
+    static const QRegularExpression whole(QStringLiteral("^\\s*select\\s+\\*\\s+from\\s+\\[?(\\w+)\\]?\\s*$"),
+                                          QRegularExpression::CaseInsensitiveOption);
+    static const QRegularExpression search(
+        QStringLiteral("^select \\* from (\\w+) where (\\S+) like \\?1 escape '\\\\'$"));
+    if (const auto m = whole.match(sql); m.hasMatch() && parameters.isEmpty()) {
+        m_listTable = tableNamed(m.captured(1));
+    } else if (const auto s = search.match(sql); s.hasMatch() && parameters.size() == 1) {
+        m_listTable = tableNamed(s.captured(1));
+        if (m_listTable)
+            m_searchColumn = s.captured(2);
+    }
+}
+
+void List::setTable(Table table, const std::optional<Search>& search)
+{
+    if (search)
+        setSearch(tableName(table), search->column, search->text);
+    else
+        setSQL(QStringLiteral("select * from ") + tableName(table));
 }
 
 QString List::searchStatement(const QString& table, const QString& column)
@@ -151,15 +112,15 @@ void List::ensureOpenState() const
 
 void List::Open()
 {
-    useMemoryPolicy(); // a large book's snapshot goes back to the system when replaced
-    Close();
-    sqlite3* db = m_connection->handle();
-    // What the file is before the rows are read: a commit while they are read makes the
+    // Read before the list lets go of what it shows: a statement that fails (a server gone away)
+    // leaves the list as it was.
+    // What the book is before the rows are read: a commit while they are read makes the
     // snapshot newer than this, never older, so no later list takes rows older than it finds.
-    const std::optional<SnapshotState> state = stateOf(db);
+    const std::optional<QString> state = m_connection->dataVersion();
     // A second list over the same rows (a batch window's beside the main window's) takes the
     // snapshot already read: the rows are shared until either list changes them.
     if (const List* source = state ? sameSnapshot() : nullptr) {
+        Close();
         Q_EMIT aboutToReset();
         m_table = source->m_table;
         m_columns = source->m_columns;
@@ -170,37 +131,35 @@ void List::Open()
         openedAt(m_connection->generation());
         return;
     }
-    const QString table = tableOf(m_sql);
-    Statement stmt(db, table.isEmpty() ? m_sql : withRowId(m_sql));
-    stmt.bind(m_parameters);
-    const int offset = table.isEmpty() ? 0 : 1;
-    const int columnCount = sqlite3_column_count(stmt.get()) - offset;
-    QStringList columns;
-    for (int c = 0; c < columnCount; ++c)
-        columns << QString::fromUtf8(sqlite3_column_name(stmt.get(), c + offset));
     // Read whole before the list takes it: a statement that fails half-way leaves no half list.
-    QVector<qint64> rowids;
-    QVector<quint32> offsets;
-    QString text;
-    while (stmt.step()) {
-        rowids.append(offset ? sqlite3_column_int64(stmt.get(), 0) : -1);
-        for (int c = 0; c < columnCount; ++c) {
-            offsets.append(quint32(text.size()));
-            const auto* chars = static_cast<const QChar*>(sqlite3_column_text16(stmt.get(), c + offset));
-            if (chars)
-                text.append(chars, sqlite3_column_bytes16(stmt.get(), c + offset) / 2);
+    RowBlock block;
+    if (m_listTable) {
+        block = m_connection->readRows(m_connection->listStatement(*m_listTable, m_searchColumn), m_parameters);
+    } else {
+        // Any other statement: its rows as text, to be read only.
+        const QVector<QVariantList> rows = m_connection->select(m_sql, m_parameters);
+        const int columnCount = rows.isEmpty() ? 0 : int(rows.first().size());
+        for (int c = 0; c < columnCount; ++c)
+            block.columns << QString::number(c);
+        for (const QVariantList& row : rows) {
+            block.ids.append(-1);
+            for (const QVariant& value : row) {
+                block.offsets.append(quint32(block.text.size()));
+                block.text.append(value.toString());
+            }
+            block.offsets.append(quint32(block.text.size()));
         }
-        offsets.append(quint32(text.size()));
     }
-    rowids.squeeze();
-    offsets.squeeze();
-    text.squeeze();
+    block.ids.squeeze();
+    block.offsets.squeeze();
+    block.text.squeeze();
+    Close();
     Q_EMIT aboutToReset();
-    m_table = table;
-    m_columns = columns;
-    m_rowids = std::move(rowids);
-    m_offsets = std::move(offsets);
-    m_text = std::move(text);
+    m_table = m_listTable ? tableName(*m_listTable) : QString();
+    m_columns = block.columns;
+    m_rowids = std::move(block.ids);
+    m_offsets = std::move(block.offsets);
+    m_text = std::move(block.text);
     m_snapshot = state;
     openedAt(m_connection->generation());
 }
@@ -355,21 +314,12 @@ void List::Post()
     QVariantList values;
     for (int c = 0; c < m_columns.size(); ++c) {
         if (m_changed[c]) {
-            names << quoted(m_columns[c]);
+            names << m_columns[c];
             values << m_buffer.values[c];
         }
     }
     if (m_state == State::Insert) {
-        if (names.isEmpty()) {
-            m_connection->ExecSQL(QStringLiteral("INSERT INTO %1 DEFAULT VALUES").arg(m_table));
-        } else {
-            QStringList marks;
-            for (int i = 1; i <= names.size(); ++i)
-                marks << QStringLiteral("?%1").arg(i);
-            m_connection->ExecSQL(QStringLiteral("INSERT INTO %1 (%2) VALUES (%3)")
-                                      .arg(m_table, names.join(", "), marks.join(", ")), values);
-        }
-        m_buffer.rowid = m_connection->lastInsertRowId();
+        m_buffer.rowid = m_connection->insert(m_table, names, values);
         Q_EMIT aboutToReset();
         setRow(rowCount(), m_buffer);
         m_state = State::Browse;
@@ -382,7 +332,7 @@ void List::Post()
     if (!names.isEmpty()) {
         QStringList sets;
         for (int i = 0; i < names.size(); ++i)
-            sets << QStringLiteral("%1 = ?%2").arg(names[i]).arg(i + 1);
+            sets << QStringLiteral("%1 = ?%2").arg(quoted(names[i])).arg(i + 1);
         const QString where = rowAsRead(m_current, values);
         m_connection->ExecSQL(QStringLiteral("UPDATE %1 SET %2 WHERE %3").arg(m_table, sets.join(", "), where),
                               values);
@@ -396,13 +346,13 @@ void List::Post()
 
 QString List::rowAsRead(int row, QVariantList& parameters) const
 {
-    // The row must still hold every value the list read, not merely the same rowid: a rowid
+    // The row must still hold every value the list read, not merely the same id: a rowid
     // freed by a deletion elsewhere is given to the next new row.
     parameters << m_rowids[row];
-    QStringList terms{QStringLiteral("rowid = ?%1").arg(parameters.size())};
+    QStringList terms{QStringLiteral("%1 = ?%2").arg(m_connection->idColumn()).arg(parameters.size())};
     for (int c = 0; c < m_columns.size(); ++c) {
         parameters << cell(row, c).toString();
-        terms << QStringLiteral("ifnull(CAST(%1 AS TEXT), '') = ?%2").arg(quoted(m_columns[c])).arg(parameters.size());
+        terms << QStringLiteral("coalesce(CAST(%1 AS TEXT), '') = ?%2").arg(quoted(m_columns[c])).arg(parameters.size());
     }
     return terms.join(QStringLiteral(" AND "));
 }
@@ -435,22 +385,20 @@ void List::deleteRows(QVector<int> rows)
         return;
     Cancel();
     // One transaction: either every selected row goes or none does.
-    m_connection->ExecSQL(QStringLiteral("BEGIN"));
+    struct Stale {};
     bool stale = false;
     try {
-        for (int r : rows) {
-            QVariantList parameters;
-            const QString where = rowAsRead(r, parameters);
-            m_connection->ExecSQL(QStringLiteral("DELETE FROM %1 WHERE %2").arg(m_table, where), parameters);
-            if (m_connection->changes() == 0) {
-                stale = true;
-                break;
+        m_connection->transaction([&] {
+            for (int r : rows) {
+                QVariantList parameters;
+                const QString where = rowAsRead(r, parameters);
+                m_connection->ExecSQL(QStringLiteral("DELETE FROM %1 WHERE %2").arg(m_table, where), parameters);
+                if (m_connection->changes() == 0)
+                    throw Stale();
             }
-        }
-        m_connection->ExecSQL(stale ? QStringLiteral("ROLLBACK") : QStringLiteral("COMMIT"));
-    } catch (...) {
-        try { m_connection->ExecSQL(QStringLiteral("ROLLBACK")); } catch (...) {}
-        throw;
+        });
+    } catch (const Stale&) {
+        stale = true;
     }
     if (stale)
         readAgainAfterStaleRow(rows.size() == 1

@@ -6,9 +6,8 @@
 #include <QVector>
 #include <optional>
 
+#include "addressbook/Table.h"
 #include "core/Error.h"
-
-struct sqlite3;
 
 namespace corvane {
 
@@ -21,8 +20,8 @@ public:
     using Error::Error;
 };
 
-// A query over one table with a static cursor: Open() takes a snapshot of the rows into memory,
-// each row remembering its rowid. Post and Delete change a table row only while it still holds
+// A list over one table of the book, all its rows or a search, with a static cursor: Open() takes
+// a snapshot of the rows into memory, each row remembering its id, in the order rows were added. Post and Delete change a table row only while it still holds
 // the values the snapshot read; otherwise they throw StaleRowError and read the list again.
 // Rows appended or deleted through the list show at once; other changes show on the next Open().
 class List : public QObject {
@@ -49,7 +48,10 @@ public:
 
     Connection* connection() const { return m_connection; }
 
-    // The statement: set whole (clears parameters) or with bound parameters (?1, ?2 ...).
+    // What the list shows: a table, and a search in it.
+    void setTable(Table table, const std::optional<Search>& search = std::nullopt);
+    // The statement, as text: "select * from <table>" and searchStatement() name a table and a
+    // search; any other statement gives a list that can only be read.
     QString SQL() const { return m_sql; }
     void setSQL(const QString& sql, const QVariantList& parameters = {});
     const QVariantList& Parameters() const { return m_parameters; }
@@ -111,25 +113,20 @@ private:
     void setRow(int row, const Row& values);   // row == rowCount() appends
     void clearRows();
 
-    struct SnapshotState {
-        int changes;
-        qint64 dataVersion;
-        qint64 schemaVersion;
-        bool operator==(const SnapshotState&) const = default;
-    };
-    static std::optional<SnapshotState> stateOf(sqlite3* db);
     const List* sameSnapshot() const;
     void openedAt(quint64 generation);
 
     Connection* m_connection;
     QString m_sql;
     QVariantList m_parameters;
+    std::optional<Table> m_listTable;  // what the statement names
+    QString m_searchColumn;
     QString m_table;                  // table the snapshot came from
     QStringList m_columns;
     QVector<qint64> m_rowids;
     QVector<quint32> m_offsets;
     QString m_text;
-    std::optional<SnapshotState> m_snapshot;   // what the file was when the snapshot was read
+    std::optional<QString> m_snapshot;   // the book's data version when the snapshot was read
     bool m_active = false;
     quint64 m_generation = 0;
     int m_current = -1;

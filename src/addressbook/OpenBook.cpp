@@ -21,6 +21,12 @@ QString& chosenPath()
     return path;
 }
 
+QString& chosenServer()
+{
+    static QString conninfo;
+    return conninfo;
+}
+
 std::optional<OpenBook::Choice>& chosenAtStart()
 {
     static std::optional<OpenBook::Choice> choice;
@@ -42,6 +48,16 @@ QString OpenBook::path()
 void OpenBook::set(const QString& path)
 {
     chosenPath() = path;
+}
+
+QString OpenBook::server()
+{
+    return chosenServer();
+}
+
+void OpenBook::setServer(const QString& conninfo)
+{
+    chosenServer() = conninfo;
 }
 
 OpenBook::Choice OpenBook::choose(const QString& option, const QString& workingFolder, const QString& userFolder)
@@ -127,6 +143,7 @@ std::optional<OpenBook::Choice> OpenBook::startChoice()
 void OpenBook::reset()
 {
     chosenPath() = QString::fromLatin1(Connection::DefaultFileName);
+    chosenServer().clear();
     chosenAtStart().reset();
 }
 

@@ -10,6 +10,10 @@ class OpenBook {
 public:
     static QString path();
     static void set(const QString& path);
+    // The server's connection string when this run works on a book on a PostgreSQL server
+    // (--server); empty for the file. Stations on one server share its book.
+    static QString server();
+    static void setServer(const QString& conninfo);
 
     enum class Source {
         Option,          // --book FILE

@@ -1,5 +1,6 @@
 #include "app/Application.h"
 #include "app/CommandLine.h"
+#include "core/MemoryPolicy.h"
 #include "core/Dialogs.h"
 #include "core/Error.h"
 #include "core/Fonts.h"
@@ -67,6 +68,7 @@ int runApplication(int argc, char* argv[])
 {
     usePrintingSystem();
     useWindowServices();
+    useMemoryPolicy();   // once, before any list reads a book
     QStringList args;
     for (int i = 1; i < argc; ++i)
         args << QString::fromLocal8Bit(argv[i]);
@@ -92,7 +94,7 @@ int runApplication(int argc, char* argv[])
         return 1;
     }
 
-    return runMainWindow(options.book);
+    return runMainWindow(options.book, options.server);
 }
 
 }

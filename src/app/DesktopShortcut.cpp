@@ -133,6 +133,8 @@ QString DesktopShortcut::icon(const QString& executable)
 
 QStringList DesktopShortcut::startArguments()
 {
+    if (!OpenBook::server().isEmpty())
+        return {QStringLiteral("--server"), OpenBook::server()};
     const std::optional<OpenBook::Choice> chosen = OpenBook::startChoice();
     if (!chosen || chosen->source == OpenBook::Source::UserFolder)
         return {};

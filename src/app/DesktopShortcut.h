@@ -23,8 +23,8 @@ public:
     // (<prefix>/bin beside <prefix>/share/icons), else iconPath(), written there when missing.
     static QString icon(const QString& executable);
     static QByteArray entry(const QString& executable, const QString& icon, const QStringList& arguments = {});
-    // What the entries carry for this run: --book with the book it opened, unless that is the
-    // user's own book or nothing was chosen.
+    // What the entries carry for this run: --server with the server's connection string, or --book
+    // with the book it opened, unless that is the user's own book or nothing was chosen.
     static QStringList startArguments();
 
     struct Written {

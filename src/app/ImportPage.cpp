@@ -29,7 +29,6 @@ const QVector<InputBox> searchBoxes{
     {"收件单位", "Edit30", "收件单位", 506, 72, 247},
 };
 
-const QString allImported = QStringLiteral("select * from excel");
 
 // The standard message, then why, so the clerk knows what to mend in the file.
 QString withCause(const QString& message, const QString& cause)
@@ -106,7 +105,7 @@ void ImportPage::SpeedButton5Click()
     m_showingAll = true;
     runGuarded(this, m_book.imported, [this] {
         m_book.imported->Close();
-        m_book.imported->setSQL(allImported);
+        m_book.imported->setTable(Table::Imported);
         m_book.imported->Open();
         // 收件单位 (Edit30) keeps its text.
         clearTexts({m_searchBoxes[0], m_searchBoxes[1]});
@@ -135,11 +134,9 @@ void ImportPage::SpeedButton22Click()
 
     // The book that is open, wherever the program was started from.
     Connection& connection = *m_book.connection;
-    const QString databaseFile = connection.fileName();
     connection.Close();   // closes the three lists
     QString message;
     try {
-        connection.setFileName(databaseFile);
         connection.Open();
     } catch (const Error& e) {
         message = withCause(QStringLiteral("连接ACCESS失败！"), e.message());
@@ -150,8 +147,7 @@ void ImportPage::SpeedButton22Click()
             const int added = importWorkbookIntoExcel(connection, path, &unsplitRows, EarlierRows::Replaced);
             connection.Close();
             m_book.imported->Close();
-            connection.setFileName(databaseFile);
-            m_book.imported->setSQL(allImported);
+            m_book.imported->setTable(Table::Imported);
             m_book.imported->Open();
             message = QStringLiteral("批量导入EXCEL成功！\n从“%1”导入 %2 条。")
                           .arg(QDir::toNativeSeparators(QFileInfo(path).absoluteFilePath()), QString::number(added))
@@ -171,13 +167,13 @@ void ImportPage::SpeedButton22Click()
 void ImportPage::reopenLists()
 {
     m_book.senders->Close();
-    m_book.senders->setSearch(QStringLiteral("outr"), QStringLiteral("姓名"), m_rememberedSenderName());
+    m_book.senders->setTable(Table::Senders, Search{QStringLiteral("姓名"), m_rememberedSenderName()});
     m_book.senders->Open();
     m_book.recipients->Close();
-    m_book.recipients->setSQL(QStringLiteral("select * from inr"));
+    m_book.recipients->setTable(Table::Recipients);
     m_book.recipients->Open();
     m_book.imported->Close();
-    m_book.imported->setSQL(allImported);
+    m_book.imported->setTable(Table::Imported);
     m_book.imported->Open();
 }
 
@@ -189,7 +185,7 @@ void ImportPage::SpeedButton23Click()
             continue;
         m_showingAll = false;
         m_book.imported->Close();
-        m_book.imported->setSearch(QStringLiteral("excel"), QString::fromUtf8(searchBoxes[i].column), text);
+        m_book.imported->setTable(Table::Imported, Search{QString::fromUtf8(searchBoxes[i].column), text});
         m_book.imported->Open();
     }
 }
@@ -199,7 +195,7 @@ void ImportPage::SpeedButton24Click()
     m_showingAll = true;
     clearTexts(m_searchBoxes);
     m_book.imported->Close();
-    m_book.imported->setSQL(allImported);
+    m_book.imported->setTable(Table::Imported);
     m_book.imported->Open();
 }
 

@@ -1,4 +1,6 @@
 #include "app/MainUnit.h"
+#include "addressbook/BookCopy.h"
+#include "addressbook/BookWatcher.h"
 #include "addressbook/Connection.h"
 #include "addressbook/DatabaseBackup.h"
 #include "addressbook/List.h"
@@ -98,9 +100,9 @@ TMainForm::TMainForm(QWidget* parent) : QWidget(parent, Qt::Window | Qt::Framele
     m_senders->setObjectName(QStringLiteral("ADOQuery1"));
     m_recipients->setObjectName(QStringLiteral("ADOQuery2"));
     m_imported->setObjectName(QStringLiteral("ADOQuery3"));
-    m_senders->setSQL(QStringLiteral("select * from outr"));
-    m_recipients->setSQL(QStringLiteral("select * from inr"));
-    m_imported->setSQL(QStringLiteral("select * from excel"));
+    m_senders->setTable(Table::Senders);
+    m_recipients->setTable(Table::Recipients);
+    m_imported->setTable(Table::Imported);
     m_senders->Open();
     m_recipients->Open();
     m_imported->Open();
@@ -110,6 +112,7 @@ TMainForm::TMainForm(QWidget* parent) : QWidget(parent, Qt::Window | Qt::Framele
     buildPages();
     buildNavigationBar();
     buildStatusBar();
+    watchSharedBook();
     m_pages->setCurrentWidget(m_recipientPage);
 
     if (const QScreen* screen = QGuiApplication::primaryScreen())
@@ -248,6 +251,30 @@ void TMainForm::buildStatusBar()
         if (entry.width)
             label->setFixedWidth(entry.width);
         status->addWidget(label, entry.width ? 0 : 1);
+    }
+}
+
+void TMainForm::watchSharedBook()
+{
+    if (!m_connection->onServer())
+        return;
+    setWindowTitle(applicationTitle() + QStringLiteral(" - ") + m_connection->bookName());
+    auto* panel = findChild<QLabel*>(QStringLiteral("StatusPanel1"));
+    const QString open = QStringLiteral(" 地址簿：") + m_connection->bookName();
+    panel->setText(open);
+    panel->setToolTip(m_connection->bookName());
+    m_watcher = std::make_unique<BookWatcher>(m_connection->server());
+    // The lists keep what they show (and the clerk's selection) until "刷新".
+    connect(m_watcher.get(), &BookWatcher::changedElsewhere, panel, [panel] {
+        panel->setText(QStringLiteral(" 地址簿已被其他电脑修改，点“刷新”查看"));
+    });
+    for (List* list : {m_senders.get(), m_recipients.get(), m_imported.get()})
+        connect(list, &List::reset, panel, [panel, open] { panel->setText(open); });
+    try {
+        m_watcher->start();
+    } catch (const Error& e) {
+        panel->setText(open + QStringLiteral("（收不到其他电脑的改动通知）"));
+        panel->setToolTip(e.message());
     }
 }
 
@@ -426,13 +453,13 @@ void TMainForm::N1Click()
         return;
     const QString backup = name + QStringLiteral(".bak");
     try {
-        backupDatabase(m_connection->fileName(), backup);
+        backupBook(*m_connection, backup);
     } catch (const Error& e) {
         Dialogs::hint(this, QStringLiteral("数据备份失败，请重新备份！\n") + e.message());
         return;
     }
     Dialogs::hint(this, QStringLiteral("数据备份成功！\n地址簿“%1”已备份到“%2”。")
-                            .arg(QDir::toNativeSeparators(m_connection->fileName()),
+                            .arg(m_connection->bookName(),
                                  QDir::toNativeSeparators(QFileInfo(backup).absoluteFilePath())));
 }
 
@@ -442,7 +469,7 @@ void TMainForm::N2Click()
     if (source.isEmpty())
         return;
     const QString failed = QStringLiteral("数据恢复失败，请重新恢复！\n");
-    const QString book = m_connection->fileName();
+    const QString book = m_connection->onServer() ? m_connection->bookName() : m_connection->fileName();
     // A file that is no sound address book of this program is refused before anything is touched.
     BookRowCounts counts;
     try {
@@ -453,10 +480,14 @@ void TMainForm::N2Click()
     }
     if (!Dialogs::confirm(this, restoreQuestion(book, source, counts)))
         return;
-    m_connection->Close();
     QString kept;
     try {
-        kept = restoreDatabase(source, book);
+        if (m_connection->onServer()) {
+            restoreOntoServer(source, *m_connection);   // one transaction on the server
+        } else {
+            m_connection->Close();
+            kept = restoreDatabase(source, book);
+        }
     } catch (const Error& e) {
         // The book is untouched; the lists reconnect when next opened.
         Dialogs::hint(this, failed + e.message());

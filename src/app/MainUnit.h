@@ -31,6 +31,8 @@ class SenderPage;
 // The question before a restore: the book, the backup and the backup's rows.
 QString restoreQuestion(const QString& book, const QString& backup, const BookRowCounts& counts);
 
+class BookWatcher;
+
 class TMainForm : public QWidget {
     Q_OBJECT
 public:
@@ -99,11 +101,14 @@ private:
     void buildPages();
     void buildStatusBar();
     void FormShow();
+    // On a server's book: which book is open, and other stations' changes as they come.
+    void watchSharedBook();
 
     std::unique_ptr<Connection> m_connection;
     std::unique_ptr<List> m_senders;
     std::unique_ptr<List> m_recipients;
     std::unique_ptr<List> m_imported;
+    std::unique_ptr<BookWatcher> m_watcher;
     // Panel1, which holds the pages and their grids: declared after the lists, so it goes (and
     // the grids that read the lists with it) before them.
     std::unique_ptr<QFrame> m_panel;

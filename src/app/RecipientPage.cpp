@@ -34,7 +34,6 @@ const QVector<InputBox> searchBoxes{
     {"收件单位", "Edit29", "收件单位", 506, 152, 247},
 };
 
-const QString allRecipients = QStringLiteral("select * from inr");
 
 }
 
@@ -146,7 +145,7 @@ void RecipientPage::SpeedButton19Click()
         if (text.isEmpty())
             continue;
         m_recipients->Close();
-        m_recipients->setSearch(QStringLiteral("inr"), QString::fromUtf8(searchBoxes[i].column), text);
+        m_recipients->setTable(Table::Recipients, Search{QString::fromUtf8(searchBoxes[i].column), text});
         m_recipients->Open();
     }
 }
@@ -155,7 +154,7 @@ void RecipientPage::SpeedButton20Click()
 {
     clearTexts(m_searchBoxes);
     m_recipients->Close();
-    m_recipients->setSQL(allRecipients);
+    m_recipients->setTable(Table::Recipients);
     m_recipients->Open();
 }
 

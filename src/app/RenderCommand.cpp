@@ -4,6 +4,7 @@
 #include "addressbook/Connection.h"
 #include "addressbook/List.h"
 #include "addressbook/OpenBook.h"
+#include "addressbook/ServerBackend.h"
 #include "core/ConsoleDialogs.h"
 #include "core/Error.h"
 #include "core/Fonts.h"
@@ -37,6 +38,7 @@ const OptionRow renderOptions[] = {
     {{"shrink"}, nullptr, "放不下的文字缩小字号（最小 9 像素），同打印窗口的“自动缩小字号”"},
     {{"check"}, nullptr, "列出被截断的文字，有则退出状态为 3"},
     {{"book"}, "文件", "读这个地址簿文件"},
+    {{"server"}, "连接串", "读 PostgreSQL 服务器上共用的地址簿（libpq 连接串，密码写在 ~/.pgpass）"},
     {{"pdf"}, "文件", "打印到 PDF 文件"},
     {{"printer"}, "名称", "打印到这台 CUPS 打印机"},
 };
@@ -45,13 +47,14 @@ QString help()
 {
     return QStringLiteral(
                "用法（usage）：corvane render --window dd|edd|pd|ped --template N [--sender-row K]\n"
-               "      [--recipient-row K] [--move-x PX] [--move-y PX] [--shrink] [--check] [--book 文件]\n"
+               "      [--recipient-row K] [--move-x PX] [--move-y PX] [--shrink] [--check]\n"
+               "      [--book 文件 | --server 连接串]\n"
                "      [--pdf 文件 | --printer 名称]\n"
                "用程序自己的排版把窗口模板目录中的第 N 个模板排成快递单：寄件人取 outr 的第 K 行，收件人取\n"
                "inr（dd）或 excel（edd）的第 K 行；pd 和 ped 为 inr 或 excel 的每一行各打一页。\n"
                "地址簿读 --book 给的文件，否则读工作文件夹里的 data.mdb，再否则读用户自己的地址簿\n"
-               "$XDG_DATA_HOME/corvane/data.mdb（没有时新建）。--check 列出被截断的文字（页、栏位、完整内容、\n"
-               "截掉的部分），有则退出状态为 3；不给 --pdf 或 --printer 时只排版，不打印。\n选项：\n")
+               "$XDG_DATA_HOME/corvane/data.mdb（没有时新建）；--server 读 PostgreSQL 服务器上共用的地址簿。\n"
+               "--check 列出被截断的文字（页、栏位、完整内容、截掉的部分），有则退出状态为 3；不给 --pdf 或 --printer 时只排版，不打印。\n选项：\n")
            + CommandLine::optionList(renderOptions);
 }
 
@@ -70,6 +73,7 @@ struct RenderOptions {
     QString pdfFile;
     QString printer;
     QString book;
+    QString server;
     bool check = false;
     bool shrink = false;
 };
@@ -130,6 +134,13 @@ RenderOptions parseArguments(const CommandLine& line)
     options.book = values.value("--book");
     if (values.contains("--book") && options.book.isEmpty())
         throw Error(QStringLiteral("--book needs a file name"));
+    options.server = values.value("--server");
+    if (values.contains("--server")) {
+        if (values.contains("--book"))
+            throw Error(QStringLiteral("give only one of --book FILE and --server CONNINFO"));
+        if (const QString problem = ServerBackend::conninfoProblem(options.server); !problem.isEmpty())
+            throw Error(problem);
+    }
     // --check alone only lays the pages out.
     const int destinations = int(!options.pdfFile.isEmpty()) + int(!options.printer.isEmpty());
     if (destinations > 1 || (destinations == 0 && !options.check))
@@ -137,10 +148,9 @@ RenderOptions parseArguments(const CommandLine& line)
     return options;
 }
 
-QString recipientTable(PrintWindowKind window)
+Table recipientTable(PrintWindowKind window)
 {
-    return window == PrintWindowKind::Dd || window == PrintWindowKind::Pd ? QStringLiteral("inr")
-                                                                          : QStringLiteral("excel");
+    return window == PrintWindowKind::Dd || window == PrintWindowKind::Pd ? Table::Recipients : Table::Imported;
 }
 
 // Stands the list on row `row` (1-based); an empty table stays without a row.
@@ -177,21 +187,27 @@ QString unknownPrinter(const QString& name, const QStringList& installed)
 int render(const RenderOptions& options)
 {
     NoPrintingSystem noPrinters; // the check alone asks no print service
-    const OpenBook::Choice book = OpenBook::prepare(options.book);
-    if (book.created)
-        printError(OpenBook::createdNotice(book.path));
-    Connection connection(book.path);
+    std::unique_ptr<Connection> opened;
+    if (options.server.isEmpty()) {
+        const OpenBook::Choice book = OpenBook::prepare(options.book);
+        if (book.created)
+            printError(OpenBook::createdNotice(book.path));
+        opened = std::make_unique<Connection>(book.path);
+    } else {
+        opened = std::make_unique<Connection>(Connection::Server{options.server});
+    }
+    Connection& connection = *opened;
     connection.Open();
     connection.checkAddressBook();
     // Refused before anything is laid out; the page run checks again when it writes.
     if (!options.pdfFile.isEmpty())
         OutputFile(options.pdfFile).discard();
     List senders(&connection);
-    senders.setSQL(QStringLiteral("select * from outr"));
+    senders.setTable(Table::Senders);
     senders.Open();
     standOnRow(senders, options.senderRow, "sender");
     List recipients(&connection);
-    recipients.setSQL(QStringLiteral("select * from ") + recipientTable(options.window));
+    recipients.setTable(recipientTable(options.window));
     recipients.Open();
     const bool batch = options.window == PrintWindowKind::Pd || options.window == PrintWindowKind::Ped;
     if (!batch)

@@ -125,7 +125,7 @@ void SenderPage::startUp()
 void SenderPage::SpeedButton1Click()
 {
     m_senders->Close();
-    m_senders->setSQL(QStringLiteral("select * from outr"));
+    m_senders->setTable(Table::Senders);
     m_senders->Open();
     const QStringList parts = SenderPageDate::currentParts(*m_senders);
     showDate(parts);

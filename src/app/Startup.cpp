@@ -109,6 +109,11 @@ std::unique_ptr<TMainForm> createMainWindow()
             form = std::make_unique<TMainForm>();
             break;
         } catch (const Error& e) {
+            // A server's book is mended on the server, not here.
+            if (!OpenBook::server().isEmpty()) {
+                Dialogs::showError(nullptr, e.message());
+                return nullptr;
+            }
             if (!offerToMendBook(book, e.message()))
                 return nullptr;
         }
@@ -127,8 +132,17 @@ std::unique_ptr<TMainForm> createMainWindow()
     return form;
 }
 
-int runMainWindow(const QString& bookOption)
+int runMainWindow(const QString& bookOption, const QString& server)
 {
+    if (!server.isEmpty()) {
+        // Many stations share a server's book: no lock keeps a second one out.
+        OpenBook::setServer(server);
+        std::unique_ptr<TMainForm> form = createMainWindow();
+        if (!form)
+            return 1;
+        form->show();
+        return QApplication::exec();
+    }
     OpenBook::Choice book;
     try {
         book = OpenBook::start(bookOption);

@@ -18,6 +18,6 @@ std::unique_ptr<TMainForm> createMainWindow();
 // user's own book with one notice when it is missing; when the program already runs on that book,
 // that window is brought to the front and this start ends; otherwise the main window is made,
 // shown and run. Returns the process exit status.
-int runMainWindow(const QString& bookOption);
+int runMainWindow(const QString& bookOption, const QString& server = QString());
 
 }

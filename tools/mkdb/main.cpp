@@ -1,27 +1,78 @@
 // corvane-mkdb [--demo] FILE: creates an empty address book, or one with demo rows.
+// corvane-mkdb --server CONNINFO [--demo | --from FILE]: creates the book's schema on a PostgreSQL
+// server, empty, with demo rows, or with every row of an existing book file.
+#include "addressbook/BookCopy.h"
 #include "addressbook/Connection.h"
 #include "addressbook/DemoData.h"
+#include "addressbook/ServerBackend.h"
 #include "core/Error.h"
 
 #include <QCoreApplication>
 #include <QFile>
 #include <cstdio>
 
+namespace {
+
+const char* const usage = "usage: corvane-mkdb [--demo] FILE\n"
+                          "       corvane-mkdb --server CONNINFO [--demo | --from FILE]\n";
+
+int makeOnServer(const QString& conninfo, bool demo, const QString& from)
+{
+    if (const QString problem = corvane::ServerBackend::conninfoProblem(conninfo); !problem.isEmpty()) {
+        std::fprintf(stderr, "corvane-mkdb: %s\n", qPrintable(problem));
+        return 2;
+    }
+    if (!from.isEmpty())
+        corvane::checkAddressBookFile(from);   // a bad file is refused before the server is touched
+    corvane::ServerBackend(conninfo).createBook();
+    corvane::Connection server(corvane::Connection::Server{conninfo});
+    if (demo)
+        server.transaction([&] { corvane::addDemoRows(server); });
+    if (!from.isEmpty()) {
+        corvane::Connection file(from);
+        const corvane::BookRowCounts counts = corvane::copyBook(file, server, false);
+        std::printf("copied %lld senders, %lld recipients, %lld imported rows\n", counts.senders,
+                    counts.recipients, counts.imported);
+    }
+    return 0;
+}
+
+}
+
 int main(int argc, char* argv[])
 {
     QCoreApplication app(argc, argv);
     QStringList args = app.arguments().mid(1);
     const bool demo = args.removeAll(QStringLiteral("--demo")) > 0;
-    if (args.size() != 1 || args.first().startsWith(QLatin1Char('-'))) {
-        std::fputs("usage: corvane-mkdb [--demo] FILE\n", stderr);
-        return 2;
-    }
-    const QString file = args.first();
-    if (QFile::exists(file)) {
-        std::fprintf(stderr, "corvane-mkdb: %s already exists; nothing written\n", qPrintable(file));
-        return 1;
+    QString server, from;
+    for (const char* option : {"--server", "--from"}) {
+        const qsizetype at = args.indexOf(QLatin1String(option));
+        if (at < 0)
+            continue;
+        if (at + 1 >= args.size()) {
+            std::fputs(usage, stderr);
+            return 2;
+        }
+        (QLatin1String(option) == QLatin1String("--server") ? server : from) = args.takeAt(at + 1);
+        args.removeAt(at);
     }
     try {
+        if (!server.isEmpty()) {
+            if (!args.isEmpty() || (demo && !from.isEmpty())) {
+                std::fputs(usage, stderr);
+                return 2;
+            }
+            return makeOnServer(server, demo, from);
+        }
+        if (args.size() != 1 || args.first().startsWith(QLatin1Char('-')) || !from.isEmpty()) {
+            std::fputs(usage, stderr);
+            return 2;
+        }
+        const QString file = args.first();
+        if (QFile::exists(file)) {
+            std::fprintf(stderr, "corvane-mkdb: %s already exists; nothing written\n", qPrintable(file));
+            return 1;
+        }
         corvane::Connection::createDatabase(file);
         if (demo) {
             corvane::Connection connection(file);

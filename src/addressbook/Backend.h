@@ -1,0 +1,68 @@
+#pragma once
+#include <QString>
+#include <QStringList>
+#include <QVariant>
+#include <QVector>
+
+#include <functional>
+#include <optional>
+
+namespace corvane {
+
+struct RecordTable;
+
+// Rows as a list holds them: each row's id in its table and every value in one block of text,
+// found through (columns + 1) offsets per row.
+struct RowBlock {
+    QStringList columns;
+    QVector<qint64> ids;
+    QVector<quint32> offsets;
+    QString text;
+};
+
+// Where the book lives: the encrypted file or a PostgreSQL server. Statements use ?1, ?2 … and
+// SQL common to both; what differs (row ids, letter case in LIKE, table layout, transactions) is
+// asked of the backend. Every failure throws corvane::Error with a Chinese message naming the book.
+class Backend {
+public:
+    virtual ~Backend() = default;
+
+    virtual void open() = 0;
+    virtual void close() = 0;
+    virtual bool isOpen() const = 0;
+    virtual bool isServer() const = 0;
+    // The file's path, or host, port and database: for captions and messages.
+    virtual QString bookName() const = 0;
+    virtual QString readOnlyReason() const { return {}; }
+
+    // Runs statements that return no rows; returns the rows the last one changed.
+    virtual int exec(const QString& sql, const QVariantList& params) = 0;
+    virtual QVector<QVariantList> select(const QString& sql, const QVariantList& params) = 0;
+    // Rows of `sql` whose first result column is the row id; the rest are the values, as text.
+    virtual RowBlock readRows(const QString& sql, const QVariantList& params) = 0;
+    // Adds one row (no columns: every column empty) and returns its id.
+    virtual qint64 insert(const QString& table, const QStringList& columns, const QVariantList& values) = 0;
+    // Adds rows while next() fills one; for imports of many rows.
+    virtual int insertMany(const QString& table, const QStringList& columns,
+                           const std::function<bool(QStringList&)>& next) = 0;
+
+    virtual bool inTransaction() = 0;
+    virtual void begin() = 0;              // a transaction that will write
+    virtual void commit() = 0;
+    virtual void rollback() noexcept = 0;
+
+    virtual bool hasTable(const QString& table) = 0;
+    // The table's columns in table order, without the row id.
+    virtual QStringList tableColumns(const QString& table) = 0;
+    virtual void createRecordTable(const RecordTable& table) = 0;
+
+    // The column that numbers rows in the order they were added.
+    virtual QString idColumn() const = 0;
+    // True where the quoted column holds the pattern bound to ?parameter (Connection::containsPattern):
+    // ASCII letters match either case, nothing else is folded.
+    virtual QString likeCondition(const QString& quotedColumn, int parameter) const = 0;
+    // Moves on every commit by any connection; none where it cannot be told or inside a transaction.
+    virtual std::optional<QString> dataVersion() { return std::nullopt; }
+};
+
+}

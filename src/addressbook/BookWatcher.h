@@ -1,0 +1,40 @@
+#pragma once
+#include <QObject>
+#include <QString>
+#include <QTimer>
+
+typedef struct pg_conn PGconn;
+class QSocketNotifier;
+
+namespace corvane {
+
+// Hears on a connection of its own when another station changes the book on the server
+// (LISTEN/NOTIFY): the notice comes as soon as that station commits. This station's own changes
+// are not told. A lost connection is made again every few seconds; after it, the book may have
+// changed unheard, which is told too.
+class BookWatcher : public QObject {
+    Q_OBJECT
+public:
+    explicit BookWatcher(QString conninfo, QObject* parent = nullptr);
+    ~BookWatcher() override;
+
+    // Connects and listens; throws corvane::Error naming the server.
+    void start();
+    bool listening() const { return m_conn != nullptr; }
+
+Q_SIGNALS:
+    // The table another station changed (outr, inr, excel), empty when it cannot be told which.
+    void changedElsewhere(const QString& table);
+
+private:
+    void readNotices();
+    void lost();
+    void retry();
+
+    QString m_conninfo;
+    PGconn* m_conn = nullptr;
+    QSocketNotifier* m_notifier = nullptr;
+    QTimer m_retry;
+};
+
+}

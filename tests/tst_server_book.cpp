@@ -1,0 +1,529 @@
+// The book on either backend: the encrypted file and the PostgreSQL server behave alike, and
+// stations sharing one server see each other's changes and cannot overwrite them unseen.
+#include "addressbook/BookCopy.h"
+#include "addressbook/BookWatcher.h"
+#include "addressbook/Connection.h"
+#include "addressbook/List.h"
+#include "addressbook/DemoData.h"
+#include "addressbook/ServerBackend.h"
+#include "addressbook/SpreadsheetImport.h"
+#include "core/Error.h"
+#include "addressbook/OpenBook.h"
+#include "app/MainUnit.h"
+#include "testsupport/AppTestSupport.h"
+#include "testsupport/ExternalTools.h"
+#include "testsupport/RenderCommandRun.h"
+#include "testsupport/TestBooks.h"
+
+#include <QDir>
+#include <QFile>
+#include <QLabel>
+#include <QProcess>
+#include <QSignalSpy>
+#include <QTemporaryDir>
+#include <QTest>
+#include <libpq-fe.h>
+
+using namespace corvane;
+using namespace corvane::test;
+
+namespace {
+
+void addRecipient(List& list, const QString& name, const QString& mobile = QString())
+{
+    list.Append();
+    list.FieldByName(QStringLiteral("姓名")).setAsString(name);
+    if (!mobile.isEmpty())
+        list.FieldByName(QStringLiteral("手机")).setAsString(mobile);
+    list.Post();
+}
+
+QStringList names(Connection& connection, const std::optional<Search>& search = std::nullopt,
+                  Table table = Table::Recipients)
+{
+    List list(&connection);
+    list.setTable(table, search);
+    list.Open();
+    QStringList values;
+    for (list.First(); !list.Eof(); list.Next())
+        values << list.FieldByName(QStringLiteral("姓名")).AsString();
+    return values;
+}
+
+// What another station does on the server: a connection of its own, its station's name in the
+// session, so its commits are told to every station listening.
+void asOtherStation(const QString& conninfo, const QString& sql)
+{
+    PGconn* conn = PQconnectdb(conninfo.toUtf8().constData());
+    QVERIFY2(PQstatus(conn) == CONNECTION_OK, PQerrorMessage(conn));
+    const QString script = QStringLiteral("SET search_path = corvane; SET corvane.station = 'elsewhere:1'; ") + sql;
+    PGresult* result = PQexec(conn, script.toUtf8().constData());
+    const bool ok = PQresultStatus(result) == PGRES_COMMAND_OK;
+    const QByteArray text = PQerrorMessage(conn);
+    PQclear(result);
+    PQfinish(conn);
+    QVERIFY2(ok, text.constData());
+}
+
+}
+
+class ServerBookTest : public QObject {
+    Q_OBJECT
+private Q_SLOTS:
+    void statementParametersAreNumberedForTheServer();
+    void searchMatchesAsOnTheFile_data();
+    void searchMatchesAsOnTheFile();
+    void rowsKeepTheOrderTheyWereAdded_data() { TestBook::addBackendRows(); }
+    void rowsKeepTheOrderTheyWereAdded();
+    void staleChangesAreRefused_data() { TestBook::addBackendRows(); }
+    void staleChangesAreRefused();
+    void importIsAllOrNothing_data() { TestBook::addBackendRows(); }
+    void importIsAllOrNothing();
+    void recordTablesWork_data() { TestBook::addBackendRows(); }
+    void recordTablesWork();
+    void anotherStationsChangesAreHeard();
+    void importWhileAnotherStationSearches();
+    void faultsNameTheServerAndTheCause();
+    void makingTheBookAgainIsRefused();
+    void aLostServerFailsOneActionAndTheNextReconnects();
+    void renderPrintsTheSameFromEitherBackend();
+    void mkdbMakesCopiesAndRefuses();
+    void backupAndRestoreOnTheServer();
+    void theMainWindowTellsOfOtherStations();
+};
+
+void ServerBookTest::statementParametersAreNumberedForTheServer()
+{
+    QCOMPARE(ServerBackend::numbered(QStringLiteral("SELECT '?1', \"a?2\" FROM t WHERE x = ?1 AND y = ?12")),
+             QStringLiteral("SELECT '?1', \"a?2\" FROM t WHERE x = $1 AND y = $12"));
+    // containsCondition's shape folds ASCII letters on both sides, as the file's LIKE does.
+    const QString folded = ServerBackend::numberedParameters(Connection::containsCondition(QStringLiteral("名"), 3));
+    QVERIFY2(folded.startsWith(QStringLiteral("translate(\"名\", 'ABCDEFGHIJKLMNOPQRSTUVWXYZ'")), qPrintable(folded));
+    QVERIFY2(folded.contains(QStringLiteral("translate($3::text")), qPrintable(folded));
+    QVERIFY2(folded.endsWith(QStringLiteral("ESCAPE '\\'")), qPrintable(folded));
+}
+
+void ServerBookTest::searchMatchesAsOnTheFile_data()
+{
+    QTest::addColumn<QString>("backend");
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<QStringList>("expected");
+    const QList<QPair<const char*, QStringList>> cases{
+        {"abc", {"Abc", "aBC"}},                          // ASCII letters match either case
+        {"äbc", {"äbc"}},                                 // other letters only as typed
+        {"50%", {"50%折"}},                               // '%' typed is a percent sign
+        {"a_b", {"a_b"}},                                 // '_' typed is an underscore
+        {"\\", {"c:\\d"}},                                // and the escape character itself
+        {"张", {"张三", "老张"}},
+        {"", {"Abc", "aBC", "äbc", "Äbc", "50%折", "50折", "a_b", "axb", "c:\\d", "张三", "老张"}},
+    };
+    for (const char* backend : {"file", "server"}) {
+        for (const auto& [text, expected] : cases)
+            QTest::addRow("%s %s", backend, text) << QString::fromLatin1(backend) << QString::fromUtf8(text) << expected;
+    }
+}
+
+void ServerBookTest::searchMatchesAsOnTheFile()
+{
+    QFETCH(QString, backend);
+    QFETCH(QString, text);
+    QFETCH(QStringList, expected);
+    TestBook book(backend);
+    auto connection = book.connect();
+    List list(connection.get());
+    list.setTable(Table::Recipients);
+    list.Open();
+    for (const char* name : {"Abc", "aBC", "äbc", "Äbc", "50%折", "50折", "a_b", "axb", "c:\\d", "张三", "老张"})
+        addRecipient(list, QString::fromUtf8(name));
+    QCOMPARE(names(*connection, Search{QStringLiteral("姓名"), text}), expected);
+}
+
+void ServerBookTest::rowsKeepTheOrderTheyWereAdded()
+{
+    QFETCH(QString, backend);
+    TestBook book(backend);
+    auto station = book.connect();
+    auto other = book.connect();
+    List list(station.get());
+    list.setTable(Table::Recipients);
+    list.Open();
+    for (const char* name : {"一", "二", "三", "四", "五"})
+        addRecipient(list, QString::fromUtf8(name));
+    // Another program deletes two and adds one; this one changes the first row, which a server
+    // stores anew elsewhere: none of it may move a row.
+    other->ExecSQL(QStringLiteral("DELETE FROM inr WHERE 姓名 IN ('二', '四')"));
+    other->ExecSQL(QStringLiteral("INSERT INTO inr (姓名) VALUES ('六')"));
+    list.Open();
+    list.setRecNo(0);
+    list.Edit();
+    list.FieldByName(QStringLiteral("手机")).setAsString(QStringLiteral("13900000000"));
+    list.Post();
+    QCOMPARE(names(*other), (QStringList{"一", "三", "五", "六"}));
+    QCOMPARE(list.Fields(), Connection::recipientColumns());
+}
+
+void ServerBookTest::staleChangesAreRefused()
+{
+    QFETCH(QString, backend);
+    TestBook book(backend);
+    auto stationA = book.connect();
+    auto stationB = book.connect();
+    List a(stationA.get()), b(stationB.get());
+    a.setTable(Table::Recipients);
+    a.Open();
+    for (const char* name : {"甲", "乙", "丙"})
+        addRecipient(a, QString::fromUtf8(name));
+    b.setTable(Table::Recipients);
+    b.Open();
+    QCOMPARE(b.RecordCount(), 3);
+
+    // A deletes what B shows: B's change is refused and writes nothing.
+    a.setRecNo(0);
+    a.Delete();
+    b.setRecNo(0);
+    b.Edit();
+    b.FieldByName(QStringLiteral("姓名")).setAsString(QStringLiteral("改过的甲"));
+    QVERIFY_THROWS_EXCEPTION(StaleRowError, b.Post());
+    QCOMPARE(names(*stationA), (QStringList{"乙", "丙"}));
+    QCOMPARE(b.RecordCount(), 2);   // read again
+
+    // A changes one of two rows B deletes together: neither goes.
+    a.setRecNo(1);
+    a.Edit();
+    a.FieldByName(QStringLiteral("手机")).setAsString(QStringLiteral("13800000000"));
+    a.Post();
+    QVERIFY_THROWS_EXCEPTION(StaleRowError, b.deleteRows({0, 1}));
+    QCOMPARE(names(*stationA), (QStringList{"乙", "丙"}));
+}
+
+void ServerBookTest::importIsAllOrNothing()
+{
+    QFETCH(QString, backend);
+    TestBook book(backend);
+    auto connection = book.connect();
+    QTemporaryDir folder;
+    const QString csv = folder.filePath(QStringLiteral("收件人.csv"));
+    QFile file(csv);
+    QVERIFY(file.open(QIODevice::WriteOnly));
+    file.write(Connection::recipientColumns().join(QLatin1Char(',')).toUtf8() + "\n");
+    // Text with the characters a bulk load must carry through untouched.
+    file.write(QStringLiteral("王一,杭州,\"青禾\tA\\B\",310012,\"文三路1号\",13900000001,,茶,1,\n").toUtf8());
+    file.write(QStringLiteral("王二,北京,,100080,中关村,13900000002,,书,2,备注\n").toUtf8());
+    file.write(QStringLiteral("王三,上海,,200120,世纪大道,13900000003,,衣,3,\n").toUtf8());
+    file.close();
+    QCOMPARE(importWorkbookIntoExcel(*connection, csv), 3);
+    QCOMPARE(names(*connection, std::nullopt, Table::Imported), (QStringList{"王一", "王二", "王三"}));
+    List imported(connection.get());
+    imported.setTable(Table::Imported);
+    imported.Open();
+    QCOMPARE(imported.FieldByName(QStringLiteral("收件单位")).AsString(), QStringLiteral("青禾\tA\\B"));
+
+    // A failure after some rows were sent leaves the table as it was.
+    int sent = 0;
+    QVERIFY_THROWS_EXCEPTION(Error, connection->transaction([&] {
+        connection->ExecSQL(QStringLiteral("DELETE FROM excel"));
+        connection->insertMany(QStringLiteral("excel"), {QStringLiteral("姓名")}, [&](QStringList& row) {
+            if (++sent > 2)
+                throw Error(QStringLiteral("第 3 行读不出来"));
+            row = QStringList{QStringLiteral("半途")};
+            return true;
+        });
+    }));
+    QCOMPARE(names(*connection, std::nullopt, Table::Imported), (QStringList{"王一", "王二", "王三"}));
+}
+
+void ServerBookTest::recordTablesWork()
+{
+    QFETCH(QString, backend);
+    TestBook book(backend);
+    auto connection = book.connect();
+    const RecordTable log{QStringLiteral("print_log"),
+                          {{QStringLiteral("text"), ColumnType::Text},
+                           {QStringLiteral("copies"), ColumnType::Integer},
+                           {QStringLiteral("page"), ColumnType::Blob}},
+                          {{QStringLiteral("copies")}}};
+    QVERIFY(!connection->hasTable(log.name));
+    connection->ensureTable(log);
+    connection->ensureTable(log);   // a second time finds it
+    QVERIFY(connection->hasTable(log.name));
+    const QByteArray blob("\0\x01\xff\\x", 5);
+    const qint64 first = connection->insert(log.name, {"text", "copies", "page"}, {QStringLiteral("Abc 50%"), 2, blob});
+    const qint64 second = connection->insert(log.name, {"text", "copies"}, {QStringLiteral("abc 50折"), 5});
+    QVERIFY(second > first);
+    QVERIFY_THROWS_EXCEPTION(Error, connection->transaction([&] {
+        connection->insert(log.name, {"text"}, {QStringLiteral("rolled back")});
+        throw Error(QStringLiteral("stop"));
+    }));
+    const auto rows = connection->select(
+        QStringLiteral("SELECT id, text, copies, page FROM print_log WHERE %1 ORDER BY id")
+            .arg(Connection::containsCondition(QStringLiteral("text"), 1)),
+        {Connection::containsPattern(QStringLiteral("ABC 50%"))});
+    QCOMPARE(rows.size(), 1);
+    QCOMPARE(rows[0][0].toLongLong(), first);
+    QCOMPARE(rows[0][1].toString(), QStringLiteral("Abc 50%"));
+    QCOMPARE(rows[0][2].toLongLong(), 2);
+    QCOMPARE(rows[0][3].toByteArray(), blob);
+    QCOMPARE(connection->select(QStringLiteral("SELECT count(*) FROM print_log"))[0][0].toLongLong(), 2);
+}
+
+void ServerBookTest::anotherStationsChangesAreHeard()
+{
+    TestBook book(QStringLiteral("server"));
+    auto connection = book.connect();
+    BookWatcher watcher(book.conninfo());
+    watcher.start();
+    QSignalSpy heard(&watcher, &BookWatcher::changedElsewhere);
+    List list(connection.get());
+    list.setTable(Table::Recipients);
+    list.Open();
+    addRecipient(list, QStringLiteral("本站加的"));   // this station's own change is not told
+    asOtherStation(book.conninfo(), QStringLiteral("INSERT INTO inr (姓名) VALUES ('别的电脑加的')"));
+    QVERIFY(heard.wait(2000));
+    QCOMPARE(heard.size(), 1);
+    QCOMPARE(heard[0][0].toString(), QStringLiteral("inr"));
+    QCOMPARE(list.RecordCount(), 1);   // the list keeps what it shows until it is read again
+    list.Open();
+    QCOMPARE(names(*connection), (QStringList{"本站加的", "别的电脑加的"}));
+}
+
+void ServerBookTest::importWhileAnotherStationSearches()
+{
+    TestBook book(QStringLiteral("server"));
+    auto importing = book.connect();
+    auto searching = book.connect();
+    int sent = 0;
+    QStringList seenDuring;
+    importing->transaction([&] {
+        importing->insertMany(QStringLiteral("excel"), {QStringLiteral("姓名"), QStringLiteral("手机")},
+                              [&](QStringList& row) {
+                                  if (sent == 500)   // half-way: the other station sees none of it yet
+                                      seenDuring = names(*searching, Search{QStringLiteral("手机"), "139"}, Table::Imported);
+                                  if (sent == 1000)
+                                      return false;
+                                  row = QStringList{QStringLiteral("人%1").arg(sent), QStringLiteral("1390000%1").arg(sent, 4, 10, QLatin1Char('0'))};
+                                  ++sent;
+                                  return true;
+                              });
+        seenDuring += names(*searching, std::nullopt, Table::Imported);
+    });
+    QCOMPARE(seenDuring, QStringList());
+    const QStringList after = names(*searching, Search{QStringLiteral("手机"), "1390000099"}, Table::Imported);
+    QCOMPARE(after, (QStringList{"人990", "人991", "人992", "人993", "人994", "人995", "人996", "人997", "人998", "人999"}));
+}
+
+void ServerBookTest::faultsNameTheServerAndTheCause()
+{
+    const QList<QPair<QString, QStringList>> faults{
+        {QStringLiteral("host=/nonexistent/corvane port=5999 dbname=shop user=clerk connect_timeout=3"),
+         {"/nonexistent/corvane", "5999", "shop", "服务器没有运行，或者网络不通", "No such file"}},
+        {testServer() + QStringLiteral(" dbname=no_such_book"),
+         {"no_such_book", "服务器上没有这个数据库", "does not exist"}},
+    };
+    for (const auto& [conninfo, expected] : faults) {
+        Connection connection(Connection::Server{conninfo});
+        try {
+            connection.Open();
+            QFAIL(qPrintable(conninfo + QStringLiteral(" opened")));
+        } catch (const Error& e) {
+            for (const QString& part : expected)
+                QVERIFY2(e.message().contains(part), qPrintable(e.message()));
+        }
+        QVERIFY(!connection.Connected());
+    }
+    // A database without the book, and a book of another version.
+    Connection bare(Connection::Server{testServer()});
+    try {
+        bare.checkAddressBook();
+        QFAIL("a database without the book passed");
+    } catch (const Error& e) {
+        QVERIFY2(e.message().contains(QStringLiteral("corvane-mkdb --server")), qPrintable(e.message()));
+        QVERIFY2(e.message().contains(QStringLiteral("数据库 postgres")), qPrintable(e.message()));
+    }
+    TestBook book(QStringLiteral("server"));
+    auto connection = book.connect();
+    connection->checkAddressBook();
+    connection->ExecSQL(QStringLiteral("UPDATE schema_version SET version = 0"));
+    try {
+        connection->checkAddressBook();
+        QFAIL("a book of another version passed");
+    } catch (const Error& e) {
+        QVERIFY2(e.message().contains(QStringLiteral("第 0 版")), qPrintable(e.message()));
+    }
+}
+
+void ServerBookTest::makingTheBookAgainIsRefused()
+{
+    TestBook book(QStringLiteral("server"));
+    auto connection = book.connect();
+    connection->ExecSQL(QStringLiteral("INSERT INTO outr (姓名) VALUES ('王立新')"));
+    ServerBackend again(book.conninfo());
+    try {
+        again.createBook();
+        QFAIL("the book was made twice");
+    } catch (const Error& e) {
+        QVERIFY2(e.message().contains(QStringLiteral("已经有本程序的地址簿")), qPrintable(e.message()));
+    }
+    QCOMPARE(names(*connection, std::nullopt, Table::Senders), QStringList{"王立新"});
+}
+
+void ServerBookTest::aLostServerFailsOneActionAndTheNextReconnects()
+{
+    OwnTestServer server;
+    TestBook book(QStringLiteral("server"), server.conninfo());
+    auto connection = book.connect();
+    List list(connection.get());
+    list.setTable(Table::Recipients);
+    list.Open();
+    addRecipient(list, QStringLiteral("停机前"));
+    server.stop();
+    QString message;
+    try {
+        addRecipient(list, QStringLiteral("停机时"));
+    } catch (const Error& e) {
+        message = e.message();
+    }
+    list.Cancel();
+    // 刷新 while the server is away fails too, and the list keeps what it showed.
+    QVERIFY_THROWS_EXCEPTION(Error, list.Open());
+    QCOMPARE(list.RecordCount(), 1);
+    server.start();
+    QVERIFY2(message.contains(QStringLiteral("数据库 ") + book.conninfo().section(QStringLiteral("dbname="), -1)),
+             qPrintable(message));
+    QCOMPARE(list.RecordCount(), 1);   // what the station showed stays shown
+    addRecipient(list, QStringLiteral("重启后"));
+    QCOMPARE(names(*connection), (QStringList{"停机前", "重启后"}));
+}
+
+void ServerBookTest::renderPrintsTheSameFromEitherBackend()
+{
+    QTemporaryDir folder;
+    QStringList texts;
+    for (const QString backend : {"file", "server"}) {
+        TestBook book(backend);
+        auto connection = book.connect();
+        addDemoRows(*connection);
+        const QString pdf = folder.filePath(backend + QStringLiteral(".pdf"));
+        QStringList args{"--window", "pd", "--template", "1", "--pdf", pdf};
+        args << (book.onServer() ? QStringList{"--server", book.conninfo()} : QStringList{"--book", book.file()});
+        const RenderRun run = runRenderInProcess(args);
+        QVERIFY2(run.status == 0, qPrintable(run.errors));
+        texts << toolOutput(QStringLiteral("pdftotext"), {pdf, QStringLiteral("-")});
+    }
+    QVERIFY(texts[0].contains(QStringLiteral("张伟")));
+    QCOMPARE(texts[1], texts[0]);
+
+    const RenderRun unreachable = runRenderInProcess(
+        {"--window", "dd", "--template", "1", "--check", "--server", "host=/nonexistent/corvane port=5999 dbname=shop"});
+    QCOMPARE(unreachable.status, 1);
+    QVERIFY2(unreachable.errors.contains(QStringLiteral("服务器 /nonexistent/corvane（端口 5999）上的数据库 shop")),
+             qPrintable(unreachable.errors));
+}
+
+void ServerBookTest::mkdbMakesCopiesAndRefuses()
+{
+    const QString mkdb = QCoreApplication::applicationDirPath() + QStringLiteral("/../corvane-mkdb");
+    auto run = [&](const QStringList& args, QString* errors = nullptr) {
+        QProcess process;
+        process.start(mkdb, args);
+        [&] { QVERIFY(process.waitForFinished(120000)); }();
+        if (errors)
+            *errors = QString::fromUtf8(process.readAllStandardError());
+        return process.exitCode();
+    };
+    TestBook source(QStringLiteral("file"));
+    {
+        auto file = source.connect();
+        addDemoRows(*file);
+        file->ExecSQL(QStringLiteral("DELETE FROM inr WHERE 姓名 = '李娜'"));   // a gap in the rowids
+        file->ExecSQL(QStringLiteral("INSERT INTO excel (姓名) VALUES ('导入的')"));
+    }
+    TestBook copy(QStringLiteral("bare server"));
+    QCOMPARE(run({"--server", copy.conninfo(), "--from", source.file()}), 0);
+    auto file = source.connect();
+    auto server = copy.connect();
+    server->checkAddressBook();
+    for (const Table table : allTables()) {
+        List from(file.get()), to(server.get());
+        from.setTable(table);
+        to.setTable(table);
+        from.Open();
+        to.Open();
+        QCOMPARE(to.RecordCount(), from.RecordCount());
+        for (int row = 0; row < from.RecordCount(); ++row) {
+            for (int column = 0; column < from.Fields().size(); ++column)
+                QCOMPARE(to.value(row, column), from.value(row, column));
+        }
+    }
+    QString errors;
+    QCOMPARE(run({"--server", copy.conninfo(), "--demo"}, &errors), 1);
+    QVERIFY2(errors.contains(QStringLiteral("已经有本程序的地址簿")), qPrintable(errors));
+    QCOMPARE(names(*server).size(), 5);   // nothing changed
+
+    TestBook demo(QStringLiteral("bare server"));
+    QCOMPARE(run({"--server", demo.conninfo(), "--demo"}), 0);
+    auto demoBook = demo.connect();
+    QCOMPARE(names(*demoBook).size(), 6);
+    QCOMPARE(run({"--server", demo.conninfo() + QStringLiteral(" password=x")}, &errors), 2);
+    QVERIFY2(errors.contains(QStringLiteral("不要写密码")), qPrintable(errors));
+}
+
+void ServerBookTest::backupAndRestoreOnTheServer()
+{
+    TestBook book(QStringLiteral("server"));
+    auto server = book.connect();
+    addDemoRows(*server);
+    const QStringList before = names(*server);
+    QTemporaryDir folder;
+    const QString backup = folder.filePath(QStringLiteral("店.bak"));
+    backupBook(*server, backup);
+    // The backup is an encrypted book like any other.
+    const BookRowCounts counts = checkAddressBookFile(backup);
+    QCOMPARE(counts.senders, 3);
+    QCOMPARE(counts.recipients, 6);
+    Connection file(backup);
+    QCOMPARE(names(file), before);
+    file.Close();
+    QCOMPARE(QDir(folder.path()).entryList(QDir::Files), QStringList{"店.bak"});   // no temporary left
+
+    server->ExecSQL(QStringLiteral("DELETE FROM inr WHERE 姓名 IN ('张伟', '赵磊')"));
+    server->ExecSQL(QStringLiteral("INSERT INTO inr (姓名) VALUES ('备份后加的')"));
+    // A file that is no book is refused and the server keeps what it has.
+    const QString broken = folder.filePath(QStringLiteral("坏.bak"));
+    QFile bad(broken);
+    QVERIFY(bad.open(QIODevice::WriteOnly));
+    bad.write(QByteArray(4096, 'x'));
+    bad.close();
+    QVERIFY_THROWS_EXCEPTION(Error, restoreOntoServer(broken, *server));
+    QCOMPARE(names(*server).size(), 5);
+    restoreOntoServer(backup, *server);
+    QCOMPARE(names(*server), before);
+}
+
+void ServerBookTest::theMainWindowTellsOfOtherStations()
+{
+    TestBook book(QStringLiteral("server"));
+    addDemoRows(*book.connect());
+    OpenBook::reset();
+    OpenBook::setServer(book.conninfo());
+    MainWindowFixture window;
+    const QString database = book.conninfo().section(QStringLiteral("dbname="), -1);
+    QVERIFY2(window.form().windowTitle().contains(database), qPrintable(window.form().windowTitle()));
+    auto* status = window.find<QLabel>(QStringLiteral("StatusPanel1"));
+    QVERIFY2(status->text().contains(QStringLiteral("数据库 ") + database), qPrintable(status->text()));
+    List* recipients = window.form().ADOQuery2();
+    QCOMPARE(recipients->RecordCount(), 6);
+    window.clickRow(QStringLiteral("DBGridEh2"), 2);
+    const int current = recipients->RecNo();
+
+    asOtherStation(book.conninfo(), QStringLiteral("INSERT INTO inr (姓名) VALUES ('别的电脑加的')"));
+    QTRY_VERIFY_WITH_TIMEOUT(status->text().contains(QStringLiteral("已被其他电脑修改")), 2000);
+    QCOMPARE(recipients->RecordCount(), 6);   // nothing moves under the clerk until 刷新
+    QCOMPARE(recipients->RecNo(), current);
+    window.click(QStringLiteral("SpeedButton20"));
+    QCOMPARE(recipients->RecordCount(), 7);
+    QVERIFY2(!status->text().contains(QStringLiteral("已被其他电脑修改")), qPrintable(status->text()));
+    OpenBook::reset();
+}
+
+QTEST_MAIN(ServerBookTest)
+#include "tst_server_book.moc"
