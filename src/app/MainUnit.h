@@ -87,6 +87,7 @@ public Q_SLOTS:
     void N3Click();      // "使用帮助", also F1
     void N5Click();      // "常见问题"
     void N6Click();      // "软件网站"
+    void showPrintLog(); // "打印记录"
 
 protected:
     void showEvent(QShowEvent* event) override;
@@ -97,6 +98,7 @@ private:
     void buildNavigationBar();
     void buildPages();
     void buildStatusBar();
+    void addPrintLogAndSender(QWidget* bar);
     void FormShow();
 
     std::unique_ptr<Connection> m_connection;
@@ -105,6 +107,7 @@ private:
     std::unique_ptr<List> m_imported;
 
     QWidget* m_navigationBar = nullptr;
+    QLabel* m_currentSender = nullptr;   // "当前寄件人：…"
     QVector<QToolButton*> m_navigationButtons;
     QTabWidget* m_pages = nullptr;
     SenderPage* m_senderPage = nullptr;

@@ -8,6 +8,8 @@
 #include "output/TPageRun.h"
 #include "output/TemplateReportPage.h"
 #include "printwindows/BatchQuery.h"
+#include "printwindows/CalibrationControls.h"
+#include "printwindows/PrintLogRecorder.h"
 #include "printwindows/DdUnit.h"
 #include "printwindows/EddUnit.h"
 #include "printwindows/FontDialog.h"
@@ -253,15 +255,22 @@ void PrintWindow::buildToolBar()
         const int left = m_traits.closeButtonX + 73 + 8;
         m_summary = new QLabel(panel);
         m_summary->setObjectName(QStringLiteral("BatchSummary"));
-        m_summary->setGeometry(left, 6, 432 - left - 8, 46);
+        m_summary->setGeometry(left, 2, 432 - left - 8, 30);
         m_summary->setWordWrap(true);
         m_summary->setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
-        QFont font = songTi(14);
+        QFont font = songTi(13);
         font.setBold(true);
         m_summary->setFont(font);
         m_summary->setStyleSheet(QStringLiteral("QLabel { color: #9c1c1c; }"));
         refreshRows();
     }
+    // Saved defaults, the current sender and the alignment sheet, in the room left free.
+    m_calibration = new CalibrationControls(m_model, bookConnection(), panel, !m_batch, this);
+}
+
+Connection* PrintWindow::bookConnection() const
+{
+    return m_model.senders() ? m_model.senders()->connection() : nullptr;
 }
 
 void PrintWindow::buildPages()
@@ -441,6 +450,8 @@ TemplateReportPage& PrintWindow::reportPage(int templateNumber)
         });
         connect(page.get(), &ReportPage::printStarted, this,
                 [this](TPageRun*, QWidget* progress) { adoptWindow(progress); });
+        if (Connection* book = bookConnection())
+            new PrintLogRecorder(*page, *book, kind(), page.get());
     }
     return *page;
 }
