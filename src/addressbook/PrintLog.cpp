@@ -144,6 +144,8 @@ QList<PrintLogEntry> PrintLog::search(const PrintLogQuery& query)
         conditions << QStringLiteral("printed_at >= ") + parameter(query.from.toMSecsSinceEpoch());
     if (query.to.isValid())
         conditions << QStringLiteral("printed_at < ") + parameter(query.to.toMSecsSinceEpoch());
+    if (query.beforeId > 0)
+        conditions << QStringLiteral("id < ") + parameter(query.beforeId);
     return read(conditions.join(QStringLiteral(" AND ")), params,
                 QStringLiteral(" ORDER BY id DESC LIMIT %1").arg(qMax(1, query.limit)));
 }

@@ -47,6 +47,7 @@ struct PrintLogQuery {
     QDateTime from;          // inclusive; invalid: no bound
     QDateTime to;            // exclusive; invalid: no bound
     int limit = 1000;
+    qint64 beforeId = 0;     // only entries older than this one; 0: from the newest
 };
 
 // The print log the book keeps: every sheet sent to a printer, newest first when read.

@@ -13,6 +13,8 @@
 #include "output/QtPrintingSystem.h"
 #include "output/TPageRun.h"
 #include "output/TemplateReportPage.h"
+#include "printwindows/PrintLogRecorder.h"
+#include "printwindows/SavedCalibration.h"
 #include "templates/Catalogue.h"
 
 #include <QDir>
@@ -38,7 +40,8 @@ const char* const usage =
     "for its box in smaller type (down to 9 px) instead of cutting it, as the print windows'\n"
     "自动缩小字号 does. --check lists the texts that are cut (page, field, whole value, the part left\n"
     "out) and exits with status 3 when there are any; without --pdf or --printer it only lays the\n"
-    "pages out.\n";
+    "pages out. The window's defaults saved with 保存位置 in the book apply first (--move-x and\n"
+    "--move-y add to them); a print to --printer is written to the book's print log.\n";
 
 void printError(const QString& message)
 {
@@ -201,10 +204,14 @@ int render(const RenderOptions& options)
     if (!batch)
         standOnRow(recipients, options.recipientRow, "recipient");
 
+    // Laid out as the window would print: its saved defaults first, the moves given on top.
     Catalogue catalogue(options.window);
+    const std::optional<Calibration> saved = savedCalibration(connection, options.window);
+    if (saved)
+        applyCalibration(catalogue, *saved);
     if (options.moveX != 0 || options.moveY != 0)
         catalogue.moveAll(options.moveX, options.moveY);
-    catalogue.setShrinkToFit(options.shrink);
+    catalogue.setShrinkToFit(options.shrink || (saved && saved->shrinkToFit));
     TemplateReportPage page(catalogue.waybillTemplate(options.templateNumber),
                             SlotRows{currentRowReader(senders), currentRowReader(recipients)});
     ListDataSet rows(&recipients);
@@ -244,6 +251,10 @@ int render(const RenderOptions& options)
         page.PrinterSettings.PrinterIndex = index;
     }
     page.setPrintingSystem(system.get());
+    // A print is logged; a PDF file is not a print.
+    std::optional<PrintLogRecorder> log;
+    if (options.pdfFile.isEmpty())
+        log.emplace(page, connection, options.window);
 
     int sheets = 0;
     QList<TPageRun::CutText> cuts;

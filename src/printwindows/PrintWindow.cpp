@@ -10,6 +10,7 @@
 #include "printwindows/BatchQuery.h"
 #include "printwindows/CalibrationControls.h"
 #include "printwindows/PrintLogRecorder.h"
+#include "printwindows/PrintedBefore.h"
 #include "printwindows/DdUnit.h"
 #include "printwindows/EddUnit.h"
 #include "printwindows/FontDialog.h"
@@ -264,7 +265,7 @@ void PrintWindow::buildToolBar()
         m_summary->setStyleSheet(QStringLiteral("QLabel { color: #9c1c1c; }"));
         refreshRows();
     }
-    // Saved defaults, the current sender and the alignment sheet, in the room left free.
+    // Saved defaults and the current sender, in the room left free.
     m_calibration = new CalibrationControls(m_model, bookConnection(), panel, !m_batch, this);
 }
 
@@ -644,6 +645,8 @@ void PrintWindow::SpeedButton3Click()
         if (!m_sheets[n - 1]->isVisible())
             continue;
         TemplateReportPage& page = reportPage(n);
+        if (m_batch)
+            tellPrintedWithinDay(n);
         runGuarded([&page] { page.Preview(); });
         if (m_refreshAfterRun)
             refreshRows();
@@ -653,6 +656,21 @@ void PrintWindow::SpeedButton3Click()
         m_closeAfterPreview = false;
         close();
     }
+}
+
+void PrintWindow::tellPrintedWithinDay(int templateNumber)
+{
+    Connection* book = bookConnection();
+    if (!book)
+        return;
+    QString notice;
+    runGuarded([&] {
+        notice = printedWithinDayNotice(printedWithinDay(*book, templateNumber, *m_batch->ADOQuery1(),
+                                                         QDateTime::currentDateTimeUtc()));
+    });
+    // Told, never refused: the clerk may mean to print them again.
+    if (!notice.isEmpty())
+        Dialogs::hint(this, notice, MessageIcon::Information);
 }
 
 void PrintWindow::SpeedButton4Click()

@@ -88,6 +88,7 @@ protected:
 private:
     void buildToolBar();
     void buildPages();
+    void tellPrintedWithinDay(int templateNumber);   // before a batch preview
     void ensurePage(int templateNumber);
     void takeModel();            // built pages follow the model's positions and type
     void refreshRows();          // view boxes and summary follow the rows
