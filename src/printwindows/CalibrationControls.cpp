@@ -61,18 +61,18 @@ CalibrationControls::CalibrationControls(PrintWindowModel& model, Connection* bo
     connect(m_save, &QToolButton::clicked, this, &CalibrationControls::save);
     connect(m_restore, &QToolButton::clicked, this, &CalibrationControls::restore);
 
-    if (auto* group = toolBar->findChild<QGroupBox*>(QStringLiteral("GroupBox1"))) {
-        m_moves = new QLabel(group);
-        m_moves->setObjectName(QStringLiteral("MoveTotal"));
-        m_moves->setFont(smallSongTi(12));
-        m_moves->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
-        m_moves->setGeometry(110, 1, 318, 15);
-        const QString hint = pixelsPerMillimetreHint();
+    // Over 调整打印位置, in the strip of the tool bar above the group.
+    m_moves = new QLabel(toolBar);
+    m_moves->setObjectName(QStringLiteral("MoveTotal"));
+    m_moves->setFont(smallSongTi(12));
+    m_moves->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+    m_moves->setGeometry(436, 1, 431, 15);
+    const QString hint = pixelsPerMillimetreHint();
+    m_moves->setToolTip(hint);
+    if (auto* group = toolBar->findChild<QGroupBox*>(QStringLiteral("GroupBox1")))
         for (const char* name : {"Edit1", "Edit2"})
             if (auto* edit = group->findChild<QLineEdit*>(QLatin1String(name)))
                 edit->setToolTip(hint);
-        m_moves->setToolTip(hint);
-    }
     if (showSender) {
         m_sender = new QLabel(toolBar);
         m_sender->setObjectName(QStringLiteral("CurrentSender"));
