@@ -56,6 +56,9 @@ CalibrationControls::CalibrationControls(PrintWindowModel& model, Connection* bo
     m_save->setToolTip(QStringLiteral("把现在的位置和字体存为这个窗口的默认值，以后每次启动都用它（Ctrl+S）"));
     m_restore = smallButton(toolBar, "RestoreCalibration", QStringLiteral("恢复默认"), QRect(freeLeft + 62, buttonTop, 60, 20));
     m_restore->setToolTip(QStringLiteral("删除存下的位置和字体，回到模板原来的位置和字体"));
+    m_alignment = smallButton(toolBar, "AlignmentSheet", QStringLiteral("打印校准页"), QRect(freeLeft + 124, buttonTop, 68, 20));
+    m_alignment->setToolTip(QStringLiteral("每个打印框画成细框并标上名称，上边和左边有毫米刻度，按现在的移动量打印；"
+                                           "放在快递单上就能量出每一栏偏了几毫米"));
     for (QToolButton* button : {m_save, m_restore})
         button->setEnabled(m_book != nullptr);
     connect(m_save, &QToolButton::clicked, this, &CalibrationControls::save);

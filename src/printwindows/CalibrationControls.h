@@ -16,7 +16,7 @@ class PrintWindowModel;
 
 // What a print window's tool bar adds in its free space, beside the documented controls: the
 // current sender (single-print windows; the batch windows' summary tells it), 保存位置 (Ctrl+S)
-// and 恢复默认 for the window's saved defaults in the book, and the total move in
+// and 恢复默认 for the window's saved defaults in the book, 打印校准页, and the total move in
 // pixels and millimetres above the move boxes. Takes the saved defaults when it is made.
 class CalibrationControls : public QObject {
     Q_OBJECT
@@ -27,6 +27,7 @@ public:
 
     QToolButton* saveButton() const { return m_save; }
     QToolButton* restoreButton() const { return m_restore; }
+    QToolButton* alignmentButton() const { return m_alignment; }
     QLabel* moveLabel() const { return m_moves; }
     QLabel* senderLabel() const { return m_sender; }
 
@@ -42,6 +43,7 @@ private:
     QPointer<Connection> m_book;
     QToolButton* m_save = nullptr;
     QToolButton* m_restore = nullptr;
+    QToolButton* m_alignment = nullptr;
     QLabel* m_moves = nullptr;
     QLabel* m_sender = nullptr;
     QCheckBox* m_shrink = nullptr;

@@ -7,6 +7,7 @@
 #include "outputwindows/TQRStandardPreview.h"
 #include "output/TPageRun.h"
 #include "output/TemplateReportPage.h"
+#include "printwindows/AlignmentSheet.h"
 #include "printwindows/BatchQuery.h"
 #include "printwindows/CalibrationControls.h"
 #include "printwindows/PrintLogRecorder.h"
@@ -265,8 +266,9 @@ void PrintWindow::buildToolBar()
         m_summary->setStyleSheet(QStringLiteral("QLabel { color: #9c1c1c; }"));
         refreshRows();
     }
-    // Saved defaults and the current sender, in the room left free.
+    // Saved defaults, the current sender and the alignment sheet, in the room left free.
     m_calibration = new CalibrationControls(m_model, bookConnection(), panel, !m_batch, this);
+    connect(m_calibration->alignmentButton(), &QToolButton::clicked, this, &PrintWindow::printAlignmentSheet);
 }
 
 Connection* PrintWindow::bookConnection() const
@@ -671,6 +673,17 @@ void PrintWindow::tellPrintedWithinDay(int templateNumber)
     // Told, never refused: the clerk may mean to print them again.
     if (!notice.isEmpty())
         Dialogs::hint(this, notice, MessageIcon::Information);
+}
+
+void PrintWindow::printAlignmentSheet()
+{
+    if (runInProgress() || (m_preview && m_preview->isVisible()))
+        return;
+    AlignmentSheetPage sheet(m_model.catalogue().waybillTemplate(shownTemplate()));
+    // The preview belongs to this modal window, as the waybill's own does.
+    connect(&sheet, &ReportPage::previewOpened, this, [this](TQRStandardPreview* preview) { adoptWindow(preview); });
+    connect(&sheet, &ReportPage::printStarted, this, [this](TPageRun*, QWidget* progress) { adoptWindow(progress); });
+    runGuarded([&sheet] { sheet.Preview(); });
 }
 
 void PrintWindow::SpeedButton4Click()

@@ -74,6 +74,7 @@ public Q_SLOTS:
     void SpeedButton5Click();   // 上下移动 确定
     void SpeedButton6Click();   // 左右移动 确定
     void FormActivate();        // batch windows: re-run the query
+    void printAlignmentSheet(); // 打印校准页: through the preview
 
 Q_SIGNALS:
     // A template page's widgets were made (the first time it was shown).
