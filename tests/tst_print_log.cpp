@@ -4,7 +4,9 @@
 #include "testsupport/AppTestSupport.h"
 #include "testsupport/CupsPdfQueue.h"
 #include "testsupport/PrintWindowTestSupport.h"
+#include "testsupport/PdfPageImages.h"
 #include "testsupport/PrintingTestDouble.h"
+#include "testsupport/RenderCommandRun.h"
 
 #include "addressbook/BookSettings.h"
 #include "addressbook/Connection.h"
@@ -16,11 +18,15 @@
 #include "core/Fonts.h"
 #include "output/QtPrintingSystem.h"
 #include "output/TemplateReportPage.h"
+#include "printwindows/AlignmentSheet.h"
 #include "printwindows/CalibrationControls.h"
+#include "printwindows/SavedCalibration.h"
 #include "printwindows/PrintedBefore.h"
 #include "printwindows/Reprint.h"
 #include "templates/Catalogue.h"
 
+#include <QJsonDocument>
+#include <QJsonObject>
 #include <QLabel>
 #include <QMenu>
 #include <QTimer>
@@ -64,6 +70,24 @@ PrintLogEntry entry(const QString& name, const QString& mobile, const QString& u
                 {9, false, "收件单位", "收件单位", unit},
                 {10, false, "地址", "收件人地址", "南京东路 " + name}};
     return e;
+}
+
+// Prints a report page to the CUPS test queue and gives the PDF the queue wrote.
+QString printToTestQueue(ReportPage& page, const QString& title)
+{
+    QtPrintingSystem system;
+    const int queue = findCupsPdfQueue(system);
+    if (queue < 0)
+        return QString();
+    page.setPrintingSystem(&system);
+    page.PrinterSettings.PrinterIndex = queue;
+    page.ReportTitle = title;
+    page.ShowProgress = false;
+    for (const QString& old : cupsPdfFiles(title))
+        QFile::remove(QDir(cupsPdfDirectory()).filePath(old));
+    if (!page.printJob())
+        return QString();
+    return waitForNewCupsPdf(title);
 }
 
 QStringList names(const QList<PrintLogEntry>& entries)
@@ -322,6 +346,104 @@ private Q_SLOTS:
         QCOMPARE(all.first().reprintOf, logged.first().id);
         QCOMPARE(all.first().recipientName(), QStringLiteral("陈静"));
         QCOMPARE(all.first().printer, QStringLiteral("Office"));
+    }
+
+    void theAlignmentSheetFramesEveryPrintBoxWhereTheWaybillPrintsIt()
+    {
+        if (findCupsPdfQueue(QtPrintingSystem()) < 0)
+            QFAIL("No CUPS queue CorvanePDF here (scripts/cups-test-printer.sh adds it)");
+        Catalogue catalogue(PrintWindowKind::Dd);
+        catalogue.moveAll(12, 20);   // the sheet carries the window's moves
+        WaybillTemplate& t = catalogue.waybillTemplate(1);
+        const QString pid = QString::number(QCoreApplication::applicationPid());
+        AlignmentSheetPage sheet(t);
+        const QString sheetPdf = printToTestQueue(sheet, "corvane-test-alignment-" + pid);
+        QVERIFY2(!sheetPdf.isEmpty(), "no alignment sheet arrived from the queue within 30 s");
+        const QString name = QString(4, QChar(0x2588));   // four full blocks: ink of a known width
+        TemplateReportPage waybill(t, SlotRows{[&](const QString& c) { return c == "姓名" ? name : QString(); },
+                                               [&](const QString& c) { return c == "姓名" ? name : QString(); }});
+        const QString waybillPdf = printToTestQueue(waybill, "corvane-test-alignment-waybill-" + pid);
+        QVERIFY2(!waybillPdf.isEmpty(), "no waybill arrived from the queue within 30 s");
+        const QImage sheetImage = pdfPageAt254Dpi(sheetPdf, 1);
+        const QImage waybillImage = pdfPageAt254Dpi(waybillPdf, 1);
+        QFile::remove(sheetPdf);
+        QFile::remove(waybillPdf);
+        QVERIFY(!sheetImage.isNull() && !waybillImage.isNull());
+        // At 254 dpi a pixel is a tenth of a millimetre, the unit of the boxes' places.
+        for (const TextSlot& slot : t.textSlots) {
+            const QRect frame = slot.rectTenths().toRect();
+            // A line along the frame's top and left edges, within 0.3 mm of where the box is.
+            const QRect top = inkIn(sheetImage, QRect(frame.left() + 10, frame.top() - 3, frame.width() - 20, 7));
+            const QRect left = inkIn(sheetImage, QRect(frame.left() - 3, frame.top() + 10, 7, frame.height() - 20));
+            QVERIFY2(top.width() >= frame.width() - 24 && left.height() >= frame.height() - 24,
+                     qPrintable(QStringLiteral("slot %1: no frame at %2,%3").arg(slot.number).arg(frame.x()).arg(frame.y())));
+            if (slot.column != "姓名")
+                continue;
+            // The waybill's own text of the box lies inside the frame the sheet drew for it.
+            const QRect text = inkIn(waybillImage, frame.adjusted(-6, -6, 6, 6));
+            // Within the frame, give or take the antialiased edge of a glyph that fills its em.
+            QVERIFY2(!text.isEmpty() && frame.adjusted(-4, -4, 4, 4).contains(text),
+                     qPrintable(QStringLiteral("slot %1: frame %2,%3 %4x%5, text %6,%7 %8x%9").arg(slot.number)
+                                    .arg(frame.x()).arg(frame.y()).arg(frame.width()).arg(frame.height())
+                                    .arg(text.x()).arg(text.y()).arg(text.width()).arg(text.height())));
+        }
+        // The top scale: a long tick at every centimetre from the paper's left edge.
+        for (int cm = 1; cm <= 10; ++cm)
+            QVERIFY(!inkIn(sheetImage, QRect(cm * 100 - 3, 0, 7, int(AlignmentSheetPage::longTick) - 5)).isEmpty());
+        QVERIFY(!inkIn(sheetImage, QRect(67, 0, 8, 15)).isEmpty());   // the tick at 7 mm
+        QVERIFY(inkIn(sheetImage, QRect(67, int(AlignmentSheetPage::tick) + 5, 8, 10)).isEmpty());   // is short
+    }
+
+    void renderToAPrinterIsLoggedAndLaysOutWithTheSavedDefaults()
+    {
+        TemporaryAddressBook book;
+        book.insert("outr", threeSenders.first());
+        book.insert("inr", {"周强", "武汉", "江城机电", "430070", "珞喻路 9 号", "13707151234"});
+        {
+            Connection c(book.databasePath());
+            Calibration saved;
+            saved.moveY = 40;
+            saveCalibration(c, PrintWindowKind::Dd, saved);
+        }
+        const QString pdf = book.path() + "/out.pdf";
+        const RenderRun toFile = runRenderInProcess({"--window", "dd", "--template", "1", "--pdf", pdf, "--book", book.databasePath()});
+        QCOMPARE(toFile.status, 0);
+        if (findCupsPdfQueue(QtPrintingSystem()) < 0)
+            QFAIL("No CUPS queue CorvanePDF here (scripts/cups-test-printer.sh adds it)");
+        const RenderRun toPrinter =
+            runRenderInProcess({"--window", "dd", "--template", "1", "--printer", cupsPdfQueueName(), "--book", book.databasePath()});
+        QVERIFY2(toPrinter.status == 0, qPrintable(toPrinter.errors));
+        {
+            Connection c(book.databasePath());
+            const QList<PrintLogEntry> entries = PrintLog(c).search({});
+            QCOMPARE(entries.size(), 1);   // the PDF file is not a print
+            QCOMPARE(entries.first().window, QStringLiteral("dd"));
+            QCOMPARE(entries.first().recipientName(), QStringLiteral("周强"));
+            QCOMPARE(entries.first().printer, cupsPdfQueueName());
+        }
+        // Laid out 40 px (105.8 tenths) lower than built: the recipient's name moved with it.
+        const QImage page = pdfPageAt254Dpi(pdf, 1);
+        QVERIFY(!page.isNull());
+        const Catalogue builtIn(PrintWindowKind::Dd);
+        const QRect name = builtIn.slot(7).rectTenths().toRect();
+        QVERIFY(inkIn(page, name.adjusted(2, 2, -2, -2)).isEmpty());
+        QVERIFY(!inkIn(page, name.translated(0, 106)).isEmpty());
+
+        // corvane log: JSON lines, newest first, filtered.
+        const RenderRun all = runLogInProcess({"--book", book.databasePath()});
+        QCOMPARE(all.status, 0);
+        const QStringList lines = all.output.split('\n', Qt::SkipEmptyParts);
+        QCOMPARE(lines.size(), 1);
+        const QJsonObject first = QJsonDocument::fromJson(lines.first().toUtf8()).object();
+        QCOMPARE(first.value("window").toString(), QStringLiteral("dd"));
+        QCOMPARE(first.value("template").toInt(), 1);
+        QVERIFY(lines.first().contains(QStringLiteral("周强")));
+        QCOMPARE(runLogInProcess({"--book", book.databasePath(), "--search", "周"}).output, all.output);
+        QVERIFY(runLogInProcess({"--book", book.databasePath(), "--search", "李"}).output.isEmpty());
+        QVERIFY(runLogInProcess({"--book", book.databasePath(), "--since", "2999-01-01"}).output.isEmpty());
+        const RenderRun bad = runLogInProcess({"--book", book.databasePath(), "--since", "yesterday"});
+        QCOMPARE(bad.status, 2);
+        QVERIFY(bad.errors.contains("yesterday"));
     }
 
     void aBatchOfTwentyToTheTestQueueLeavesTwentyEntries()

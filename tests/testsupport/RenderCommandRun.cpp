@@ -62,6 +62,17 @@ RenderRun runRenderInProcess(const QStringList& args)
     return run;
 }
 
+RenderRun runLogInProcess(const QStringList& args)
+{
+    DivertedDescriptor output(1);
+    DivertedDescriptor errors(2);
+    RenderRun run;
+    run.status = runLogCommand(args);
+    run.errors = QString::fromLocal8Bit(errors.restoreAndRead());
+    run.output = QString::fromUtf8(output.restoreAndRead());
+    return run;
+}
+
 RenderRun runRecognizeInProcess(const QStringList& args, const QByteArray& input)
 {
     DivertedDescriptor in(0, input);

@@ -16,5 +16,7 @@ struct RenderRun {
 RenderRun runRenderInProcess(const QStringList& args);
 // The same for `corvane recognize`, reading `input` as its standard input.
 RenderRun runRecognizeInProcess(const QStringList& args, const QByteArray& input);
+// The same for `corvane log`.
+RenderRun runLogInProcess(const QStringList& args);
 
 }
