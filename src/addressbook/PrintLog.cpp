@@ -125,19 +125,6 @@ QList<PrintLogEntry> PrintLog::search(const PrintLogQuery& query)
         params << v;
         return QStringLiteral("?%1").arg(params.size());
     };
-    const QString text = query.text.trimmed();
-    if (!text.isEmpty()) {
-        // Each a range over its own index: the search never reads the whole log.
-        QStringList matches;
-        const auto prefix = [&](const char* column, const QString& start) {
-            matches << QStringLiteral("(%1 >= %2 AND %1 < %3)")
-                           .arg(QLatin1String(column), parameter(start), parameter(start + prefixEnd));
-        };
-        for (const char* column : {"recipient_name", "sender_name", "recipient_unit", "recipient_phone"})
-            prefix(column, text);
-        prefix("phone_reversed", reversed(text));
-        conditions << QLatin1Char('(') + matches.join(QStringLiteral(" OR ")) + QLatin1Char(')');
-    }
     if (query.templateNumber > 0)
         conditions << QStringLiteral("template_number = ") + parameter(query.templateNumber);
     if (query.from.isValid())
@@ -146,8 +133,40 @@ QList<PrintLogEntry> PrintLog::search(const PrintLogQuery& query)
         conditions << QStringLiteral("printed_at < ") + parameter(query.to.toMSecsSinceEpoch());
     if (query.beforeId > 0)
         conditions << QStringLiteral("id < ") + parameter(query.beforeId);
-    return read(conditions.join(QStringLiteral(" AND ")), params,
-                QStringLiteral(" ORDER BY id DESC LIMIT %1").arg(qMax(1, query.limit)));
+    const int limit = qMax(1, query.limit);
+    const QString text = query.text.trimmed();
+    if (text.isEmpty())
+        return read(conditions.join(QStringLiteral(" AND ")), params, QStringLiteral(" ORDER BY id DESC LIMIT %1").arg(limit));
+    if (!m_connection.hasTable(table().name))
+        return {};
+
+    // The ids come from the indexes alone (a range each, never the whole log), newest first;
+    // only the entries shown are then read, with the other conditions.
+    QList<qint64> ids;
+    const auto prefix = [&](const char* column, const QString& start) {
+        for (const QVariantList& row : m_connection.select(
+                 QStringLiteral("SELECT id FROM print_log WHERE %1 >= ?1 AND %1 < ?2").arg(QLatin1String(column)),
+                 {start, start + prefixEnd}))
+            ids << row.value(0).toLongLong();
+    };
+    for (const char* column : {"recipient_name", "sender_name", "recipient_unit", "recipient_phone"})
+        prefix(column, text);
+    prefix("phone_reversed", reversed(text));
+    std::sort(ids.begin(), ids.end(), std::greater<qint64>());
+    ids.erase(std::unique(ids.begin(), ids.end()), ids.end());
+
+    QList<PrintLogEntry> found;
+    const qsizetype chunk = 500;
+    for (qsizetype at = 0; at < ids.size() && found.size() < limit; at += chunk) {
+        QStringList list;
+        for (qsizetype i = at; i < qMin(ids.size(), at + chunk); ++i)
+            list << QString::number(ids.at(i));
+        QStringList where = conditions;
+        where << QStringLiteral("id IN (%1)").arg(list.join(QLatin1Char(',')));
+        found += read(where.join(QStringLiteral(" AND ")), params,
+                      QStringLiteral(" ORDER BY id DESC LIMIT %1").arg(limit - found.size()));
+    }
+    return found;
 }
 
 QList<PrintLogEntry> PrintLog::entries(const QList<qint64>& ids)
@@ -171,13 +190,12 @@ QList<PrintLogEntry> PrintLog::printedSince(int templateNumber, const QDateTime&
 
 QString printedValuesJson(const QList<PrintedValue>& values)
 {
+    // Compact, one array per box that printed something: a log holds millions of them.
     QJsonArray array;
     for (const PrintedValue& v : values)
-        array.append(QJsonObject{{"slot", v.slot},
-                                 {"role", v.sender ? QStringLiteral("sender") : QStringLiteral("recipient")},
-                                 {"column", v.column},
-                                 {"field", v.field},
-                                 {"value", v.value}});
+        if (!v.value.isEmpty())
+            array.append(QJsonArray{v.slot, v.sender ? QStringLiteral("s") : QStringLiteral("r"), v.column, v.field,
+                                    v.value});
     return QString::fromUtf8(QJsonDocument(array).toJson(QJsonDocument::Compact));
 }
 
@@ -186,9 +204,11 @@ QList<PrintedValue> printedValuesFromJson(const QString& json)
     QList<PrintedValue> values;
     const QJsonDocument doc = QJsonDocument::fromJson(json.toUtf8());
     for (const QJsonValue& item : doc.array()) {
-        const QJsonObject o = item.toObject();
-        values.append({o.value("slot").toInt(), o.value("role").toString() == QLatin1String("sender"),
-                       o.value("column").toString(), o.value("field").toString(), o.value("value").toString()});
+        const QJsonArray a = item.toArray();
+        if (a.size() != 5)
+            continue;
+        values.append({a.at(0).toInt(), a.at(1).toString() == QLatin1String("s"), a.at(2).toString(),
+                       a.at(3).toString(), a.at(4).toString()});
     }
     return values;
 }

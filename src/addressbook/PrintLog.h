@@ -46,7 +46,7 @@ struct PrintLogQuery {
     int templateNumber = 0;  // 0: any
     QDateTime from;          // inclusive; invalid: no bound
     QDateTime to;            // exclusive; invalid: no bound
-    int limit = 1000;
+    int limit = 500;
     qint64 beforeId = 0;     // only entries older than this one; 0: from the newest
 };
 

@@ -51,9 +51,15 @@ PrintLogWindow::PrintLogWindow(Connection& book, QWidget* parent) : QDialog(pare
     m_template = new QComboBox(this);
     m_template->setObjectName(QStringLiteral("LogTemplate"));
     m_template->addItem(QStringLiteral("全部模板"), 0);
-    const Catalogue catalogue(PrintWindowKind::Dd);
-    for (const WaybillTemplate& t : catalogue.templates())
-        m_template->addItem(QStringLiteral("%1 %2").arg(t.number).arg(t.caption), t.number);
+    static const QStringList captions = [] {
+        QStringList list;
+        const Catalogue catalogue(PrintWindowKind::Dd);
+        for (const WaybillTemplate& t : catalogue.templates())
+            list << QStringLiteral("%1 %2").arg(t.number).arg(t.caption);
+        return list;
+    }();
+    for (int n = 1; n <= captions.size(); ++n)
+        m_template->addItem(captions.at(n - 1), n);
     m_byDate = new QCheckBox(QStringLiteral("日期从"), this);
     m_from = new QDateEdit(QDate::currentDate().addDays(-7), this);
     m_to = new QDateEdit(QDate::currentDate(), this);
@@ -79,6 +85,10 @@ PrintLogWindow::PrintLogWindow(Connection& book, QWidget* parent) : QDialog(pare
     m_table->setEditTriggers(QAbstractItemView::NoEditTriggers);
     m_table->verticalHeader()->hide();
     m_table->horizontalHeader()->setStretchLastSection(true);
+    // Fixed widths: measuring every cell of hundreds of rows would cost more than the search.
+    const int widths[] = {140, 90, 150, 100, 50, 70, 70, 100, 180};
+    for (int c = 0; c < int(std::size(widths)); ++c)
+        m_table->setColumnWidth(c, widths[c]);
 
     m_count = new QLabel(this);
     auto* reprint = new QPushButton(QStringLiteral("重打所选"), this);
@@ -144,7 +154,6 @@ void PrintLogWindow::search()
         for (int c = 0; c < cells.size(); ++c)
             m_table->setItem(row, c, new QTableWidgetItem(cells.at(c)));
     }
-    m_table->resizeColumnsToContents();
     m_count->setText(m_entries.size() >= query.limit
                          ? QStringLiteral("显示最新的 %1 张；范围再小一些可以看到更早的").arg(m_entries.size())
                          : QStringLiteral("共 %1 张").arg(m_entries.size()));

@@ -41,6 +41,9 @@ void PrintLogRecorder::runStarted(TPageRun* run)
     m_pending.clear();
     m_run = run;
     m_job = newPrintJobName();
+    // Asked once per job, not per sheet.
+    m_host = QSysInfo::machineHostName();
+    m_printer = run->printerName();
     connect(run, &TPageRun::sendingStarted, this, &PrintLogRecorder::write);
 }
 
@@ -58,11 +61,11 @@ void PrintLogRecorder::pageFilled()
     const WaybillTemplate& t = m_page.waybillTemplate();
     PrintLogEntry e;
     e.printedAt = QDateTime::currentDateTimeUtc();
-    e.host = QSysInfo::machineHostName();
+    e.host = m_host;
     e.window = printWindowKindName(m_window);
     e.templateNumber = t.number;
     e.caption = t.caption;
-    e.printer = run->printerName();
+    e.printer = m_printer;
     e.job = m_job;
     e.sheet = page - qMax(0, s.firstPage - 1);
     e.reprintOf = m_originalOf ? m_originalOf(page) : 0;

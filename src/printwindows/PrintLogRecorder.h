@@ -42,6 +42,8 @@ private:
     std::function<qint64(int)> m_originalOf;
     QPointer<TPageRun> m_run;
     QString m_job;
+    QString m_host;
+    QString m_printer;
     QList<PrintLogEntry> m_pending;
     QList<PrintLogEntry> m_lastJob;
     QString m_lastFailure;
