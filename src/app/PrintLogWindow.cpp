@@ -84,6 +84,7 @@ PrintLogWindow::PrintLogWindow(Connection& book, QWidget* parent) : QDialog(pare
     m_table->setSelectionBehavior(QAbstractItemView::SelectRows);
     m_table->setEditTriggers(QAbstractItemView::NoEditTriggers);
     m_table->verticalHeader()->hide();
+    m_table->verticalHeader()->setDefaultSectionSize(22);
     m_table->horizontalHeader()->setStretchLastSection(true);
     // Fixed widths: measuring every cell of hundreds of rows would cost more than the search.
     const int widths[] = {140, 90, 150, 100, 50, 70, 70, 100, 180};
