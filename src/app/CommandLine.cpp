@@ -14,6 +14,7 @@ const Subcommand subcommandRows[] = {
     {"catalogue", "--window dd|edd|pd|ped", runCatalogueCommand},
     {"render", "--window dd|edd|pd|ped --template N ...（详见 corvane render --help）", runRenderCommand},
     {"recognize", "[--jsonl] < 文本", runRecognizeCommand},
+    {"log", "[--since 日期] [--search 文字]", runLogCommand},
 };
 
 const OptionRow helpRow{{"h", "help"}, nullptr, "显示本说明后退出"};

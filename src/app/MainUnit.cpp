@@ -12,10 +12,12 @@
 #include "app/ImportPage.h"
 #include "app/PageControl.h"
 #include "app/PageParts.h"
+#include "app/PrintLogWindow.h"
 #include "app/RecipientPage.h"
 #include "app/SenderPage.h"
 #include "core/Dialogs.h"
 #include "core/Error.h"
+#include "printwindows/CalibrationControls.h"
 #include "printwindows/PrintWindow.h"
 #include "printwindows/TemplateMenus.h"
 #include "templates/BannerLabel.h"
@@ -32,6 +34,7 @@
 #include <QScreen>
 #include <QShortcut>
 #include <QStatusBar>
+#include <QStyle>
 #include <QTabBar>
 #include <QToolButton>
 #include <QUrl>
@@ -192,6 +195,7 @@ void TMainForm::buildNavigationBar()
         ++n;
     }
     m_senderPage->setDateButton(m_navigationButtons[7]);
+    addPrintLogAndSender(bar);
 
     m_dataMenu = addPopupMenu(this, "PopupMenu3", {{"N1", "数据备份"}, {"N2", "数据恢复"}});
     connect(m_dataMenu->actions().at(0), &QAction::triggered, this, &TMainForm::N1Click);
@@ -204,6 +208,44 @@ void TMainForm::buildNavigationBar()
     connect(help[0], &QAction::triggered, this, &TMainForm::N3Click);
     connect(help[1], &QAction::triggered, this, &TMainForm::N5Click);
     connect(help[2], &QAction::triggered, this, &TMainForm::N6Click);
+}
+
+void TMainForm::addPrintLogAndSender(QWidget* bar)
+{
+    // Right of the ten buttons, where the bar has room.
+    auto* log = new QToolButton(bar);
+    log->setObjectName(QStringLiteral("PrintLogButton"));
+    log->setText(QStringLiteral("打印记录"));
+    log->setIcon(style()->standardIcon(QStyle::SP_FileDialogDetailedView));
+    log->setIconSize(QSize(48, 48));
+    log->setToolButtonStyle(Qt::ToolButtonTextUnderIcon);
+    log->setAutoRaise(true);
+    log->setFocusPolicy(Qt::NoFocus);
+    log->setFont(songTi());
+    log->setGeometry(8 + 73 * 10, 3, 73, 73);
+    connect(log, &QToolButton::clicked, this, &TMainForm::showPrintLog);
+
+    m_currentSender = new QLabel(bar);
+    m_currentSender->setObjectName(QStringLiteral("CurrentSender"));
+    m_currentSender->setGeometry(8 + 73 * 11 + 4, 6, 990 - (8 + 73 * 11 + 4) - 6, 68);
+    m_currentSender->setWordWrap(true);
+    QFont font = songTi(14);
+    font.setBold(true);
+    m_currentSender->setFont(font);
+    m_currentSender->setStyleSheet(QStringLiteral("QLabel { color: #9c1c1c; }"));
+    const auto refresh = [this] {
+        m_currentSender->setText(currentSenderText(currentValue(m_senders.get(), QStringLiteral("姓名"))));
+    };
+    connect(m_senders.get(), &List::currentChanged, m_currentSender, refresh);
+    connect(m_senders.get(), &List::reset, m_currentSender, refresh);
+    connect(m_senders.get(), &List::rowChanged, m_currentSender, refresh);
+    refresh();
+}
+
+void TMainForm::showPrintLog()
+{
+    PrintLogWindow window(*m_connection, this);
+    window.exec();
 }
 
 void TMainForm::buildPages()

@@ -90,6 +90,7 @@ public Q_SLOTS:
     void N3Click();      // "使用帮助", also F1
     void N5Click();      // "常见问题"
     void N6Click();      // "软件网站"
+    void showPrintLog(); // "打印记录"
 
 protected:
     void showEvent(QShowEvent* event) override;
@@ -100,6 +101,7 @@ private:
     void buildNavigationBar();
     void buildPages();
     void buildStatusBar();
+    void addPrintLogAndSender(QWidget* bar);
     void FormShow();
     // On a server's book: which book is open, and other stations' changes as they come.
     void watchSharedBook();
@@ -114,6 +116,7 @@ private:
     std::unique_ptr<QFrame> m_panel;
 
     QWidget* m_navigationBar = nullptr;
+    QLabel* m_currentSender = nullptr;   // "当前寄件人：…"
     QVector<QToolButton*> m_navigationButtons;
     QTabWidget* m_pages = nullptr;
     SenderPage* m_senderPage = nullptr;

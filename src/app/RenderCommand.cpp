@@ -15,6 +15,8 @@
 #include "printing/QtPrintingSystem.h"
 #include "output/TPageRun.h"
 #include "output/TemplateReportPage.h"
+#include "printwindows/PrintLogRecorder.h"
+#include "printwindows/SavedCalibration.h"
 #include "templates/Catalogue.h"
 
 #include <QDir>
@@ -54,7 +56,9 @@ QString help()
                "inr（dd）或 excel（edd）的第 K 行；pd 和 ped 为 inr 或 excel 的每一行各打一页。\n"
                "地址簿读 --book 给的文件，否则读工作文件夹里的 data.mdb，再否则读用户自己的地址簿\n"
                "$XDG_DATA_HOME/corvane/data.mdb（没有时新建）；--server 读 PostgreSQL 服务器上共用的地址簿。\n"
-               "--check 列出被截断的文字（页、栏位、完整内容、截掉的部分），有则退出状态为 3；不给 --pdf 或 --printer 时只排版，不打印。\n选项：\n")
+               "--check 列出被截断的文字（页、栏位、完整内容、截掉的部分），有则退出状态为 3；不给 --pdf 或 --printer 时只排版，不打印。\n"
+               "窗口用“保存位置”存在地址簿里的位置和字体先用上（--move-x、--move-y 在此之上再移动）；\n"
+               "打印到 --printer 的每一张都记入地址簿的打印记录。\n选项：\n")
            + CommandLine::optionList(renderOptions);
 }
 
@@ -213,10 +217,14 @@ int render(const RenderOptions& options)
     if (!batch)
         standOnRow(recipients, options.recipientRow, "recipient");
 
+    // Laid out as the window would print: its saved defaults first, the moves given on top.
     Catalogue catalogue(options.window);
+    const std::optional<Calibration> saved = savedCalibration(connection, options.window);
+    if (saved)
+        applyCalibration(catalogue, *saved);
     if (options.moveX != 0 || options.moveY != 0)
         catalogue.moveAll(options.moveX, options.moveY);
-    catalogue.setShrinkToFit(options.shrink);
+    catalogue.setShrinkToFit(options.shrink || (saved && saved->shrinkToFit));
     TemplateReportPage page(catalogue.waybillTemplate(options.templateNumber),
                             SlotRows{currentRowReader(senders), currentRowReader(recipients)});
     ListDataSet rows(&recipients);
@@ -256,6 +264,10 @@ int render(const RenderOptions& options)
         page.PrinterSettings.PrinterIndex = index;
     }
     page.setPrintingSystem(system.get());
+    // A print is logged; a PDF file is not a print.
+    std::optional<PrintLogRecorder> log;
+    if (options.pdfFile.isEmpty())
+        log.emplace(page, connection, options.window);
 
     int sheets = 0;
     QList<TPageRun::CutText> cuts;

@@ -6,6 +6,7 @@
 #include "core/Dialogs.h"
 #include "app/PageParts.h"
 #include "app/RecognitionBox.h"
+#include "app/RememberedSender.h"
 
 #include <QLineEdit>
 #include <QMenu>
@@ -115,6 +116,7 @@ void SenderPage::setAddMode(bool add)
 
 void SenderPage::startUp()
 {
+    restoreRememberedSender(*m_senders);
     const QStringList parts = SenderPageDate::startUp(*m_senders, Clock::today());
     showDate(parts);
     if (m_dateButton)
@@ -127,6 +129,7 @@ void SenderPage::SpeedButton1Click()
     m_senders->Close();
     m_senders->setTable(Table::Senders);
     m_senders->Open();
+    restoreRememberedSender(*m_senders);
     const QStringList parts = SenderPageDate::currentParts(*m_senders);
     showDate(parts);
     if (m_dateButton)
@@ -176,6 +179,7 @@ void SenderPage::SpeedButton13Click()
 
 void SenderPage::DBGridEh1CellClick(int)
 {
+    rememberSender(*m_senders);
     m_remembered->setText(m_senders->FieldByName(QStringLiteral("姓名")).AsString());
     const QStringList parts = SenderPageDate::currentParts(*m_senders);
     showDate(parts);

@@ -12,7 +12,8 @@ namespace corvane {
 // before-print handler) or the banner label (QRLabelN, one fixed caption). Geometry is in
 // tenths of a millimetre relative to the band's top-left corner, unrounded.
 struct BandElement {
-    enum class Kind { PrintBox, BannerLabel };
+    // Rule: a filled rectangle in the element's colour (the lines of an alignment sheet).
+    enum class Kind { PrintBox, BannerLabel, Rule };
 
     Kind kind = Kind::PrintBox;
     QString name;               // "QRRichText12", "QRLabel1"
@@ -36,6 +37,14 @@ struct BandElement {
         e.name = name;
         e.rect = rect;
         e.font = font;
+        return e;
+    }
+    static BandElement rule(const QRectF& rect, const QColor& colour = Qt::black)
+    {
+        BandElement e;
+        e.kind = Kind::Rule;
+        e.rect = rect;
+        e.colour = colour;
         return e;
     }
     static BandElement bannerLabel(const QString& name, const QRectF& rect, const QFont& font,

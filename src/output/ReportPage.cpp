@@ -153,6 +153,10 @@ void ReportPage::drawElement(TPageRun& run, const BandElement& element, double b
     const DeviceScale& scale = run.scale();
     const QRectF tenths = element.rect.translated(bandX, bandY);
     QRect box = scale.rect(tenths);
+    if (element.kind == BandElement::Kind::Rule) {
+        canvas.fillRect(box, element.colour);
+        return;
+    }
     canvas.setPen(element.colour);
     if (element.kind == BandElement::Kind::PrintBox) {
         bool complete = true;

@@ -14,10 +14,7 @@ QFont outputFont(const QFont& font)
     return output;
 }
 
-namespace {
-
-// A print box as a clerk names it: "收件人城市", "寄件单位", "收件人城市（大字）".
-QString fieldName(const TextSlot& slot)
+QString printBoxFieldName(const TextSlot& slot)
 {
     QString name = slot.column;
     if (!name.startsWith(QStringLiteral("寄件")) && !name.startsWith(QStringLiteral("收件")))
@@ -25,8 +22,6 @@ QString fieldName(const TextSlot& slot)
     if (slot.largeType)
         name += QStringLiteral("（大字）");
     return name;
-}
-
 }
 
 TemplateReportPage::TemplateReportPage(WaybillTemplate& waybillTemplate, SlotRows rows, QObject* parent)
@@ -71,7 +66,7 @@ void TemplateReportPage::applyTemplate()
         BandElement box = BandElement::printBox(QStringLiteral("QRRichText%1").arg(slot.number),
                                                 slot.rectTenths(), outputFont(slot.font));
         box.colour = slot.colour;
-        box.field = fieldName(slot);
+        box.field = printBoxFieldName(slot);
         box.value = slotText(slot, m_rows);
         elements.append(box);
     }

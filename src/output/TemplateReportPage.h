@@ -37,6 +37,9 @@ private:
     QSize m_bannerLabelSize;
 };
 
+// A print box as a clerk names it: "收件人城市", "寄件单位", "收件人城市（大字）".
+QString printBoxFieldName(const TextSlot& slot);
+
 // The type a print box prints in: the slot's face and style in whole points.
 QFont outputFont(const QFont& font);
 

@@ -8,7 +8,11 @@
 #include "outputwindows/TQRStandardPreview.h"
 #include "output/TPageRun.h"
 #include "output/TemplateReportPage.h"
+#include "printwindows/AlignmentSheet.h"
 #include "printwindows/BatchQuery.h"
+#include "printwindows/CalibrationControls.h"
+#include "printwindows/PrintLogRecorder.h"
+#include "printwindows/PrintedBefore.h"
 #include "printwindows/DdUnit.h"
 #include "printwindows/EddUnit.h"
 #include "printwindows/FontDialog.h"
@@ -247,15 +251,23 @@ void PrintWindow::buildToolBar()
         const int left = m_traits.closeButtonX + 73 + 8;
         m_summary = new QLabel(panel);
         m_summary->setObjectName(QStringLiteral("BatchSummary"));
-        m_summary->setGeometry(left, 6, 432 - left - 8, 46);
+        m_summary->setGeometry(left, 2, 432 - left - 8, 30);
         m_summary->setWordWrap(true);
         m_summary->setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
-        QFont font = songTi(14);
+        QFont font = songTi(13);
         font.setBold(true);
         m_summary->setFont(font);
         m_summary->setStyleSheet(QStringLiteral("QLabel { color: #9c1c1c; }"));
         refreshRows();
     }
+    // Saved defaults, the current sender and the alignment sheet, in the room left free.
+    m_calibration = new CalibrationControls(m_model, bookConnection(), panel, !m_batch, this);
+    connect(m_calibration->alignmentButton(), &QToolButton::clicked, this, &PrintWindow::printAlignmentSheet);
+}
+
+Connection* PrintWindow::bookConnection() const
+{
+    return m_model.senders() ? m_model.senders()->connection() : nullptr;
 }
 
 void PrintWindow::buildPages()
@@ -435,6 +447,8 @@ TemplateReportPage& PrintWindow::reportPage(int templateNumber)
         });
         connect(page.get(), &ReportPage::printStarted, this,
                 [this](TPageRun*, QWidget* progress) { adoptWindow(progress); });
+        if (Connection* book = bookConnection())
+            new PrintLogRecorder(*page, *book, kind(), page.get());
     }
     return *page;
 }
@@ -618,6 +632,8 @@ void PrintWindow::SpeedButton3Click()
         if (!m_sheets[n - 1]->isVisible())
             continue;
         TemplateReportPage& page = reportPage(n);
+        if (m_batch)
+            tellPrintedWithinDay(n);
         runGuarded([&page] { page.Preview(); });
         if (m_refreshAfterRun)
             refreshRows();
@@ -627,6 +643,32 @@ void PrintWindow::SpeedButton3Click()
         m_closeAfterPreview = false;
         close();
     }
+}
+
+void PrintWindow::tellPrintedWithinDay(int templateNumber)
+{
+    Connection* book = bookConnection();
+    if (!book)
+        return;
+    QString notice;
+    runGuarded([&] {
+        notice = printedWithinDayNotice(printedWithinDay(*book, templateNumber, *m_batch->ADOQuery1(),
+                                                         QDateTime::currentDateTimeUtc()));
+    });
+    // Told, never refused: the clerk may mean to print them again.
+    if (!notice.isEmpty())
+        Dialogs::hint(this, notice, MessageIcon::Information);
+}
+
+void PrintWindow::printAlignmentSheet()
+{
+    if (runInProgress() || (m_preview && m_preview->isVisible()))
+        return;
+    AlignmentSheetPage sheet(m_model.catalogue().waybillTemplate(shownTemplate()));
+    // The preview belongs to this modal window, as the waybill's own does.
+    connect(&sheet, &ReportPage::previewOpened, this, [this](TQRStandardPreview* preview) { adoptWindow(preview); });
+    connect(&sheet, &ReportPage::printStarted, this, [this](TPageRun*, QWidget* progress) { adoptWindow(progress); });
+    runGuarded([&sheet] { sheet.Preview(); });
 }
 
 void PrintWindow::SpeedButton4Click()

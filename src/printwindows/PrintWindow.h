@@ -18,6 +18,8 @@ class QToolButton;
 namespace corvane {
 
 class BatchQuery;
+class CalibrationControls;
+class Connection;
 class FontChooser;
 class List;
 class TemplateReportPage;
@@ -61,6 +63,9 @@ public:
     void setFontChooser(FontChooser* chooser) { m_fontChooser = chooser; }
     // Batch windows: which sender the batch carries and how many waybills it gives.
     QString batchSummary() const;
+    CalibrationControls* calibration() const { return m_calibration; }
+    // The book the window's sender comes from: where its defaults and the print log live.
+    Connection* bookConnection() const;
 
 public Q_SLOTS:
     void SpeedButton1Click();   // 设置字体
@@ -69,6 +74,7 @@ public Q_SLOTS:
     void SpeedButton5Click();   // 上下移动 确定
     void SpeedButton6Click();   // 左右移动 确定
     void FormActivate();        // batch windows: re-run the query
+    void printAlignmentSheet(); // 打印校准页: through the preview
 
 Q_SIGNALS:
     // A template page's widgets were made (the first time it was shown).
@@ -83,6 +89,7 @@ protected:
 private:
     void buildToolBar();
     void buildPages();
+    void tellPrintedWithinDay(int templateNumber);   // before a batch preview
     void ensurePage(int templateNumber);
     void applyModel();            // built pages follow the model's positions and type
     void refreshRows();          // view boxes and summary follow the rows
@@ -111,6 +118,7 @@ private:
     QLineEdit* m_edit1 = nullptr;
     QLineEdit* m_edit2 = nullptr;
     QLabel* m_summary = nullptr;
+    CalibrationControls* m_calibration = nullptr;
     FontChooser* m_fontChooser = nullptr;
     int m_outerHeight = 0;
     QMargins m_fittedFrame;

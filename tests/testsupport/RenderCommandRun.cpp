@@ -77,4 +77,9 @@ RenderRun runRecognizeInProcess(const QStringList& args, const QByteArray& input
     return runCommandInProcess(QStringLiteral("recognize"), args, input);
 }
 
+RenderRun runLogInProcess(const QStringList& args)
+{
+    return runCommandInProcess(QStringLiteral("log"), args);
+}
+
 }

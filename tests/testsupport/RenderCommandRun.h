@@ -18,5 +18,7 @@ RenderRun runRenderInProcess(const QStringList& args);
 RenderRun runRecognizeInProcess(const QStringList& args, const QByteArray& input);
 // The same for any subcommand of the program, by its name.
 RenderRun runCommandInProcess(const QString& command, const QStringList& args, const QByteArray& input = {});
+// The same for `corvane log`.
+RenderRun runLogInProcess(const QStringList& args);
 
 }

@@ -1,0 +1,82 @@
+#pragma once
+#include "addressbook/Connection.h"
+
+#include <QDateTime>
+#include <QList>
+#include <QString>
+
+namespace corvane {
+
+// One print box's text on a printed sheet.
+struct PrintedValue {
+    int slot = 0;
+    bool sender = false;     // the sender's row, else the recipient's
+    QString column;          // the row's column it was read from
+    QString field;           // as the clerk names the box ("收件人城市")
+    QString value;           // the whole text printed in it
+};
+
+// One waybill sheet sent to a printer.
+struct PrintLogEntry {
+    qint64 id = 0;
+    QDateTime printedAt;     // UTC, milliseconds
+    QString host;            // the station
+    QString window;          // "dd", "edd", "pd", "ped"
+    int templateNumber = 0;
+    QString caption;         // the template's company caption ("EMS快递单模板")
+    QString printer;
+    QString job;             // the same for every sheet of one print job
+    int sheet = 0;           // 1-based, in the job
+    qint64 reprintOf = 0;    // the entry this sheet reprints; 0 for a first print
+    QList<PrintedValue> values;
+
+    // The printed text of the first box reading this column of the sender's or recipient's row.
+    QString value(bool sender, const QString& column) const;
+    QString recipientName() const { return value(false, QStringLiteral("姓名")); }
+    // The recipient's mobile, else the telephone.
+    QString recipientPhone() const;
+    // Identifies the recipient for the 24-hour check: name, phones and address.
+    QString recipientKey() const;
+};
+
+struct PrintLogQuery {
+    // Matched at the start of the recipient's or sender's name, the recipient's unit or phone,
+    // and at the end of the phone (its last digits); empty matches all.
+    QString text;
+    int templateNumber = 0;  // 0: any
+    QDateTime from;          // inclusive; invalid: no bound
+    QDateTime to;            // exclusive; invalid: no bound
+    int limit = 500;
+    qint64 beforeId = 0;     // only entries older than this one; 0: from the newest
+};
+
+// The print log the book keeps: every sheet sent to a printer, newest first when read.
+// Searching goes through indexes only, so a million entries answer at once.
+class PrintLog {
+public:
+    explicit PrintLog(Connection& connection) : m_connection(connection) {}
+
+    static const RecordTable& table();
+    // Creates the table in a book from before it (not on a read-only book).
+    void ensure();
+
+    // Adds the entries in one transaction (all or none) and sets their ids. Throws corvane::Error.
+    void record(QList<PrintLogEntry>& entries);
+    QList<PrintLogEntry> search(const PrintLogQuery& query);
+    QList<PrintLogEntry> entries(const QList<qint64>& ids);   // in the order asked
+    // Sheets `fromSheet` to the end of the job, in sheet order.
+    QList<PrintLogEntry> jobFrom(const QString& job, int fromSheet);
+    // Entries of the template printed at or after `since`.
+    QList<PrintLogEntry> printedSince(int templateNumber, const QDateTime& since);
+
+private:
+    QList<PrintLogEntry> read(const QString& where, const QVariantList& params, const QString& order);
+
+    Connection& m_connection;
+};
+
+// The values as one JSON array, and back (a damaged text gives no values).
+QString printedValuesJson(const QList<PrintedValue>& values);
+QList<PrintedValue> printedValuesFromJson(const QString& json);
+
+}

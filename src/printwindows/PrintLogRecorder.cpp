@@ -1,0 +1,101 @@
+#include "printwindows/PrintLogRecorder.h"
+
+#include "addressbook/Connection.h"
+#include "core/Dialogs.h"
+#include "core/Error.h"
+#include "output/TPageRun.h"
+#include "output/TemplateReportPage.h"
+#include "templates/WaybillTemplate.h"
+
+#include <QDateTime>
+#include <QSysInfo>
+#include <QWidget>
+
+namespace corvane {
+
+QString newPrintJobName()
+{
+    static int sequence = 0;
+    return QStringLiteral("%1-%2-%3")
+        .arg(QSysInfo::machineHostName(), QDateTime::currentDateTimeUtc().toString(QStringLiteral("yyyyMMddHHmmsszzz")))
+        .arg(++sequence);
+}
+
+PrintLogRecorder::PrintLogRecorder(TemplateReportPage& page, Connection& book, PrintWindowKind window,
+                                   QObject* parent)
+    : QObject(parent), m_page(page), m_book(book), m_window(window)
+{
+    // After the page's own filling: the band then holds what this sheet prints.
+    auto fill = std::move(page.band.BeforePrint);
+    page.band.BeforePrint = [this, fill](DetailBand& band, bool& print) {
+        if (fill)
+            fill(band, print);
+        if (print)
+            pageFilled();
+    };
+    connect(&page, &ReportPage::printStarted, this, [this](TPageRun* run, QWidget*) { runStarted(run); });
+}
+
+void PrintLogRecorder::runStarted(TPageRun* run)
+{
+    m_pending.clear();
+    m_run = run;
+    m_job = newPrintJobName();
+    // Asked once per job, not per sheet.
+    m_host = QSysInfo::machineHostName();
+    m_printer = run->printerName();
+    connect(run, &TPageRun::sendingStarted, this, &PrintLogRecorder::write);
+}
+
+void PrintLogRecorder::pageFilled()
+{
+    TPageRun* run = m_page.activeRun();
+    if (!run || run != m_run || run->destination() != TPageRun::Destination::Printer
+        || !run->settings().outputFileName.isEmpty())
+        return;
+    // Called before the page begins: this is page pageCount() + 1 of the run.
+    const int page = run->pageCount() + 1;
+    const auto& s = run->settings();
+    if ((s.firstPage > 0 && page < s.firstPage) || (s.lastPage > 0 && page > s.lastPage))
+        return;
+    const WaybillTemplate& t = m_page.waybillTemplate();
+    PrintLogEntry e;
+    e.printedAt = QDateTime::currentDateTimeUtc();
+    e.host = m_host;
+    e.window = printWindowKindName(m_window);
+    e.templateNumber = t.number;
+    e.caption = t.caption;
+    e.printer = m_printer;
+    e.job = m_job;
+    e.sheet = page - qMax(0, s.firstPage - 1);
+    e.reprintOf = m_originalOf ? m_originalOf(page) : 0;
+    const auto& elements = m_page.band.elements;
+    for (qsizetype i = 0; i < t.textSlots.size() && i < elements.size(); ++i) {
+        const TextSlot& slot = t.textSlots.at(i);
+        e.values.append({slot.number, slot.role == SlotRole::Sender, slot.column, elements.at(i).field,
+                         elements.at(i).value});
+    }
+    m_pending.append(e);
+}
+
+void PrintLogRecorder::write()
+{
+    if (m_pending.isEmpty())
+        return;
+    QList<PrintLogEntry> entries = std::move(m_pending);
+    m_pending.clear();
+    try {
+        PrintLog(m_book).record(entries);
+        m_lastFailure.clear();
+        m_lastJob = entries;
+        Q_EMIT recorded(int(entries.size()));
+    } catch (const Error& e) {
+        // The sheets still go to the printer; the clerk learns that they are not in the log.
+        m_lastFailure = e.message();
+        Dialogs::showError(nullptr, QStringLiteral("这次打印的 %1 张未能写入打印记录（地址簿“%2”）：%3")
+                                        .arg(entries.size())
+                                        .arg(m_book.fileName(), e.message()));
+    }
+}
+
+}

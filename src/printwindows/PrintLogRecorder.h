@@ -1,0 +1,55 @@
+#pragma once
+#include "addressbook/PrintLog.h"
+#include "templates/PrintWindowKind.h"
+
+#include <QObject>
+#include <QPointer>
+#include <functional>
+
+namespace corvane {
+
+class Connection;
+class TPageRun;
+class TemplateReportPage;
+
+// Logs every sheet a template's report page sends to a printer: not the preview, not a print to
+// a file. The sheets of a job are written in one transaction once they are all laid out and
+// handed to the printing system, so after a crash the log holds every sheet that reached the
+// printer and no half entry.
+class PrintLogRecorder : public QObject {
+    Q_OBJECT
+public:
+    PrintLogRecorder(TemplateReportPage& page, Connection& book, PrintWindowKind window, QObject* parent = nullptr);
+
+    // A reprint: the log entry page n (1-based, in the run) reprints; 0 for none.
+    void setReprintSource(std::function<qint64(int page)> originalOf) { m_originalOf = std::move(originalOf); }
+
+    // The entries of the last job written, and why the last write failed ("" when it did not).
+    const QList<PrintLogEntry>& lastJob() const { return m_lastJob; }
+    const QString& lastFailure() const { return m_lastFailure; }
+
+Q_SIGNALS:
+    void recorded(int sheets);
+
+private:
+    void runStarted(TPageRun* run);
+    void pageFilled();
+    void write();
+
+    TemplateReportPage& m_page;
+    Connection& m_book;
+    PrintWindowKind m_window;
+    std::function<qint64(int)> m_originalOf;
+    QPointer<TPageRun> m_run;
+    QString m_job;
+    QString m_host;
+    QString m_printer;
+    QList<PrintLogEntry> m_pending;
+    QList<PrintLogEntry> m_lastJob;
+    QString m_lastFailure;
+};
+
+// A job's name in the log: the station and the moment, unique on the station.
+QString newPrintJobName();
+
+}

@@ -1,0 +1,495 @@
+// What the book keeps for the clerk between runs: the picked sender, each print window's saved
+// positions and type, and the log of every sheet sent to a printer, with reprint and the
+// 24-hour check.
+#include "testsupport/AppTestSupport.h"
+#include "testsupport/CupsPdfQueue.h"
+#include "testsupport/PrintWindowTestSupport.h"
+#include "testsupport/PdfPageImages.h"
+#include "testsupport/PrintingTestDouble.h"
+#include "testsupport/RenderCommandRun.h"
+
+#include "addressbook/BookSettings.h"
+#include "addressbook/Connection.h"
+#include "addressbook/DatabaseBackup.h"
+#include "addressbook/List.h"
+#include "addressbook/PrintLog.h"
+#include "app/SenderPage.h"
+#include "app/Startup.h"
+#include "core/Fonts.h"
+#include "output/QtPrintingSystem.h"
+#include "output/TemplateReportPage.h"
+#include "printwindows/AlignmentSheet.h"
+#include "printwindows/CalibrationControls.h"
+#include "printwindows/SavedCalibration.h"
+#include "printwindows/PrintedBefore.h"
+#include "printwindows/Reprint.h"
+#include "templates/Catalogue.h"
+
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QLabel>
+#include <QMenu>
+#include <QTimer>
+#include <QToolButton>
+#include <QtTest>
+
+using namespace corvane;
+using namespace corvane::test;
+
+namespace {
+
+using Rows = QVector<QStringList>;
+
+const Rows threeSenders{{"王立新", "杭州", "青禾茶叶", "310012", "文三路 1 号", "13858123467"},
+                        {"李秀英", "宁波", "海曙商行", "315000", "中山西路 2 号", "13906601234"},
+                        {"张伟", "温州", "鹿城鞋业", "325000", "人民路 3 号", "13705771234"}};
+
+// A start of the program over the book in the working folder, as start-up makes it.
+struct Run {
+    AnsweringDialogs dialogs;
+    RecordingDesktop desktop;
+    std::unique_ptr<TMainForm> form = createMainWindow();
+    PrintWindow& window(PrintWindowKind kind) const { return *form->printWindow(kind); }
+};
+
+PrintLogEntry entry(const QString& name, const QString& mobile, const QString& unit, int templateNumber,
+                    const QDateTime& at, const QString& job = QStringLiteral("job-1"), int sheet = 1)
+{
+    PrintLogEntry e;
+    e.printedAt = at;
+    e.host = QStringLiteral("station-a");
+    e.window = QStringLiteral("pd");
+    e.templateNumber = templateNumber;
+    e.caption = QStringLiteral("EMS快递单模板");
+    e.printer = QStringLiteral("CorvanePDF");
+    e.job = job;
+    e.sheet = sheet;
+    e.values = {{1, true, "姓名", "寄件人姓名", "王立新"},
+                {7, false, "姓名", "收件人姓名", name},
+                {8, false, "手机", "收件人手机", mobile},
+                {9, false, "收件单位", "收件单位", unit},
+                {10, false, "地址", "收件人地址", "南京东路 " + name}};
+    return e;
+}
+
+// Prints a report page to the CUPS test queue and gives the PDF the queue wrote.
+QString printToTestQueue(ReportPage& page, const QString& title)
+{
+    QtPrintingSystem system;
+    const int queue = findCupsPdfQueue(system);
+    if (queue < 0)
+        return QString();
+    page.setPrintingSystem(&system);
+    page.PrinterSettings.PrinterIndex = queue;
+    page.ReportTitle = title;
+    page.ShowProgress = false;
+    for (const QString& old : cupsPdfFiles(title))
+        QFile::remove(QDir(cupsPdfDirectory()).filePath(old));
+    if (!page.printJob())
+        return QString();
+    return waitForNewCupsPdf(title);
+}
+
+QStringList names(const QList<PrintLogEntry>& entries)
+{
+    QStringList out;
+    for (const PrintLogEntry& e : entries)
+        out << e.recipientName();
+    return out;
+}
+
+}
+
+class TestPrintLog : public QObject {
+    Q_OBJECT
+
+private Q_SLOTS:
+    void initTestCase() { installFontSubstitutions(); }
+
+    void savedPositionsAndTypeSurviveARestartAndRestoreUndoes_data()
+    {
+        QTest::addColumn<PrintWindowKind>("kind");
+        for (PrintWindowKind kind : allPrintWindowKinds)
+            QTest::newRow(qPrintable(printWindowKindName(kind))) << kind;
+    }
+    void savedPositionsAndTypeSurviveARestartAndRestoreUndoes()
+    {
+        QFETCH(PrintWindowKind, kind);
+        TemporaryAddressBook book;
+        book.insert("outr", threeSenders.first());
+        const Catalogue builtIn(kind);
+        QFont type(QStringLiteral("宋体"));
+        type.setPixelSize(20);
+        const PrintWindowKind other = kind == PrintWindowKind::Dd ? PrintWindowKind::Pd : PrintWindowKind::Dd;
+        {
+            Run run;
+            PrintWindowModel& model = run.window(kind).model();
+            model.moveVertically(QStringLiteral("3"));
+            model.moveHorizontally(QStringLiteral("-2"));
+            model.setType(type, Qt::darkBlue);
+            model.setShrinkToFit(false);
+            run.window(other).model().moveVertically(QStringLiteral("9"));   // never saved
+            CalibrationControls* controls = run.window(kind).calibration();
+            QCOMPARE(controls->moveLabel()->text(), QStringLiteral("下移 3 像素（0.79 毫米） · 左移 2 像素（0.53 毫米）"));
+            controls->saveButton()->click();
+            QVERIFY(run.dialogs.texts().isEmpty());
+        }
+        {
+            Run run;
+            const PrintWindowModel& model = run.window(kind).model();
+            QCOMPARE(model.catalogue().movedY(), 3);
+            QCOMPARE(model.catalogue().movedX(), -2);
+            QCOMPARE(model.catalogue().slot(7).rect.topLeft(), builtIn.slot(7).rect.topLeft() + QPoint(-2, 3));
+            QCOMPARE(model.catalogue().slot(7).font.pixelSize(), 20);
+            QCOMPARE(model.catalogue().slot(7).colour, QColor(Qt::darkBlue));
+            QVERIFY(!model.shrinkToFit());
+            QVERIFY(run.window(kind).calibration()->moveLabel()->text().endsWith(QStringLiteral("（已保存）")));
+            // The window that was only moved starts as built.
+            QCOMPARE(run.window(other).model().catalogue().movedY(), 0);
+            QCOMPARE(run.window(other).model().catalogue().slot(7).rect, Catalogue(other).slot(7).rect);
+
+            run.window(kind).calibration()->restoreButton()->click();
+            QCOMPARE(model.catalogue().movedY(), 0);
+            QCOMPARE(model.catalogue().slot(7).rect, builtIn.slot(7).rect);
+            QCOMPARE(model.catalogue().slot(7).font, builtIn.slot(7).font);
+            QCOMPARE(model.catalogue().waybillTemplate(1).banner, builtIn.waybillTemplate(1).banner);
+            QVERIFY(model.shrinkToFit());
+            QCOMPARE(run.window(kind).calibration()->moveLabel()->text(), QStringLiteral("未移动"));
+        }
+        Run run;
+        QCOMPARE(run.window(kind).model().catalogue().movedY(), 0);
+        QCOMPARE(run.window(kind).model().catalogue().slot(7).font, builtIn.slot(7).font);
+    }
+
+    void thePickedSenderIsCurrentAtTheNextStart()
+    {
+        TemporaryAddressBook book;
+        for (const QStringList& row : threeSenders)
+            book.insert("outr", row);
+        {
+            Run run;
+            QCOMPARE(run.form->findChild<QLabel*>("CurrentSender")->text(), QStringLiteral("当前寄件人：王立新"));
+            run.form->ADOQuery1()->setRecNo(1);
+            run.form->senderPage()->DBGridEh1CellClick(1);
+        }
+        // Changed since: found again by name and mobile.
+        book.exec("UPDATE outr SET 地址 = '中山西路 20 号' WHERE 姓名 = '李秀英'");
+        Run run;
+        QCOMPARE(run.form->ADOQuery1()->RecNo(), 1);
+        QCOMPARE(run.form->findChild<QLabel*>("CurrentSender")->text(), QStringLiteral("当前寄件人：李秀英"));
+        QCOMPARE(run.window(PrintWindowKind::Dd).calibration()->senderLabel()->text(), QStringLiteral("当前寄件人：李秀英"));
+        // Reading the sender list again keeps it too.
+        run.form->SpeedButton1Click();
+        QCOMPARE(run.form->ADOQuery1()->RecNo(), 1);
+    }
+
+    void theLogIsSearchedNewestFirst()
+    {
+        TemporaryAddressBook book;
+        Connection c(book.databasePath());
+        const QDateTime day(QDate(2026, 3, 2), QTime(9, 0), Qt::UTC);
+        QList<PrintLogEntry> entries{entry("王小明", "13800001111", "东方商行", 1, day),
+                                     entry("王小红", "13800002222", "西湖茶庄", 2, day.addDays(1)),
+                                     entry("李明", "13900001111", "东方商行", 1, day.addDays(2), "job-2", 1),
+                                     entry("赵四", "02188886666", "", 1, day.addDays(3), "job-2", 2)};
+        PrintLog log(c);
+        log.record(entries);
+        QVERIFY(entries.last().id > entries.first().id);
+
+        struct Case {
+            const char* text;
+            int templateNumber;
+            int fromDay, toDay;   // days after `day`; -1: no bound
+            QStringList expected;
+        };
+        const Case cases[] = {
+            {"", 0, -1, -1, {"赵四", "李明", "王小红", "王小明"}},
+            {"王小", 0, -1, -1, {"王小红", "王小明"}},
+            {"王立新", 0, -1, -1, {"赵四", "李明", "王小红", "王小明"}},   // the sender
+            {"1111", 0, -1, -1, {"李明", "王小明"}},                      // a phone's last digits
+            {"139", 0, -1, -1, {"李明"}},                                  // its first digits
+            {"东方", 0, -1, -1, {"李明", "王小明"}},                       // the unit
+            {"", 1, -1, -1, {"赵四", "李明", "王小明"}},
+            {"", 0, 1, 3, {"李明", "王小红"}},
+            {"明", 0, -1, -1, {}},                                         // not a beginning
+            {"%", 0, -1, -1, {}},
+        };
+        for (const Case& c : cases) {
+            PrintLogQuery q;
+            q.text = QString::fromUtf8(c.text);
+            q.templateNumber = c.templateNumber;
+            if (c.fromDay >= 0)
+                q.from = day.addDays(c.fromDay);
+            if (c.toDay >= 0)
+                q.to = day.addDays(c.toDay);
+            QCOMPARE(names(log.search(q)), c.expected);
+        }
+        QCOMPARE(names(log.jobFrom("job-2", 2)), QStringList{"赵四"});
+        const QList<PrintLogEntry> back = log.entries({entries.at(1).id});
+        QCOMPARE(back.size(), 1);
+        QCOMPARE(back.first().value(false, "收件单位"), QStringLiteral("西湖茶庄"));
+        QCOMPARE(back.first().printedAt, day.addDays(1));
+    }
+
+    void aBatchPreviewCountsWhatWasPrintedInTheLast24Hours()
+    {
+        TemporaryAddressBook book;
+        const QDateTime now(QDate(2026, 3, 5), QTime(12, 0), Qt::UTC);
+        Rows rows;
+        for (int k = 1; k <= 4; ++k)
+            rows << QStringList{QStringLiteral("收件人%1").arg(k), "上海", "", "200001", "南京东路 收件人" + QString::number(k),
+                                QStringLiteral("1390000000%1").arg(k)};
+        for (const QStringList& row : rows)
+            book.insert("inr", row);
+        Connection c(book.databasePath());
+        QList<PrintLogEntry> printed{entry("收件人1", "13900000001", "", 3, now.addSecs(-3600)),
+                                     entry("收件人2", "13900000002", "", 3, now.addSecs(-25 * 3600)),   // too long ago
+                                     entry("收件人3", "13900000003", "", 4, now.addSecs(-60)),          // other template
+                                     entry("收件人4", "13900000004", "", 3, now.addSecs(-23 * 3600))};
+        PrintLog(c).record(printed);
+        List recipients(&c);
+        recipients.setSQL("select * from inr");
+        recipients.Open();
+        const QStringList lines = printedWithinDay(c, 3, recipients, now);
+        QCOMPARE(lines.size(), 2);
+        QVERIFY(lines.at(0).startsWith(QStringLiteral("第 1 张 收件人1")));
+        QVERIFY(lines.at(1).startsWith(QStringLiteral("第 4 张 收件人4")));
+        QVERIFY(printedWithinDayNotice(lines).startsWith(QStringLiteral("其中 2 张 24 小时内已打印过")));
+        QVERIFY(printedWithinDay(c, 5, recipients, now).isEmpty());
+    }
+
+    void anOldBookWithoutTheTablesOpensAndGainsThem()
+    {
+        TemporaryAddressBook book;
+        book.insert("outr", threeSenders.first());
+        {
+            Connection c(book.databasePath());
+            QVERIFY(!c.hasTable("print_log"));
+            QVERIFY(!c.hasTable("settings"));
+        }
+        {
+            Run run;
+            QVERIFY(run.form);
+            QVERIFY(run.dialogs.texts().isEmpty());
+            QCOMPARE(run.window(PrintWindowKind::Dd).model().catalogue().movedX(), 0);
+        }
+        Connection c(book.databasePath());
+        QVERIFY(c.hasTable("settings"));
+        QVERIFY(PrintLog(c).search({}).isEmpty());
+    }
+
+    void backupAndRestoreCarryTheLog()
+    {
+        TemporaryAddressBook book;
+        {
+            Connection c(book.databasePath());
+            QList<PrintLogEntry> entries{entry("王小明", "13800001111", "", 1, QDateTime::currentDateTimeUtc())};
+            PrintLog(c).record(entries);
+            BookSettings(c).setValue("calibration.dd", "{\"moveX\":4,\"moveY\":0}");
+        }
+        const QString backup = book.path() + "/backup.mdb";
+        backupDatabase(book.databasePath(), backup);
+        checkAddressBookFile(backup);
+        // A backup from before the tables is accepted as well.
+        const QString oldBackup = book.path() + "/old.mdb";
+        Connection::createDatabase(oldBackup);
+        checkAddressBookFile(oldBackup);
+        restoreDatabase(oldBackup, book.databasePath());
+        {
+            Connection c(book.databasePath());
+            QVERIFY(PrintLog(c).search({}).isEmpty());
+        }
+        restoreDatabase(backup, book.databasePath());
+        Connection c(book.databasePath());
+        QCOMPARE(names(PrintLog(c).search({})), QStringList{"王小明"});
+        QCOMPARE(BookSettings(c).value("calibration.dd"), QStringLiteral("{\"moveX\":4,\"moveY\":0}"));
+    }
+
+    void aReprintPrintsTheLoggedValuesAfterTheRowChanged()
+    {
+        InstalledPrintingDouble printing;
+        printing.printers = {PrintingTestDouble::customSizePrinter(QStringLiteral("Office"))};
+        TemporaryAddressBook book;
+        Connection c(book.databasePath());
+        QList<PrintLogEntry> logged{entry("陈静", "13800009999", "", 1, QDateTime::currentDateTimeUtc())};
+        PrintLog(c).record(logged);
+        book.exec("INSERT INTO inr (姓名) VALUES ('陈静（已改名）')");
+        // The preview opens; its 打 印 prints; then it closes.
+        bool pressed = false;
+        QTimer poll;
+        connect(&poll, &QTimer::timeout, [&] {
+            for (QWidget* w : QApplication::topLevelWidgets()) {
+                if (w->objectName() != QLatin1String("QRStandardPreview") || !w->isVisible())
+                    continue;
+                for (QToolButton* b : w->findChildren<QToolButton*>()) {
+                    if (!pressed && b->text() == QStringLiteral("打 印") && b->isEnabled()) {
+                        pressed = true;
+                        b->click();
+                        return;
+                    }
+                    if (pressed && b->text() == QStringLiteral("关 闭") && !printing.jobs.isEmpty()) {
+                        b->click();
+                        return;
+                    }
+                }
+            }
+        });
+        poll.start(50);
+        reprintEntries(c, logged);
+        poll.stop();
+        QCOMPARE(printing.jobs.size(), 1);
+        QCOMPARE(printing.jobs.first().sheets.size(), 1);
+        QVERIFY(printing.jobs.first().sheets.first().allText().contains(QStringLiteral("陈静")));
+        QVERIFY(!printing.jobs.first().sheets.first().allText().contains(QStringLiteral("已改名")));
+        const QList<PrintLogEntry> all = PrintLog(c).search({});
+        QCOMPARE(all.size(), 2);
+        QCOMPARE(all.first().reprintOf, logged.first().id);
+        QCOMPARE(all.first().recipientName(), QStringLiteral("陈静"));
+        QCOMPARE(all.first().printer, QStringLiteral("Office"));
+    }
+
+    void theAlignmentSheetFramesEveryPrintBoxWhereTheWaybillPrintsIt()
+    {
+        if (findCupsPdfQueue(QtPrintingSystem()) < 0)
+            QFAIL("No CUPS queue CorvanePDF here (scripts/cups-test-printer.sh adds it)");
+        Catalogue catalogue(PrintWindowKind::Dd);
+        catalogue.moveAll(12, 20);   // the sheet carries the window's moves
+        WaybillTemplate& t = catalogue.waybillTemplate(1);
+        const QString pid = QString::number(QCoreApplication::applicationPid());
+        AlignmentSheetPage sheet(t);
+        const QString sheetPdf = printToTestQueue(sheet, "corvane-test-alignment-" + pid);
+        QVERIFY2(!sheetPdf.isEmpty(), "no alignment sheet arrived from the queue within 30 s");
+        const QString name = QString(4, QChar(0x2588));   // four full blocks: ink of a known width
+        TemplateReportPage waybill(t, SlotRows{[&](const QString& c) { return c == "姓名" ? name : QString(); },
+                                               [&](const QString& c) { return c == "姓名" ? name : QString(); }});
+        const QString waybillPdf = printToTestQueue(waybill, "corvane-test-alignment-waybill-" + pid);
+        QVERIFY2(!waybillPdf.isEmpty(), "no waybill arrived from the queue within 30 s");
+        const QImage sheetImage = pdfPageAt254Dpi(sheetPdf, 1);
+        const QImage waybillImage = pdfPageAt254Dpi(waybillPdf, 1);
+        QFile::remove(sheetPdf);
+        QFile::remove(waybillPdf);
+        QVERIFY(!sheetImage.isNull() && !waybillImage.isNull());
+        // At 254 dpi a pixel is a tenth of a millimetre, the unit of the boxes' places.
+        for (const TextSlot& slot : t.textSlots) {
+            const QRect frame = slot.rectTenths().toRect();
+            // A line along the frame's top and left edges, within 0.3 mm of where the box is.
+            const QRect top = inkIn(sheetImage, QRect(frame.left() + 10, frame.top() - 3, frame.width() - 20, 7));
+            const QRect left = inkIn(sheetImage, QRect(frame.left() - 3, frame.top() + 10, 7, frame.height() - 20));
+            QVERIFY2(top.width() >= frame.width() - 24 && left.height() >= frame.height() - 24,
+                     qPrintable(QStringLiteral("slot %1: no frame at %2,%3").arg(slot.number).arg(frame.x()).arg(frame.y())));
+            if (slot.column != "姓名")
+                continue;
+            // The waybill's own text of the box lies inside the frame the sheet drew for it.
+            const QRect text = inkIn(waybillImage, frame.adjusted(-6, -6, 6, 6));
+            // Within the frame, give or take the antialiased edge of a glyph that fills its em.
+            QVERIFY2(!text.isEmpty() && frame.adjusted(-4, -4, 4, 4).contains(text),
+                     qPrintable(QStringLiteral("slot %1: frame %2,%3 %4x%5, text %6,%7 %8x%9").arg(slot.number)
+                                    .arg(frame.x()).arg(frame.y()).arg(frame.width()).arg(frame.height())
+                                    .arg(text.x()).arg(text.y()).arg(text.width()).arg(text.height())));
+        }
+        // The top scale: a long tick at every centimetre from the paper's left edge.
+        for (int cm = 1; cm <= 10; ++cm)
+            QVERIFY(!inkIn(sheetImage, QRect(cm * 100 - 3, 0, 7, int(AlignmentSheetPage::longTick) - 5)).isEmpty());
+        QVERIFY(!inkIn(sheetImage, QRect(67, 0, 8, 15)).isEmpty());   // the tick at 7 mm
+        QVERIFY(inkIn(sheetImage, QRect(67, int(AlignmentSheetPage::tick) + 5, 8, 10)).isEmpty());   // is short
+    }
+
+    void renderToAPrinterIsLoggedAndLaysOutWithTheSavedDefaults()
+    {
+        TemporaryAddressBook book;
+        book.insert("outr", threeSenders.first());
+        book.insert("inr", {"周强", "武汉", "江城机电", "430070", "珞喻路 9 号", "13707151234"});
+        {
+            Connection c(book.databasePath());
+            Calibration saved;
+            saved.moveY = 40;
+            saveCalibration(c, PrintWindowKind::Dd, saved);
+        }
+        const QString pdf = book.path() + "/out.pdf";
+        const RenderRun toFile = runRenderInProcess({"--window", "dd", "--template", "1", "--pdf", pdf, "--book", book.databasePath()});
+        QCOMPARE(toFile.status, 0);
+        if (findCupsPdfQueue(QtPrintingSystem()) < 0)
+            QFAIL("No CUPS queue CorvanePDF here (scripts/cups-test-printer.sh adds it)");
+        const RenderRun toPrinter =
+            runRenderInProcess({"--window", "dd", "--template", "1", "--printer", cupsPdfQueueName(), "--book", book.databasePath()});
+        QVERIFY2(toPrinter.status == 0, qPrintable(toPrinter.errors));
+        {
+            Connection c(book.databasePath());
+            const QList<PrintLogEntry> entries = PrintLog(c).search({});
+            QCOMPARE(entries.size(), 1);   // the PDF file is not a print
+            QCOMPARE(entries.first().window, QStringLiteral("dd"));
+            QCOMPARE(entries.first().recipientName(), QStringLiteral("周强"));
+            QCOMPARE(entries.first().printer, cupsPdfQueueName());
+        }
+        // Laid out 40 px (105.8 tenths) lower than built: the recipient's name moved with it.
+        const QImage page = pdfPageAt254Dpi(pdf, 1);
+        QVERIFY(!page.isNull());
+        const Catalogue builtIn(PrintWindowKind::Dd);
+        const QRect name = builtIn.slot(7).rectTenths().toRect();
+        QVERIFY(inkIn(page, name.adjusted(2, 2, -2, -2)).isEmpty());
+        QVERIFY(!inkIn(page, name.translated(0, 106)).isEmpty());
+
+        // corvane log: JSON lines, newest first, filtered.
+        const RenderRun all = runLogInProcess({"--book", book.databasePath()});
+        QCOMPARE(all.status, 0);
+        const QStringList lines = all.output.split('\n', Qt::SkipEmptyParts);
+        QCOMPARE(lines.size(), 1);
+        const QJsonObject first = QJsonDocument::fromJson(lines.first().toUtf8()).object();
+        QCOMPARE(first.value("window").toString(), QStringLiteral("dd"));
+        QCOMPARE(first.value("template").toInt(), 1);
+        QVERIFY(lines.first().contains(QStringLiteral("周强")));
+        QCOMPARE(runLogInProcess({"--book", book.databasePath(), "--search", "周"}).output, all.output);
+        QVERIFY(runLogInProcess({"--book", book.databasePath(), "--search", "李"}).output.isEmpty());
+        QVERIFY(runLogInProcess({"--book", book.databasePath(), "--since", "2999-01-01"}).output.isEmpty());
+        const RenderRun bad = runLogInProcess({"--book", book.databasePath(), "--since", "yesterday"});
+        QCOMPARE(bad.status, 2);
+        QVERIFY(bad.errors.contains("yesterday"));
+    }
+
+    void aBatchOfTwentyToTheTestQueueLeavesTwentyEntries()
+    {
+        QtPrintingSystem system;
+        const int queue = findCupsPdfQueue(system);
+        if (queue < 0)
+            QFAIL("No CUPS queue CorvanePDF here (scripts/cups-test-printer.sh adds it)");
+        Rows recipients;
+        for (int k = 1; k <= 20; ++k)
+            recipients << QStringList{QStringLiteral("收件人%1").arg(k, 2, 10, QLatin1Char('0')), "上海", "商行", "200001",
+                                      "南京东路", QStringLiteral("139000012%1").arg(k, 2, 10, QLatin1Char('0'))};
+        MainWindowFixture f(Rows{threeSenders.first()}, recipients);
+        PrintWindow& w = *f.form().printWindow(PrintWindowKind::Pd);
+        const QString title = QStringLiteral("corvane-test-printlog-%1").arg(QCoreApplication::applicationPid());
+        bool printed = false;
+        QAction* entryAction = f.form().templateMenu(PrintWindowKind::Pd)->findChild<QAction*>(QStringLiteral("EMS3"));
+        QVERIFY(whileOpen(w, [entryAction] { entryAction->trigger(); }, [&](PrintWindow& win) {
+            TemplateReportPage& page = win.reportPage(win.shownTemplate());
+            page.setPrintingSystem(&system);
+            page.PrinterSettings.PrinterIndex = queue;
+            page.ReportTitle = title;
+            printed = page.printJob();
+        }));
+        QVERIFY(printed);
+        const QString pdf = waitForNewCupsPdf(title);
+        QVERIFY2(!pdf.isEmpty(), "no PDF arrived from the queue within 30 s");
+        QFile::remove(pdf);
+        PrintLogQuery all;
+        QList<PrintLogEntry> entries = PrintLog(f.form().ADOConnection1()).search(all);
+        QCOMPARE(entries.size(), 20);
+        std::reverse(entries.begin(), entries.end());
+        for (int k = 1; k <= 20; ++k) {
+            const PrintLogEntry& e = entries.at(k - 1);
+            QCOMPARE(e.sheet, k);
+            QCOMPARE(e.job, entries.first().job);
+            QCOMPARE(e.recipientName(), recipients.at(k - 1).at(0));
+            QCOMPARE(e.recipientPhone(), recipients.at(k - 1).at(5));
+            QCOMPARE(e.value(true, "姓名"), QStringLiteral("王立新"));
+            QCOMPARE(e.window, QStringLiteral("pd"));
+            QCOMPARE(e.templateNumber, w.shownTemplate());
+            QCOMPARE(e.printer, cupsPdfQueueName());
+            QCOMPARE(e.reprintOf, 0);
+        }
+    }
+};
+
+QTEST_MAIN(TestPrintLog)
+#include "tst_print_log.moc"
