@@ -19,6 +19,8 @@ namespace {
 // A print box as a clerk names it: "收件人城市", "寄件单位", "收件人城市（大字）".
 QString fieldName(const TextSlot& slot)
 {
+    if (slot.role == SlotRole::Fixed)
+        return QStringLiteral("固定文字");
     QString name = slot.column;
     if (!name.startsWith(QStringLiteral("寄件")) && !name.startsWith(QStringLiteral("收件")))
         name.prepend(slot.role == SlotRole::Sender ? QStringLiteral("寄件人") : QStringLiteral("收件人"));
@@ -116,6 +118,7 @@ void TemplateReportPage::takeTemplate()
         BandElement box = BandElement::printBox(QStringLiteral("QRRichText%1").arg(slot.number),
                                                 slot.rectTenths(), m_sources.back().printFont);
         box.colour = slot.colour;
+        box.alignment = slot.alignment;
         box.lines = slot.lines;
         box.field = fieldName(slot);
         box.value = slotText(slot, m_rows);

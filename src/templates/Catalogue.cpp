@@ -2,6 +2,7 @@
 
 #include "core/Error.h"
 #include "templates/CatalogueData.h"
+#include "templates/ShopTemplate.h"
 
 #include <algorithm>
 #include <limits>
@@ -93,7 +94,13 @@ Catalogue::Catalogue(PrintWindowKind window)
         m_templates[row.templateNumber - 1].textSlots.append(slot);
     }
 
-    m_slotPlaces.resize(slotCount + 1);
+    int nextSlot = slotCount + 1;
+    for (const ShopTemplate& shop : installedShopTemplates()) {
+        m_templates.append(waybillFromShop(shop, int(m_templates.size()) + 1, nextSlot));
+        nextSlot += int(shop.boxes.size());
+    }
+
+    m_slotPlaces.resize(nextSlot);
     for (int ti = 0; ti < m_templates.size(); ++ti) {
         auto& list = m_templates[ti].textSlots;
         std::sort(list.begin(), list.end(),
@@ -118,7 +125,8 @@ Catalogue::Catalogue(PrintWindowKind window)
     }
 
     for (WaybillTemplate& t : m_templates) {
-        t.pictureResource = pictureResourceFor(t.number, t.pictureSize);
+        if (!isShopTemplate(t.number))
+            t.pictureResource = pictureResourceFor(t.number, t.pictureSize);
         m_builtPlaces.append(t.banner);
         for (const TextSlot& s : t.textSlots)
             m_builtPlaces << s.rect.topLeft() << s.viewRect.topLeft();
@@ -127,44 +135,52 @@ Catalogue::Catalogue(PrintWindowKind window)
 
 namespace {
 
-void checkTemplateNumber(int number)
+void checkTemplateNumber(int number, qsizetype count)
 {
-    if (number < 1 || number > Catalogue::templateCount)
-        throw Error(QStringLiteral("模板号 %1 不存在（应为 1 到 %2）").arg(number).arg(Catalogue::templateCount));
+    if (number < 1 || number > count)
+        throw Error(QStringLiteral("模板号 %1 不存在（应为 1 到 %2）").arg(number).arg(count));
 }
 
-void checkSlotNumber(int slotNumber)
+void checkSlotNumber(int slotNumber, qsizetype count)
 {
-    if (slotNumber < 1 || slotNumber > Catalogue::slotCount)
-        throw Error(QStringLiteral("文本框号 %1 不存在（应为 1 到 %2）").arg(slotNumber).arg(Catalogue::slotCount));
+    if (slotNumber < 1 || slotNumber > count)
+        throw Error(QStringLiteral("文本框号 %1 不存在（应为 1 到 %2）").arg(slotNumber).arg(count));
 }
 
 }
 
 const WaybillTemplate& Catalogue::waybillTemplate(int number) const
 {
-    checkTemplateNumber(number);
+    checkTemplateNumber(number, m_templates.size());
     return m_templates[number - 1];
 }
 
 WaybillTemplate& Catalogue::waybillTemplate(int number)
 {
-    checkTemplateNumber(number);
+    checkTemplateNumber(number, m_templates.size());
     return m_templates[number - 1];
 }
 
 const TextSlot& Catalogue::slot(int slotNumber) const
 {
-    checkSlotNumber(slotNumber);
+    checkSlotNumber(slotNumber, m_slotPlaces.size() - 1);
     const SlotPlace place = m_slotPlaces[slotNumber];
     return m_templates[place.templateIndex].textSlots[place.slotIndex];
 }
 
 TextSlot& Catalogue::slot(int slotNumber)
 {
-    checkSlotNumber(slotNumber);
+    checkSlotNumber(slotNumber, m_slotPlaces.size() - 1);
     const SlotPlace place = m_slotPlaces[slotNumber];
     return m_templates[place.templateIndex].textSlots[place.slotIndex];
+}
+
+int Catalogue::shopTemplateNumber(const QString& name) const
+{
+    for (qsizetype i = templateCount; i < m_templates.size(); ++i)
+        if (m_templates.at(i).variant == name)
+            return int(i) + 1;
+    return 0;
 }
 
 int Catalogue::templateOfSlot(int slotNumber) const { return slot(slotNumber).templateNumber; }

@@ -1,5 +1,6 @@
 #pragma once
-// The template catalogue: 33 waybill templates with 597 text slots, one copy per print window.
+// The template catalogue: 33 built-in waybill templates with 597 text slots, then the shop's own
+// templates (numbers from 34, slots from 598), one copy per print window.
 #include "templates/BannerLabel.h"
 #include "core/PageUnits.h"
 #include "templates/PrintWindowKind.h"
@@ -17,20 +18,26 @@ namespace corvane {
 
 class Catalogue {
 public:
-    static constexpr int templateCount = 33;
-    static constexpr int slotCount = 597;
+    static constexpr int templateCount = 33;   // built-in
+    static constexpr int slotCount = 597;      // built-in
 
     // A fresh copy with the built-in type and positions, and the window's own differences.
     explicit Catalogue(PrintWindowKind window);
 
     PrintWindowKind window() const { return m_window; }
 
-    // Templates 1..33 in order; a number outside them throws corvane::Error.
+    // Built-in and shop templates together, and whether a number is one of the shop's.
+    int count() const { return int(m_templates.size()); }
+    static bool isShopTemplate(int number) { return number > templateCount; }
+    // The number of the shop template of that name, 0 when there is none.
+    int shopTemplateNumber(const QString& name) const;
+
+    // Templates 1..count() in order; a number outside them throws corvane::Error.
     const QList<WaybillTemplate>& templates() const { return m_templates; }
     const WaybillTemplate& waybillTemplate(int number) const;
     WaybillTemplate& waybillTemplate(int number);
 
-    // Slots 1..597, wherever they lie; a number outside them throws corvane::Error.
+    // Slots 1..597 and the shop's after them, wherever they lie; a number outside them throws corvane::Error.
     const TextSlot& slot(int slotNumber) const;
     TextSlot& slot(int slotNumber);
     int templateOfSlot(int slotNumber) const;

@@ -22,6 +22,8 @@ struct TextSlot {
     QColor colour = Qt::black;
     bool largeType = false;  // a 29/48/56 px city box: keeps its type when the user sets the type
     QStringList lines;       // the print box's current text, one entry per line
+    Qt::Alignment alignment = Qt::AlignLeft;
+    bool wrap = true;        // off: each of the value's lines stays one line, cut at the box's edge
 
     QRectF rectTenths() const { return tenthsFromPixels(rect); }
     // Character height in pixels at 96 dpi (15, 29, 48, 56 as built).
