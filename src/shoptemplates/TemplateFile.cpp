@@ -99,7 +99,7 @@ double length(const QJsonObject& object, const char* key, const QString& where, 
     if (mm < 0)
         refuse(QStringLiteral("%1的 %2 是负数（%3）").arg(where, QLatin1String(key)).arg(mm));
     if (mm > most)
-        refuse(QStringLiteral("%1的 %2（%3 毫米）超出纸张（%4 毫米）").arg(where, QLatin1String(key)).arg(mm).arg(most));
+        refuse(QStringLiteral("%1的 %2（%3 毫米）超出纸张，此处最多 %4 毫米").arg(where, QLatin1String(key)).arg(mm).arg(most));
     return mm;
 }
 
