@@ -68,7 +68,8 @@ int runApplication(int argc, char* argv[])
     QStringList args;
     for (int i = 1; i < argc; ++i)
         args << QString::fromLocal8Bit(argv[i]);
-    if (!args.isEmpty() && (args.first() == "catalogue" || args.first() == "render" || args.first() == "recognize")) {
+    if (!args.isEmpty() && (args.first() == "catalogue" || args.first() == "render" || args.first() == "recognize"
+                            || args.first() == "template")) {
         // Headless: no window system needed.
         if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
             qputenv("QT_QPA_PLATFORM", "offscreen");
@@ -76,6 +77,8 @@ int runApplication(int argc, char* argv[])
         const QString command = args.takeFirst();
         if (command == "recognize")
             return runRecognizeCommand(args);
+        if (command == "template")
+            return runTemplateCommand(args);
         return command == "catalogue" ? runCatalogueCommand(args) : runRenderCommand(args);
     }
 

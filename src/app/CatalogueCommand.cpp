@@ -1,6 +1,13 @@
 #include "app/Commands.h"
 #include "templates/Catalogue.h"
 #include "app/CatalogueJson.h"
+#include "addressbook/Connection.h"
+#include "addressbook/OpenBook.h"
+#include "core/Error.h"
+#include "shoptemplates/ShopTemplateStore.h"
+
+#include <memory>
+#include <optional>
 
 #include <cstdio>
 
@@ -10,19 +17,23 @@ namespace {
 
 int usage()
 {
-    std::fputs("usage: corvane catalogue --window dd|edd|pd|ped\n", stderr);
+    std::fputs("usage: corvane catalogue --window dd|edd|pd|ped [--book FILE]\n", stderr);
     return 2;
 }
 
 }
 
-// `corvane catalogue --window dd|edd|pd|ped`: that window's copy as one JSON object.
+// `corvane catalogue --window dd|edd|pd|ped [--book FILE]`: that window's copy as one JSON object,
+// the book's templates of the shop after the built-in ones.
 int runCatalogueCommand(const QStringList& args)
 {
     QString windowName;
+    std::optional<QString> bookOption;
     for (int i = 0; i < args.size(); ++i) {
         if (args[i] == QLatin1String("--window") && i + 1 < args.size())
             windowName = args[++i];
+        else if (args[i] == QLatin1String("--book") && i + 1 < args.size() && !args[i + 1].isEmpty())
+            bookOption = args[++i];
         else if (args[i].startsWith(QLatin1String("--window=")))
             windowName = args[i].mid(9);
         else
@@ -31,6 +42,16 @@ int runCatalogueCommand(const QStringList& args)
     const auto kind = parsePrintWindowKind(windowName);
     if (!kind)
         return usage();
+    std::unique_ptr<Connection> connection;
+    try {
+        const OpenBook::Choice book = OpenBook::prepare(bookOption.value_or(QString()));
+        connection = std::make_unique<Connection>(book.path);
+        connection->Open();
+        installBookTemplates(*connection);
+    } catch (const Error& e) {
+        std::fprintf(stderr, "corvane catalogue: %s\n", e.message().toLocal8Bit().constData());
+        return 1;
+    }
     const QByteArray json = catalogueJson(Catalogue(*kind)) + '\n';
     std::fwrite(json.constData(), 1, size_t(json.size()), stdout);
     std::fflush(stdout);

@@ -8,5 +8,6 @@ namespace corvane {
 int runCatalogueCommand(const QStringList& args);
 int runRenderCommand(const QStringList& args);
 int runRecognizeCommand(const QStringList& args);
+int runTemplateCommand(const QStringList& args);   // `corvane template list|copy|export|import|delete`
 
 }

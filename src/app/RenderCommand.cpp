@@ -13,6 +13,7 @@
 #include "output/QtPrintingSystem.h"
 #include "output/TPageRun.h"
 #include "output/TemplateReportPage.h"
+#include "shoptemplates/ShopTemplateStore.h"
 #include "templates/Catalogue.h"
 
 #include <QDir>
@@ -28,10 +29,10 @@ namespace corvane {
 namespace {
 
 const char* const usage =
-    "usage: corvane render --window dd|edd|pd|ped --template N [--sender-row K] [--recipient-row K]\n"
+    "usage: corvane render --window dd|edd|pd|ped --template N|NAME [--sender-row K] [--recipient-row K]\n"
     "                      [--move-x PX] [--move-y PX] [--shrink] [--check] [--book FILE]\n"
     "                      [--pdf FILE | --printer NAME]\n"
-    "Lays template N of the window's catalogue out with row K of outr as the sender and row K of\n"
+    "Lays template N (or the shop's template NAME) of the window's catalogue out with row K of outr as the sender and row K of\n"
     "inr (dd) or excel (edd) as the recipient; pd and ped print one page per row of inr or excel.\n"
     "Reads the address book FILE, else data.mdb in the working directory, else the user's own\n"
     "book $XDG_DATA_HOME/corvane/data.mdb, made empty when missing. --shrink prints a text too long\n"
@@ -48,6 +49,7 @@ void printError(const QString& message)
 struct RenderOptions {
     PrintWindowKind window = PrintWindowKind::Dd;
     int templateNumber = 0;
+    QString templateName;   // a shop template, found in the book
     int senderRow = 1;
     int recipientRow = 1;
     int moveX = 0;
@@ -98,9 +100,12 @@ RenderOptions parseArguments(QStringList args)
     const auto number = parseInt(values.value("--template"));
     if (!values.contains("--template"))
         throw Error(QStringLiteral("--template is required"));
-    if (!number || *number < 1 || *number > Catalogue::templateCount)
-        throw Error(QStringLiteral("--template must be a number from 1 to 33"));
-    options.templateNumber = *number;
+    if (!number && !values.value("--template").trimmed().isEmpty())
+        options.templateName = values.value("--template").trimmed();
+    else if (!number || *number < 1 || *number > Catalogue::templateCount)
+        throw Error(QStringLiteral("--template must be a number from 1 to 33 or the name of a template of the shop"));
+    else
+        options.templateNumber = *number;
     struct IntOption {
         const char* name;
         int* target;
@@ -201,11 +206,16 @@ int render(const RenderOptions& options)
     if (!batch)
         standOnRow(recipients, options.recipientRow, "recipient");
 
+    installBookTemplates(connection);
     Catalogue catalogue(options.window);
+    const int templateNumber =
+        options.templateName.isEmpty() ? options.templateNumber : catalogue.shopTemplateNumber(options.templateName);
+    if (!templateNumber)
+        throw Error(QStringLiteral("没有名为“%1”的自定义模板").arg(options.templateName));
     if (options.moveX != 0 || options.moveY != 0)
         catalogue.moveAll(options.moveX, options.moveY);
     catalogue.setShrinkToFit(options.shrink);
-    TemplateReportPage page(catalogue.waybillTemplate(options.templateNumber),
+    TemplateReportPage page(catalogue.waybillTemplate(templateNumber),
                             SlotRows{currentRowReader(senders), currentRowReader(recipients)});
     ListDataSet rows(&recipients);
     if (batch)

@@ -8,6 +8,7 @@
 #include <QPointer>
 #include <array>
 #include <memory>
+#include <vector>
 
 class QGroupBox;
 class QLabel;
@@ -83,6 +84,9 @@ protected:
 private:
     void buildToolBar();
     void buildPages();
+    void addSheet(int templateNumber);
+    // The shop's templates installed since this window was made replace the ones it shows.
+    void takeShopTemplates();
     void ensurePage(int templateNumber);
     void takeModel();            // built pages follow the model's positions and type
     void refreshRows();          // view boxes and summary follow the rows
@@ -105,9 +109,10 @@ private:
     PrintWindowModel m_model;
     std::unique_ptr<BatchQuery> m_batch;
     QTabWidget* m_pages = nullptr;
-    std::array<QWidget*, 33> m_sheets{};
-    std::array<QWidget*, 33> m_reportWidgets{};     // built pages' QuickRepN widgets
-    std::array<std::unique_ptr<TemplateReportPage>, 33> m_reportPages;
+    // By template number - 1: built-in templates, then the shop's.
+    std::vector<QWidget*> m_sheets;
+    std::vector<QWidget*> m_reportWidgets;     // built pages' QuickRepN widgets
+    std::vector<std::unique_ptr<TemplateReportPage>> m_reportPages;
     QLineEdit* m_edit1 = nullptr;
     QLineEdit* m_edit2 = nullptr;
     QLabel* m_summary = nullptr;

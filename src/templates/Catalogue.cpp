@@ -94,13 +94,7 @@ Catalogue::Catalogue(PrintWindowKind window)
         m_templates[row.templateNumber - 1].textSlots.append(slot);
     }
 
-    int nextSlot = slotCount + 1;
-    for (const ShopTemplate& shop : installedShopTemplates()) {
-        m_templates.append(waybillFromShop(shop, int(m_templates.size()) + 1, nextSlot));
-        nextSlot += int(shop.boxes.size());
-    }
-
-    m_slotPlaces.resize(nextSlot);
+    m_slotPlaces.resize(slotCount + 1);
     for (int ti = 0; ti < m_templates.size(); ++ti) {
         auto& list = m_templates[ti].textSlots;
         std::sort(list.begin(), list.end(),
@@ -125,12 +119,48 @@ Catalogue::Catalogue(PrintWindowKind window)
     }
 
     for (WaybillTemplate& t : m_templates) {
-        if (!isShopTemplate(t.number))
-            t.pictureResource = pictureResourceFor(t.number, t.pictureSize);
+        t.pictureResource = pictureResourceFor(t.number, t.pictureSize);
         m_builtPlaces.append(t.banner);
         for (const TextSlot& s : t.textSlots)
             m_builtPlaces << s.rect.topLeft() << s.viewRect.topLeft();
     }
+    m_builtInPlaces = m_builtPlaces.size();
+    // Room for every shop template up front: the built-in templates never move in memory, so
+    // report pages that refer to them stay valid when the shop's templates are loaded again.
+    m_templates.reserve(templateCount + maxShopTemplates);
+    loadShopTemplates();
+}
+
+void Catalogue::loadShopTemplates()
+{
+    m_templates.resize(templateCount);
+    m_slotPlaces.resize(slotCount + 1);
+    m_builtPlaces.resize(m_builtInPlaces);
+    int nextSlot = slotCount + 1;
+    const QList<ShopTemplate>& shops = installedShopTemplates();
+    for (qsizetype i = 0; i < shops.size() && i < maxShopTemplates; ++i) {
+        const int number = int(m_templates.size()) + 1;
+        m_templates.append(waybillFromShop(shops.at(i), number, nextSlot));
+        const WaybillTemplate& t = m_templates.last();
+        m_builtPlaces.append(t.banner);
+        for (qsizetype si = 0; si < t.textSlots.size(); ++si) {
+            const TextSlot& slot = t.textSlots.at(si);
+            m_slotPlaces.append({number - 1, int(si)});
+            m_builtPlaces << slot.rect.topLeft() << slot.viewRect.topLeft();
+        }
+        nextSlot += int(t.textSlots.size());
+    }
+    m_shopGeneration = shopTemplatesGeneration();
+    // The window's moves, type and shrinking apply to them as to the built-in ones.
+    moveAll(0, 0);
+    if (m_ordinaryType)
+        applyOrdinaryType(m_ordinaryType->first, m_ordinaryType->second, templateCount);
+    setShrinkToFit(m_templates.first().shrinkToFit);
+}
+
+bool Catalogue::shopTemplatesCurrent() const
+{
+    return m_shopGeneration == shopTemplatesGeneration();
 }
 
 namespace {
@@ -226,8 +256,14 @@ void Catalogue::moveAll(qint64 dx, qint64 dy)
 
 void Catalogue::setOrdinaryType(const QFont& font, const QColor& colour)
 {
-    for (WaybillTemplate& t : m_templates)
-        for (TextSlot& s : t.textSlots)
+    m_ordinaryType = std::make_pair(font, colour);
+    applyOrdinaryType(font, colour, 0);
+}
+
+void Catalogue::applyOrdinaryType(const QFont& font, const QColor& colour, qsizetype firstIndex)
+{
+    for (qsizetype i = firstIndex; i < m_templates.size(); ++i)
+        for (TextSlot& s : m_templates[i].textSlots)
             if (!s.largeType) {
                 s.font = font;
                 s.colour = colour;

@@ -13,6 +13,8 @@
 #include <QColor>
 #include <QFont>
 #include <QList>
+#include <optional>
+#include <utility>
 
 namespace corvane {
 
@@ -25,6 +27,13 @@ public:
     explicit Catalogue(PrintWindowKind window);
 
     PrintWindowKind window() const { return m_window; }
+
+    // At most this many shop templates are taken; the catalogue keeps room for them.
+    static constexpr int maxShopTemplates = 1000;
+    // Takes the shop templates installed now in place of those it had (a window's report pages of
+    // shop templates must be dropped first; built-in templates stay where they are).
+    void loadShopTemplates();
+    bool shopTemplatesCurrent() const;
 
     // Built-in and shop templates together, and whether a number is one of the shop's.
     int count() const { return int(m_templates.size()); }
@@ -63,11 +72,16 @@ private:
         int slotIndex = -1;
     };
 
+    void applyOrdinaryType(const QFont& font, const QColor& colour, qsizetype firstIndex);
+
     PrintWindowKind m_window;
     QList<WaybillTemplate> m_templates;
     QList<SlotPlace> m_slotPlaces; // index: slot number
     // As built, in order: each template's banner, then each slot's print and view box.
     QList<QPoint> m_builtPlaces;
+    qsizetype m_builtInPlaces = 0;
+    quint64 m_shopGeneration = 0;
+    std::optional<std::pair<QFont, QColor>> m_ordinaryType;   // as last set
     qint64 m_movedX = 0;
     qint64 m_movedY = 0;
 };

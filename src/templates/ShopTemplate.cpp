@@ -17,6 +17,7 @@ constexpr QPoint noBanner(-4096, -4096);
 struct Registry {
     QList<ShopTemplate> templates;
     ShopPictureSource pictures;
+    quint64 generation = 0;
 };
 
 Registry& registry()
@@ -145,7 +146,12 @@ ShopTemplate shopFromWaybill(const WaybillTemplate& waybill, const QString& name
 
 void installShopTemplates(const QList<ShopTemplate>& templates, ShopPictureSource pictures)
 {
-    registry() = Registry{templates, std::move(pictures)};
+    registry() = Registry{templates, std::move(pictures), registry().generation + 1};
+}
+
+quint64 shopTemplatesGeneration()
+{
+    return registry().generation;
 }
 
 const QList<ShopTemplate>& installedShopTemplates()

@@ -65,6 +65,8 @@ QByteArray waybillPictureBytes(const WaybillTemplate& waybill);
 using ShopPictureSource = std::function<QByteArray(const QString& name)>;
 void installShopTemplates(const QList<ShopTemplate>& templates, ShopPictureSource pictures = {});
 const QList<ShopTemplate>& installedShopTemplates();
+// Raised by every install, so a catalogue can tell it holds an older set.
+quint64 shopTemplatesGeneration();
 // The picture of an installed template: its own bytes, else what the source gives.
 QByteArray installedShopPicture(const QString& name);
 
