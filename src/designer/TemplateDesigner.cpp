@@ -329,7 +329,8 @@ void TemplateDesigner::open(const ShopTemplate& shop, const QString& savedName)
 
 void TemplateDesigner::newFromBuiltIn(int number)
 {
-    const WaybillTemplate& t = Catalogue(PrintWindowKind::Dd).waybillTemplate(number);
+    const Catalogue catalogue(PrintWindowKind::Dd);
+    const WaybillTemplate& t = catalogue.waybillTemplate(number);
     ShopTemplate shop = shopFromWaybill(t, t.company + t.variant + QStringLiteral("（自定义）"));
     open(shop);
 }
