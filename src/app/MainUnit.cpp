@@ -34,6 +34,7 @@
 #include <QShortcut>
 #include <QStatusBar>
 #include <QTabBar>
+#include <QTimer>
 #include <QToolButton>
 #include <QUrl>
 
@@ -107,7 +108,8 @@ TMainForm::TMainForm(QWidget* parent) : QWidget(parent, Qt::Window | Qt::Framele
     m_senders->Open();
     m_recipients->Open();
     m_imported->Open();
-    installBookTemplates(*m_connection);
+    // The shop's templates are read once the window shows: many of them never slow the start.
+    QTimer::singleShot(0, this, [this] { runGuarded(this, m_senders.get(), [this] { installBookTemplates(*m_connection); }); });
 
     setFixedSize(992, 685);
     buildFrame();

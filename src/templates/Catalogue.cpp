@@ -136,26 +136,26 @@ void Catalogue::loadShopTemplates()
     m_templates.resize(templateCount);
     m_slotPlaces.resize(slotCount + 1);
     m_builtPlaces.resize(m_builtInPlaces);
-    int nextSlot = slotCount + 1;
-    const QList<ShopTemplate>& shops = installedShopTemplates();
+    const QList<WaybillTemplate>& shops = installedShopWaybills();
     for (qsizetype i = 0; i < shops.size() && i < maxShopTemplates; ++i) {
-        const int number = int(m_templates.size()) + 1;
-        m_templates.append(waybillFromShop(shops.at(i), number, nextSlot));
+        m_templates.append(shops.at(i));
         const WaybillTemplate& t = m_templates.last();
         m_builtPlaces.append(t.banner);
         for (qsizetype si = 0; si < t.textSlots.size(); ++si) {
             const TextSlot& slot = t.textSlots.at(si);
-            m_slotPlaces.append({number - 1, int(si)});
+            m_slotPlaces.append({t.number - 1, int(si)});
             m_builtPlaces << slot.rect.topLeft() << slot.viewRect.topLeft();
         }
-        nextSlot += int(t.textSlots.size());
     }
     m_shopGeneration = shopTemplatesGeneration();
     // The window's moves, type and shrinking apply to them as to the built-in ones.
-    moveAll(0, 0);
+    // Untouched, they share their slots with the installed ones.
+    if (m_movedX != 0 || m_movedY != 0)
+        moveAll(0, 0);
     if (m_ordinaryType)
         applyOrdinaryType(m_ordinaryType->first, m_ordinaryType->second, templateCount);
-    setShrinkToFit(m_templates.first().shrinkToFit);
+    for (qsizetype i = templateCount; i < m_templates.size(); ++i)
+        m_templates[i].shrinkToFit = m_templates.first().shrinkToFit;
 }
 
 bool Catalogue::shopTemplatesCurrent() const

@@ -4,6 +4,7 @@
 #include "templates/BannerLabel.h"
 #include "core/PageUnits.h"
 #include "templates/PrintWindowKind.h"
+#include "templates/ShopTemplate.h"
 #include "templates/SlotRole.h"
 #include "templates/SlotRows.h"
 #include "templates/TemplateFilling.h"
@@ -20,8 +21,8 @@ namespace corvane {
 
 class Catalogue {
 public:
-    static constexpr int templateCount = 33;   // built-in
-    static constexpr int slotCount = 597;      // built-in
+    static constexpr int templateCount = builtInTemplateCount;
+    static constexpr int slotCount = builtInSlotCount;
 
     // A fresh copy with the built-in type and positions, and the window's own differences.
     explicit Catalogue(PrintWindowKind window);

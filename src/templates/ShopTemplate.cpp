@@ -18,6 +18,7 @@ struct Registry {
     QList<ShopTemplate> templates;
     ShopPictureSource pictures;
     quint64 generation = 0;
+    QList<WaybillTemplate> waybills;   // as the catalogue takes them, made once per install
 };
 
 Registry& registry()
@@ -146,7 +147,19 @@ ShopTemplate shopFromWaybill(const WaybillTemplate& waybill, const QString& name
 
 void installShopTemplates(const QList<ShopTemplate>& templates, ShopPictureSource pictures)
 {
-    registry() = Registry{templates, std::move(pictures), registry().generation + 1};
+    Registry installed{templates, std::move(pictures), registry().generation + 1, {}};
+    int number = builtInTemplateCount + 1;
+    int slot = builtInSlotCount + 1;
+    for (const ShopTemplate& shop : templates) {
+        installed.waybills.append(waybillFromShop(shop, number++, slot));
+        slot += int(shop.boxes.size());
+    }
+    registry() = std::move(installed);
+}
+
+const QList<WaybillTemplate>& installedShopWaybills()
+{
+    return registry().waybills;
 }
 
 quint64 shopTemplatesGeneration()

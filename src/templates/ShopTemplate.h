@@ -65,6 +65,10 @@ QByteArray waybillPictureBytes(const WaybillTemplate& waybill);
 using ShopPictureSource = std::function<QByteArray(const QString& name)>;
 void installShopTemplates(const QList<ShopTemplate>& templates, ShopPictureSource pictures = {});
 const QList<ShopTemplate>& installedShopTemplates();
+// The same as the catalogue takes them: numbers from 34, slots from 598.
+const QList<WaybillTemplate>& installedShopWaybills();
+constexpr int builtInTemplateCount = 33;
+constexpr int builtInSlotCount = 597;
 // Raised by every install, so a catalogue can tell it holds an older set.
 quint64 shopTemplatesGeneration();
 // The picture of an installed template: its own bytes, else what the source gives.
