@@ -31,8 +31,9 @@ QString usage()
 {
     QString text = QStringLiteral(
         "用法：corvane [--book 文件]\n"
-        "      corvane catalogue --window dd|edd|pd|ped\n"
-        "      corvane render --window dd|edd|pd|ped --template N ...（详见 corvane render --help）\n"
+        "      corvane catalogue --window dd|edd|pd|ped [--book 文件]\n"
+        "      corvane render --window dd|edd|pd|ped --template N|名称 ...（详见 corvane render --help）\n"
+        "      corvane template list|copy|export|import|delete ...（详见 corvane template --help）\n"
         "选项：\n");
     for (const OptionRow& row : optionRows) {
         QStringList spelled;
