@@ -296,6 +296,33 @@ private Q_SLOTS:
         }
     }
 
+    void aPrintWindowSavesItsTemplateWithItsMovesAndType()
+    {
+        MainWindowFixture fixture;
+        TMainForm& form = fixture.form();
+        form.createPrintWindows();
+        PrintWindow* window = form.printWindow(PrintWindowKind::Edd);
+        QVERIFY(window->model().moveVertically("10"));
+        QVERIFY(window->model().moveHorizontally("-4"));
+        window->model().setType(slotFont(20, false), Qt::black);
+        window->prepare("EMS快递单模板", 1, 592);
+        window->saveShownAsShopTemplate();
+        QTRY_VERIFY(form.templateDesigner() && form.templateDesigner()->isVisible());
+        const ShopTemplate& copy = form.templateDesigner()->document().shopTemplate();
+        const WaybillTemplate& built = Catalogue(PrintWindowKind::Edd).waybillTemplate(1);
+        QCOMPARE(copy.name, QString("EMS（自定义）"));
+        QCOMPARE(copy.boxes.size(), built.textSlots.size());
+        for (qsizetype i = 0; i < copy.boxes.size(); ++i) {
+            const TextSlot& slot = built.textSlots.at(i);
+            QCOMPARE(pixelsFromMm(copy.boxes.at(i).xMm), slot.rect.x() - 4);
+            QCOMPARE(pixelsFromMm(copy.boxes.at(i).yMm), slot.rect.y() + 10);
+            QCOMPARE(copy.boxes.at(i).sizePx, slot.largeType ? slot.fontPixelSize() : 20);
+            QCOMPARE(copy.boxes.at(i).bold, slot.largeType);
+        }
+        QVERIFY(!copy.picture.isEmpty());
+        form.templateDesigner()->document().undoStack().setClean();
+    }
+
     void dragArrowKeysAndUndoInTheDesigner()
     {
         QTemporaryDir dir;

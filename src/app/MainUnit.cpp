@@ -307,9 +307,18 @@ void TMainForm::FormCreate()
 
 void TMainForm::createPrintWindows()
 {
-    for (PrintWindowKind kind : allPrintWindowKinds)
+    for (PrintWindowKind kind : allPrintWindowKinds) {
         m_printWindows[size_t(kind)] =
             makePrintWindow(kind, m_senders.get(), m_recipients.get(), m_imported.get(), this);
+        // Once the modal window has gone, the designer starts on the template it showed.
+        m_printWindows[size_t(kind)]->saveAsShopTemplate = [this](const WaybillTemplate& shown) {
+            QTimer::singleShot(0, this, [this, shown] {
+                openTemplateDesigner();
+                if (m_designer->maybeSave())
+                    m_designer->open(shopFromWaybill(shown, shown.company + shown.variant + QStringLiteral("（自定义）")));
+            });
+        };
+    }
 }
 
 PrintWindow* TMainForm::printWindow(PrintWindowKind kind) const

@@ -375,6 +375,8 @@ bool TemplateDesigner::save()
 
 void TemplateDesigner::chooseBuiltIn()
 {
+    if (!maybeSave())
+        return;
     const Catalogue catalogue(PrintWindowKind::Dd);
     QStringList items;
     for (int n = 1; n <= Catalogue::templateCount; ++n) {
@@ -389,6 +391,8 @@ void TemplateDesigner::chooseBuiltIn()
 
 void TemplateDesigner::chooseSavedTemplate()
 {
+    if (!maybeSave())
+        return;
     ShopTemplateStore store(m_connection);
     QStringList names;
     for (const ShopTemplate& shop : store.templates())
@@ -407,6 +411,8 @@ void TemplateDesigner::chooseSavedTemplate()
 
 void TemplateDesigner::choosePicture()
 {
+    if (!maybeSave())
+        return;
     const QString path = Dialogs::current().openFileName(this, QStringLiteral("选择空白快递单的扫描件或照片"),
                                                          QStringLiteral("图片 (*.jpg *.jpeg *.png)"));
     if (path.isEmpty())
@@ -423,6 +429,8 @@ void TemplateDesigner::choosePicture()
 
 void TemplateDesigner::importFile()
 {
+    if (!maybeSave())
+        return;
     const QString path = Dialogs::current().openFileName(this, QStringLiteral("导入模板文件"), QStringLiteral("模板文件 (*.zip)"));
     if (!path.isEmpty())
         open(readTemplateFile(path));
@@ -458,30 +466,33 @@ void TemplateDesigner::runGuarded(const std::function<void()>& work)
     }
 }
 
-void TemplateDesigner::closeEvent(QCloseEvent* event)
+bool TemplateDesigner::maybeSave()
 {
-    if (!m_document.modified()) {
-        event->accept();
-        return;
-    }
+    if (!m_document.modified())
+        return true;
     const int answer = Dialogs::current().choose(this, QStringLiteral("提示"), QStringLiteral("模板已修改，是否保存？"),
                                                  MessageIcon::Question,
                                                  {QStringLiteral("保存"), QStringLiteral("不保存"), QStringLiteral("取消")});
-    bool close = answer == 1;
+    bool leave = answer == 1;
     if (answer == 0) {
         try {
-            close = save();
+            leave = save();
         } catch (const Error& e) {
             Dialogs::showError(this, e.message());
         }
     }
-    if (close) {
-        // Closed without saving: the next opening starts from what was kept.
+    // Left without saving: what was kept is what the next template starts from.
+    if (leave)
         m_document.undoStack().setClean();
+    return leave;
+}
+
+void TemplateDesigner::closeEvent(QCloseEvent* event)
+{
+    if (maybeSave())
         event->accept();
-    } else {
+    else
         event->ignore();
-    }
 }
 
 }

@@ -40,6 +40,8 @@ public:
     // question. False when nothing was saved. Called after saving: `saved`.
     bool save();
     std::function<void()> saved;
+    // With unsaved changes asks "模板已修改，是否保存？" once: false when the user stays.
+    bool maybeSave();
 
 protected:
     void closeEvent(QCloseEvent* event) override;

@@ -25,6 +25,7 @@
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMenu>
 #include <QPainter>
 #include <QScreen>
 #include <QTabBar>
@@ -277,6 +278,22 @@ void PrintWindow::buildPages()
     for (int n = 1; n <= m_model.catalogue().count(); ++n)
         addSheet(n);
     connect(m_pages, &QTabWidget::currentChanged, this, [this](int index) { ensurePage(index + 1); });
+    m_pages->setContextMenuPolicy(Qt::CustomContextMenu);
+    connect(m_pages, &QWidget::customContextMenuRequested, this, [this](const QPoint& place) {
+        if (!saveAsShopTemplate)
+            return;
+        QMenu menu(this);
+        menu.addAction(QStringLiteral("另存为自定义模板…"), this, &PrintWindow::saveShownAsShopTemplate);
+        menu.exec(m_pages->mapToGlobal(place));
+    });
+}
+
+void PrintWindow::saveShownAsShopTemplate()
+{
+    const WaybillTemplate shown = m_model.catalogue().waybillTemplate(shownTemplate());
+    close();
+    if (saveAsShopTemplate)
+        saveAsShopTemplate(shown);
 }
 
 void PrintWindow::addSheet(int n)

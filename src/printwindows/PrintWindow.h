@@ -7,6 +7,7 @@
 #include <QMargins>
 #include <QPointer>
 #include <array>
+#include <functional>
 #include <memory>
 #include <vector>
 
@@ -57,6 +58,11 @@ public:
     // QuickRepN of this window, made on first use.
     TemplateReportPage& reportPage(int templateNumber);
     int outerHeight() const { return m_outerHeight; }
+
+    // "另存为自定义模板" in the page's context menu: the window closes and this takes the shown
+    // template as the window has it (moves and type applied). Unset, the entry is not offered.
+    std::function<void(const WaybillTemplate&)> saveAsShopTemplate;
+    void saveShownAsShopTemplate();
 
     // FontDialog1; the system dialog unless a test sets its own (not owned).
     void setFontChooser(FontChooser* chooser) { m_fontChooser = chooser; }
