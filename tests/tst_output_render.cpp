@@ -3,6 +3,7 @@
 #include "addressbook/Connection.h"
 #include "testsupport/AddressBookRows.h"
 #include "testsupport/ExternalTools.h"
+#include "testsupport/PdfWords.h"
 #include "testsupport/RenderCommandRun.h"
 
 #include <QDir>
@@ -24,34 +25,6 @@ QSizeF pageSizeMm(const QString& pdf)
 int pageCount(const QString& pdf)
 {
     return QRegularExpression(QStringLiteral("Pages:\\s+(\\d+)")).match(toolOutput("pdfinfo", {pdf})).captured(1).toInt();
-}
-
-// The left edge (points) of the first run of touching words on page `page` that contains
-// `text`, or -1. pdftotext may split a run where Latin meets Han ("inr" "收件1").
-double wordLeft(const QString& pdf, int page, const QString& text)
-{
-    const QString html = toolOutput("pdftotext", {"-bbox", "-f", QString::number(page), "-l", QString::number(page), pdf, "-"});
-    const QRegularExpression word(QStringLiteral("<word xMin=\"([\\d.]+)\" yMin=\"([\\d.]+)\" xMax=\"([\\d.]+)\"[^>]*>([^<]*)</word>"));
-    struct Run {
-        double left = -1, top = -1, right = -1;
-        QString text;
-    };
-    QList<Run> runs;
-    for (auto it = word.globalMatch(html); it.hasNext();) {
-        const auto m = it.next();
-        const double left = m.captured(1).toDouble(), top = m.captured(2).toDouble(), right = m.captured(3).toDouble();
-        if (!runs.isEmpty() && runs.last().top == top && qAbs(runs.last().right - left) < 0.5) {
-            runs.last().right = right;
-            runs.last().text += m.captured(4);
-        } else {
-            runs.append({left, top, right, m.captured(4)});
-        }
-    }
-    for (const Run& r : runs) {
-        if (r.text.contains(text))
-            return r.left;
-    }
-    return -1;
 }
 
 
@@ -93,7 +66,6 @@ private Q_SLOTS:
         QTest::newRow("unknown window") << QStringList{"--window", "xd", "--template", "1", "--pdf", "a.pdf"} << "--window must be";
         QTest::newRow("template 0") << QStringList{"--window", "dd", "--template", "0", "--pdf", "a.pdf"} << "1 to 33";
         QTest::newRow("template 34") << QStringList{"--window", "dd", "--template", "34", "--pdf", "a.pdf"} << "1 to 33";
-        QTest::newRow("template text") << QStringList{"--window", "dd", "--template", "一", "--pdf", "a.pdf"} << "1 to 33";
         QTest::newRow("row 0") << QStringList{"--window", "dd", "--template", "1", "--sender-row", "0", "--pdf", "a.pdf"} << "--sender-row";
         QTest::newRow("move not a number") << QStringList{"--window", "dd", "--template", "1", "--move-x", "左", "--pdf", "a.pdf"} << "--move-x";
         QTest::newRow("no destination") << QStringList{"--window", "dd", "--template", "1"} << "exactly one";

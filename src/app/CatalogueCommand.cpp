@@ -2,6 +2,13 @@
 #include "app/CommandLine.h"
 #include "templates/Catalogue.h"
 #include "app/CatalogueJson.h"
+#include "addressbook/Connection.h"
+#include "addressbook/OpenBook.h"
+#include "core/Error.h"
+#include "shoptemplates/ShopTemplateStore.h"
+
+#include <memory>
+#include <optional>
 
 #include <cstdio>
 
@@ -11,12 +18,14 @@ namespace {
 
 const OptionRow catalogueOptions[] = {
     {{"window"}, "dd|edd|pd|ped", "打印窗口：dd、edd、pd 或 ped"},
+    {{"book"}, "文件", "读这个地址簿文件里的自定义模板"},
 };
 
 QString help()
 {
-    return QStringLiteral("用法：corvane catalogue --window dd|edd|pd|ped\n"
-                          "把这个打印窗口的模板目录（模板、栏位、位置）以一个 JSON 对象写到标准输出。\n选项：\n")
+    return QStringLiteral("用法：corvane catalogue --window dd|edd|pd|ped [--book 文件]\n"
+                          "把这个打印窗口的模板目录（模板、栏位、位置）以一个 JSON 对象写到标准输出，\n"
+                          "地址簿里的自定义模板排在内置模板之后。\n选项：\n")
            + CommandLine::optionList(catalogueOptions);
 }
 
@@ -28,7 +37,8 @@ int usage(const QString& mistake)
 
 }
 
-// `corvane catalogue --window dd|edd|pd|ped`: that window's copy as one JSON object.
+// `corvane catalogue --window dd|edd|pd|ped [--book FILE]`: that window's copy as one JSON object,
+// the book's templates of the shop after the built-in ones.
 int runCatalogueCommand(const QStringList& args)
 {
     CommandLine line(catalogueOptions);
@@ -41,6 +51,16 @@ int runCatalogueCommand(const QStringList& args)
     const auto kind = parsePrintWindowKind(line.value(QStringLiteral("window")));
     if (!kind)
         return usage(QStringLiteral("--window 要是 dd、edd、pd 或 ped"));
+    std::unique_ptr<Connection> connection;
+    try {
+        const OpenBook::Choice book = OpenBook::prepare(line.value(QStringLiteral("book")));
+        connection = std::make_unique<Connection>(book.path);
+        connection->Open();
+        installBookTemplates(*connection);
+    } catch (const Error& e) {
+        std::fprintf(stderr, "corvane catalogue: %s\n", e.message().toLocal8Bit().constData());
+        return 1;
+    }
     const QByteArray json = catalogueJson(Catalogue(*kind)) + '\n';
     std::fwrite(json.constData(), 1, size_t(json.size()), stdout);
     std::fflush(stdout);

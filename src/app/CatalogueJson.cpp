@@ -44,7 +44,7 @@ QString slotJson(const TextSlot& s)
 {
     return QStringLiteral("{\"number\":%1,\"role\":%2,\"column\":%3,%4,\"fontPx\":%5,\"bold\":%6,\"view\":{%7}}")
         .arg(s.number)
-        .arg(jsonString(s.role == SlotRole::Sender ? QStringLiteral("S") : QStringLiteral("R")),
+        .arg(jsonString(s.role == SlotRole::Sender ? QStringLiteral("S") : s.role == SlotRole::Recipient ? QStringLiteral("R") : QStringLiteral("F")),
              jsonString(s.column), rectMembers(s.rect))
         .arg(s.fontPixelSize())
         .arg(s.font.bold() ? QLatin1String("true") : QLatin1String("false"), rectMembers(s.viewRect));

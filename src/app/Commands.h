@@ -9,5 +9,6 @@ int runCatalogueCommand(const QStringList& args);
 int runRenderCommand(const QStringList& args);
 int runRecognizeCommand(const QStringList& args);
 int runLogCommand(const QStringList& args);
+int runTemplateCommand(const QStringList& args);   // `corvane template list|copy|export|import|delete`
 
 }

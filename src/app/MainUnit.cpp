@@ -18,7 +18,10 @@
 #include "core/Dialogs.h"
 #include "core/Error.h"
 #include "printwindows/CalibrationControls.h"
+#include "designer/TemplateDesigner.h"
 #include "printwindows/PrintWindow.h"
+#include "printwindows/PrintWindowModel.h"
+#include "shoptemplates/ShopTemplateStore.h"
 #include "printwindows/TemplateMenus.h"
 #include "templates/BannerLabel.h"
 
@@ -36,6 +39,7 @@
 #include <QStatusBar>
 #include <QStyle>
 #include <QTabBar>
+#include <QTimer>
 #include <QToolButton>
 #include <QUrl>
 
@@ -109,6 +113,8 @@ TMainForm::TMainForm(QWidget* parent) : QWidget(parent, Qt::Window | Qt::Framele
     m_senders->Open();
     m_recipients->Open();
     m_imported->Open();
+    // The shop's templates are read once the window shows: many of them never slow the start.
+    QTimer::singleShot(0, this, [this] { runGuarded(this, m_senders.get(), [this] { installBookTemplates(*m_connection); }); });
 
     setFixedSize(992, 685);
     buildFrame();
@@ -131,6 +137,8 @@ TMainForm::~TMainForm()
 {
     for (auto& window : m_printWindows)
         window.reset();
+    m_designer.reset();
+    installShopTemplates({});   // their pictures came through this window's connection
     Desktop::current().releaseHelpKey();
 }
 
@@ -201,9 +209,11 @@ void TMainForm::buildNavigationBar()
     connect(m_dataMenu->actions().at(0), &QAction::triggered, this, &TMainForm::N1Click);
     connect(m_dataMenu->actions().at(1), &QAction::triggered, this, &TMainForm::N2Click);
     m_helpMenu = addPopupMenu(this, "PopupMenu4", {{"N3", "使用帮助"}, {"N5", "常见问题"}, {"N6", "软件网站"}});
-    for (PrintWindowKind kind : allPrintWindowKinds)
-        m_templateMenus[size_t(kind)] =
-            buildTemplateMenu(this, kind, [this](const TemplateChoice& choice) { openPrintWindow(choice); });
+    for (PrintWindowKind kind : allPrintWindowKinds) {
+        const auto open = [this](const TemplateChoice& choice) { openPrintWindow(choice); };
+        m_templateMenus[size_t(kind)] = buildTemplateMenu(this, kind, open);
+        addShopTemplateMenu(m_templateMenus[size_t(kind)], kind, open, [this] { openTemplateDesigner(); });
+    }
     const QList<QAction*> help = m_helpMenu->actions();
     connect(help[0], &QAction::triggered, this, &TMainForm::N3Click);
     connect(help[1], &QAction::triggered, this, &TMainForm::N5Click);
@@ -365,9 +375,18 @@ void TMainForm::FormCreate()
 
 void TMainForm::createPrintWindows()
 {
-    for (PrintWindowKind kind : allPrintWindowKinds)
+    for (PrintWindowKind kind : allPrintWindowKinds) {
         m_printWindows[size_t(kind)] =
             makePrintWindow(kind, m_senders.get(), m_recipients.get(), m_imported.get(), this);
+        // Once the modal window has gone, the designer starts on the template it showed.
+        m_printWindows[size_t(kind)]->saveAsShopTemplate = [this](const WaybillTemplate& shown) {
+            QTimer::singleShot(0, this, [this, shown] {
+                openTemplateDesigner();
+                if (m_designer->maybeSave())
+                    m_designer->open(shopFromWaybill(shown, shown.company + shown.variant + QStringLiteral("（自定义）")));
+            });
+        };
+    }
 }
 
 PrintWindow* TMainForm::printWindow(PrintWindowKind kind) const
@@ -384,6 +403,18 @@ void TMainForm::openPrintWindow(const TemplateChoice& choice)
 {
     if (PrintWindow* window = printWindow(choice.window))
         window->open(choice.windowCaption, choice.templateNumber, choice.height);
+}
+
+void TMainForm::openTemplateDesigner()
+{
+    if (!m_designer) {
+        SlotRows rows{[this](const QString& column) { return currentValue(m_senders.get(), column); },
+                      [this](const QString& column) { return currentValue(m_recipients.get(), column); }};
+        m_designer = std::make_unique<TemplateDesigner>(*m_connection, rows);
+    }
+    m_designer->show();
+    m_designer->raise();
+    m_designer->activateWindow();
 }
 
 void TMainForm::showEvent(QShowEvent* event)

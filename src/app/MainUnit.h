@@ -21,6 +21,7 @@ struct BookRowCounts;
 class ImportPage;
 class List;
 class PrintWindow;
+class TemplateDesigner;
 class RecipientPage;
 struct TemplateChoice;
 class SenderPage;
@@ -51,6 +52,9 @@ public:
     QMenu* templateMenu(PrintWindowKind kind) const;
     // What a template entry does: opens its window modally on its template.
     void openPrintWindow(const TemplateChoice& choice);
+    // "模板设计…" in the 自定义模板 menus: the designer window over the shop's templates.
+    void openTemplateDesigner();
+    TemplateDesigner* templateDesigner() const { return m_designer.get(); }
 
     Connection& ADOConnection1() const { return *m_connection; }
     List* ADOQuery1() const { return m_senders.get(); }     // senders (outr)
@@ -127,6 +131,7 @@ private:
     QMenu* m_helpMenu = nullptr;     // PopupMenu4
     std::array<QMenu*, 4> m_templateMenus{};                   // by PrintWindowKind
     std::array<std::unique_ptr<PrintWindow>, 4> m_printWindows;  // by PrintWindowKind
+    std::unique_ptr<TemplateDesigner> m_designer;   // made when first asked for
 };
 
 }

@@ -17,6 +17,7 @@
 #include "output/TemplateReportPage.h"
 #include "printwindows/PrintLogRecorder.h"
 #include "printwindows/SavedCalibration.h"
+#include "shoptemplates/ShopTemplateStore.h"
 #include "templates/Catalogue.h"
 
 #include <QDir>
@@ -32,7 +33,7 @@ namespace {
 
 const OptionRow renderOptions[] = {
     {{"window"}, "dd|edd|pd|ped", "打印窗口"},
-    {{"template"}, "N", "窗口模板目录中的第 N 个模板（1 到 33）"},
+    {{"template"}, "N", "窗口模板目录中的第 N 个模板（1 到 33），或名为 N 的自定义模板"},
     {{"sender-row"}, "K", "寄件人取 outr 的第 K 行（默认 1）"},
     {{"recipient-row"}, "K", "收件人取 inr（dd）或 excel（edd）的第 K 行（默认 1）"},
     {{"move-x"}, "PX", "整体向右移动 PX 像素（可为负）"},
@@ -48,11 +49,11 @@ const OptionRow renderOptions[] = {
 QString help()
 {
     return QStringLiteral(
-               "用法（usage）：corvane render --window dd|edd|pd|ped --template N [--sender-row K]\n"
+               "用法（usage）：corvane render --window dd|edd|pd|ped --template N|名称 [--sender-row K]\n"
                "      [--recipient-row K] [--move-x PX] [--move-y PX] [--shrink] [--check]\n"
                "      [--book 文件 | --server 连接串]\n"
                "      [--pdf 文件 | --printer 名称]\n"
-               "用程序自己的排版把窗口模板目录中的第 N 个模板排成快递单：寄件人取 outr 的第 K 行，收件人取\n"
+               "用程序自己的排版把窗口模板目录中的第 N 个模板（或名为“名称”的自定义模板）排成快递单：寄件人取 outr 的第 K 行，收件人取\n"
                "inr（dd）或 excel（edd）的第 K 行；pd 和 ped 为 inr 或 excel 的每一行各打一页。\n"
                "地址簿读 --book 给的文件，否则读工作文件夹里的 data.mdb，再否则读用户自己的地址簿\n"
                "$XDG_DATA_HOME/corvane/data.mdb（没有时新建）；--server 读 PostgreSQL 服务器上共用的地址簿。\n"
@@ -70,6 +71,7 @@ void printError(const QString& message)
 struct RenderOptions {
     PrintWindowKind window = PrintWindowKind::Dd;
     int templateNumber = 0;
+    QString templateName;   // a shop template, found in the book
     int senderRow = 1;
     int recipientRow = 1;
     int moveX = 0;
@@ -113,9 +115,12 @@ RenderOptions parseArguments(const CommandLine& line)
     const auto number = parseInt(values.value("--template"));
     if (!values.contains("--template"))
         throw Error(QStringLiteral("--template is required"));
-    if (!number || *number < 1 || *number > Catalogue::templateCount)
-        throw Error(QStringLiteral("--template must be a number from 1 to 33"));
-    options.templateNumber = *number;
+    if (!number && !values.value("--template").trimmed().isEmpty())
+        options.templateName = values.value("--template").trimmed();
+    else if (!number || *number < 1 || *number > Catalogue::templateCount)
+        throw Error(QStringLiteral("--template must be a number from 1 to 33 or the name of a template of the shop"));
+    else
+        options.templateNumber = *number;
     struct IntOption {
         const char* name;
         int* target;
@@ -218,14 +223,19 @@ int render(const RenderOptions& options)
         standOnRow(recipients, options.recipientRow, "recipient");
 
     // Laid out as the window would print: its saved defaults first, the moves given on top.
+    installBookTemplates(connection);
     Catalogue catalogue(options.window);
+    const int templateNumber =
+        options.templateName.isEmpty() ? options.templateNumber : catalogue.shopTemplateNumber(options.templateName);
+    if (!templateNumber)
+        throw Error(QStringLiteral("没有名为“%1”的自定义模板").arg(options.templateName));
     const std::optional<Calibration> saved = savedCalibration(connection, options.window);
     if (saved)
         applyCalibration(catalogue, *saved);
     if (options.moveX != 0 || options.moveY != 0)
         catalogue.moveAll(options.moveX, options.moveY);
     catalogue.setShrinkToFit(options.shrink || (saved && saved->shrinkToFit));
-    TemplateReportPage page(catalogue.waybillTemplate(options.templateNumber),
+    TemplateReportPage page(catalogue.waybillTemplate(templateNumber),
                             SlotRows{currentRowReader(senders), currentRowReader(recipients)});
     ListDataSet rows(&recipients);
     if (batch)

@@ -16,6 +16,8 @@ QFont outputFont(const QFont& font)
 
 QString printBoxFieldName(const TextSlot& slot)
 {
+    if (slot.role == SlotRole::Fixed)
+        return QStringLiteral("固定文字");
     QString name = slot.column;
     if (!name.startsWith(QStringLiteral("寄件")) && !name.startsWith(QStringLiteral("收件")))
         name.prepend(slot.role == SlotRole::Sender ? QStringLiteral("寄件人") : QStringLiteral("收件人"));
@@ -66,6 +68,7 @@ void TemplateReportPage::applyTemplate()
         BandElement box = BandElement::printBox(QStringLiteral("QRRichText%1").arg(slot.number),
                                                 slot.rectTenths(), outputFont(slot.font));
         box.colour = slot.colour;
+        box.alignment = slot.alignment;
         box.field = printBoxFieldName(slot);
         box.value = slotText(slot, m_rows);
         elements.append(box);

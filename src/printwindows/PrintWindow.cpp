@@ -30,6 +30,7 @@
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMenu>
 #include <QPainter>
 #include <QScreen>
 #include <QTabBar>
@@ -280,20 +281,59 @@ void PrintWindow::buildPages()
     m_pages->setStyleSheet(QStringLiteral("QTabBar::tab { height: %1px; padding: 0 4px; margin: 0; }"
                                           "QTabWidget::pane { border: 0; }")
                                .arg(tabRowHeight));
-    const Catalogue& catalogue = m_model.catalogue();
-    for (int n = 1; n <= Catalogue::templateCount; ++n) {
-        auto* sheet = new QWidget;
-        sheet->setObjectName(QStringLiteral("TabSheet%1").arg(n));
-        const WaybillTemplate& t = catalogue.waybillTemplate(n);
-        m_pages->addTab(sheet, t.variant.isEmpty() ? t.company : t.company + t.variant);
-        m_sheets[n - 1] = sheet;
-    }
+    for (int n = 1; n <= m_model.catalogue().count(); ++n)
+        addSheet(n);
     connect(m_pages, &QTabWidget::currentChanged, this, [this](int index) { ensurePage(index + 1); });
+    m_pages->setContextMenuPolicy(Qt::CustomContextMenu);
+    connect(m_pages, &QWidget::customContextMenuRequested, this, [this](const QPoint& place) {
+        if (!saveAsShopTemplate)
+            return;
+        QMenu menu(this);
+        menu.addAction(QStringLiteral("另存为自定义模板…"), this, &PrintWindow::saveShownAsShopTemplate);
+        menu.exec(m_pages->mapToGlobal(place));
+    });
+}
+
+void PrintWindow::saveShownAsShopTemplate()
+{
+    const WaybillTemplate shown = m_model.catalogue().waybillTemplate(shownTemplate());
+    close();
+    if (saveAsShopTemplate)
+        saveAsShopTemplate(shown);
+}
+
+void PrintWindow::addSheet(int n)
+{
+    auto* sheet = new QWidget;
+    sheet->setObjectName(QStringLiteral("TabSheet%1").arg(n));
+    const WaybillTemplate& t = m_model.catalogue().waybillTemplate(n);
+    m_sheets.push_back(sheet);
+    m_reportWidgets.push_back(nullptr);
+    m_reportPages.emplace_back();
+    m_pages->addTab(sheet, t.variant.isEmpty() ? t.company : t.company + t.variant);
+}
+
+void PrintWindow::applyShopTemplates()
+{
+    if (m_model.catalogue().shopTemplatesCurrent())
+        return;
+    const QSignalBlocker quiet(m_pages);
+    m_pages->setCurrentIndex(0);
+    while (m_sheets.size() > size_t(Catalogue::templateCount)) {
+        m_reportPages.pop_back();
+        m_reportWidgets.pop_back();
+        m_pages->removeTab(int(m_sheets.size()) - 1);
+        delete m_sheets.back();
+        m_sheets.pop_back();
+    }
+    m_model.catalogue().loadShopTemplates();
+    for (int n = Catalogue::templateCount + 1; n <= m_model.catalogue().count(); ++n)
+        addSheet(n);
 }
 
 void PrintWindow::ensurePage(int templateNumber)
 {
-    if (templateNumber < 1 || templateNumber > Catalogue::templateCount || m_reportWidgets[templateNumber - 1])
+    if (templateNumber < 1 || templateNumber > m_model.catalogue().count() || m_reportWidgets[templateNumber - 1])
         return;
     const WaybillTemplate& t = m_model.catalogue().waybillTemplate(templateNumber);
     QWidget* sheet = m_sheets[templateNumber - 1];
@@ -329,7 +369,7 @@ void PrintWindow::ensurePage(int templateNumber)
 
 void PrintWindow::applyModel()
 {
-    for (int n = 1; n <= Catalogue::templateCount; ++n) {
+    for (int n = 1; n <= m_model.catalogue().count(); ++n) {
         QWidget* page = m_reportWidgets[n - 1];
         if (!page)
             continue;   // made from the model when first shown
@@ -469,6 +509,7 @@ void PrintWindow::adoptWindow(QWidget* window)
 
 void PrintWindow::prepare(const QString& caption, int templateNumber, int outerHeight)
 {
+    applyShopTemplates();
     setWindowTitle(caption);
     m_pages->setCurrentIndex(templateNumber - 1);
     ensurePage(templateNumber);
@@ -628,7 +669,7 @@ void PrintWindow::SpeedButton1Click()
 
 void PrintWindow::SpeedButton3Click()
 {
-    for (int n = 1; n <= Catalogue::templateCount; ++n) {
+    for (int n = 1; n <= m_model.catalogue().count(); ++n) {
         if (!m_sheets[n - 1]->isVisible())
             continue;
         TemplateReportPage& page = reportPage(n);

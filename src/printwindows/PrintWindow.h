@@ -7,7 +7,9 @@
 #include <QMargins>
 #include <QPointer>
 #include <array>
+#include <functional>
 #include <memory>
+#include <vector>
 
 class QGroupBox;
 class QLabel;
@@ -59,6 +61,11 @@ public:
     TemplateReportPage& reportPage(int templateNumber);
     int outerHeight() const { return m_outerHeight; }
 
+    // "另存为自定义模板" in the page's context menu: the window closes and this takes the shown
+    // template as the window has it (moves and type applied). Unset, the entry is not offered.
+    std::function<void(const WaybillTemplate&)> saveAsShopTemplate;
+    void saveShownAsShopTemplate();
+
     // FontDialog1; the system dialog unless a test sets its own (not owned).
     void setFontChooser(FontChooser* chooser) { m_fontChooser = chooser; }
     // Batch windows: which sender the batch carries and how many waybills it gives.
@@ -90,6 +97,9 @@ private:
     void buildToolBar();
     void buildPages();
     void tellPrintedWithinDay(int templateNumber);   // before a batch preview
+    void addSheet(int templateNumber);
+    // The shop's templates installed since this window was made replace the ones it shows.
+    void applyShopTemplates();
     void ensurePage(int templateNumber);
     void applyModel();            // built pages follow the model's positions and type
     void refreshRows();          // view boxes and summary follow the rows
@@ -112,9 +122,10 @@ private:
     PrintWindowModel m_model;
     std::unique_ptr<BatchQuery> m_batch;
     QTabWidget* m_pages = nullptr;
-    std::array<QWidget*, 33> m_sheets{};
-    std::array<QWidget*, 33> m_reportWidgets{};     // built pages' QuickRepN widgets
-    std::array<std::unique_ptr<TemplateReportPage>, 33> m_reportPages;
+    // By template number - 1: built-in templates, then the shop's.
+    std::vector<QWidget*> m_sheets;
+    std::vector<QWidget*> m_reportWidgets;     // built pages' QuickRepN widgets
+    std::vector<std::unique_ptr<TemplateReportPage>> m_reportPages;
     QLineEdit* m_edit1 = nullptr;
     QLineEdit* m_edit2 = nullptr;
     QLabel* m_summary = nullptr;

@@ -1,5 +1,8 @@
 #include "printwindows/TemplateMenus.h"
 
+#include "templates/Catalogue.h"
+#include "templates/ShopTemplate.h"
+
 #include <QMenu>
 
 namespace corvane {
@@ -115,6 +118,47 @@ QMenu* buildTemplateMenu(QWidget* owner, PrintWindowKind window,
         QObject::connect(action, &QAction::triggered, menu, [open, choice] { open(choice); });
     }
     return menu;
+}
+
+QList<TemplateChoice> shopTemplateChoices(PrintWindowKind window)
+{
+    // A window is 112 px taller than its page (592 for 480 px pages).
+    constexpr int frameAroundPage = 112;
+    QList<TemplateChoice> choices;
+    const QList<ShopTemplate>& shops = installedShopTemplates();
+    for (qsizetype i = 0; i < shops.size() && i < Catalogue::maxShopTemplates; ++i)
+        choices.append({window, shops.at(i).name, Catalogue::templateCount + int(i) + 1, shops.at(i).name,
+                        pixelsFromMm(shops.at(i).lengthMm) + frameAroundPage});
+    return choices;
+}
+
+QMenu* addShopTemplateMenu(QMenu* menu, PrintWindowKind window, const std::function<void(const TemplateChoice&)>& open,
+                           const std::function<void()>& design)
+{
+    auto* submenu = new QMenu(QStringLiteral("自定义模板"), menu);
+    submenu->setObjectName(QStringLiteral("ShopTemplates"));
+    submenu->menuAction()->setObjectName(QStringLiteral("ShopTemplates"));
+    menu->addSeparator();
+    menu->addMenu(submenu);
+    // Filled as it opens: templates saved in the designer show at once.
+    QObject::connect(submenu, &QMenu::aboutToShow, submenu, [submenu, window, open, design] {
+        submenu->clear();
+        const QList<TemplateChoice> choices = shopTemplateChoices(window);
+        for (const TemplateChoice& choice : choices) {
+            QAction* action = submenu->addAction(choice.windowCaption);
+            action->setObjectName(QStringLiteral("Shop:") + choice.itemName);
+            QObject::connect(action, &QAction::triggered, submenu, [open, choice] { open(choice); });
+        }
+        if (choices.isEmpty())
+            submenu->addAction(QStringLiteral("（还没有自定义模板）"))->setEnabled(false);
+        if (design) {
+            submenu->addSeparator();
+            QAction* action = submenu->addAction(QStringLiteral("模板设计…"));
+            action->setObjectName(QStringLiteral("TemplateDesigner"));
+            QObject::connect(action, &QAction::triggered, submenu, design);
+        }
+    });
+    return submenu;
 }
 
 }

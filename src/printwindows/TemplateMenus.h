@@ -1,6 +1,7 @@
 #pragma once
 #include "templates/PrintWindowKind.h"
 
+#include <QList>
 #include <QString>
 #include <array>
 #include <functional>
@@ -43,5 +44,14 @@ bool findTemplateChoice(PrintWindowKind window, const QString& itemName, Templat
 // Builds the window's template menu, owned by `owner`; every template entry calls `open`.
 QMenu* buildTemplateMenu(QWidget* owner, PrintWindowKind window,
                          const std::function<void(const TemplateChoice&)>& open);
+
+// The shop's templates as the window opens them: template number from 34 in install order, the
+// template's name as caption and item name, the window as tall as the page needs.
+QList<TemplateChoice> shopTemplateChoices(PrintWindowKind window);
+
+// Adds the submenu "自定义模板" to a template menu: one entry per shop template installed when
+// the menu opens, then "模板设计…" calling `design` (left out when `design` is empty).
+QMenu* addShopTemplateMenu(QMenu* menu, PrintWindowKind window, const std::function<void(const TemplateChoice&)>& open,
+                           const std::function<void()>& design);
 
 }

@@ -3,6 +3,7 @@
 #include "core/Error.h"
 #include "core/Fonts.h"
 #include "templates/CatalogueData.h"
+#include "templates/ShopTemplate.h"
 
 #include <algorithm>
 #include <limits>
@@ -124,48 +125,93 @@ Catalogue::Catalogue(PrintWindowKind window)
         for (const TextSlot& s : t.textSlots)
             m_builtPlaces << s.rect.topLeft() << s.viewRect.topLeft();
     }
+    m_builtInPlaces = m_builtPlaces.size();
+    // Room for every shop template up front: the built-in templates never move in memory, so
+    // report pages that refer to them stay valid when the shop's templates are loaded again.
+    m_templates.reserve(templateCount + maxShopTemplates);
+    loadShopTemplates();
+}
+
+void Catalogue::loadShopTemplates()
+{
+    m_templates.resize(templateCount);
+    m_slotPlaces.resize(slotCount + 1);
+    m_builtPlaces.resize(m_builtInPlaces);
+    const QList<WaybillTemplate>& shops = installedShopWaybills();
+    for (qsizetype i = 0; i < shops.size() && i < maxShopTemplates; ++i) {
+        m_templates.append(shops.at(i));
+        const WaybillTemplate& t = m_templates.last();
+        m_builtPlaces.append(t.banner);
+        for (qsizetype si = 0; si < t.textSlots.size(); ++si) {
+            const TextSlot& slot = t.textSlots.at(si);
+            m_slotPlaces.append({t.number - 1, int(si)});
+            m_builtPlaces << slot.rect.topLeft() << slot.viewRect.topLeft();
+        }
+    }
+    m_shopGeneration = shopTemplatesGeneration();
+    // The window's moves, type and shrinking apply to them as to the built-in ones.
+    // Untouched, they share their slots with the installed ones.
+    if (m_movedX != 0 || m_movedY != 0)
+        moveAll(0, 0);
+    if (m_ordinaryType)
+        applyOrdinaryType(m_ordinaryType->first, m_ordinaryType->second, templateCount);
+    for (qsizetype i = templateCount; i < m_templates.size(); ++i)
+        m_templates[i].shrinkToFit = m_templates.first().shrinkToFit;
+}
+
+bool Catalogue::shopTemplatesCurrent() const
+{
+    return m_shopGeneration == shopTemplatesGeneration();
 }
 
 namespace {
 
-void checkTemplateNumber(int number)
+void checkTemplateNumber(int number, qsizetype count)
 {
-    if (number < 1 || number > Catalogue::templateCount)
-        throw Error(QStringLiteral("模板号 %1 不存在（应为 1 到 %2）").arg(number).arg(Catalogue::templateCount));
+    if (number < 1 || number > count)
+        throw Error(QStringLiteral("模板号 %1 不存在（应为 1 到 %2）").arg(number).arg(count));
 }
 
-void checkSlotNumber(int slotNumber)
+void checkSlotNumber(int slotNumber, qsizetype count)
 {
-    if (slotNumber < 1 || slotNumber > Catalogue::slotCount)
-        throw Error(QStringLiteral("文本框号 %1 不存在（应为 1 到 %2）").arg(slotNumber).arg(Catalogue::slotCount));
+    if (slotNumber < 1 || slotNumber > count)
+        throw Error(QStringLiteral("文本框号 %1 不存在（应为 1 到 %2）").arg(slotNumber).arg(count));
 }
 
 }
 
 const WaybillTemplate& Catalogue::waybillTemplate(int number) const
 {
-    checkTemplateNumber(number);
+    checkTemplateNumber(number, m_templates.size());
     return m_templates[number - 1];
 }
 
 WaybillTemplate& Catalogue::waybillTemplate(int number)
 {
-    checkTemplateNumber(number);
+    checkTemplateNumber(number, m_templates.size());
     return m_templates[number - 1];
 }
 
 const TextSlot& Catalogue::slot(int slotNumber) const
 {
-    checkSlotNumber(slotNumber);
+    checkSlotNumber(slotNumber, m_slotPlaces.size() - 1);
     const SlotPlace place = m_slotPlaces[slotNumber];
     return m_templates[place.templateIndex].textSlots[place.slotIndex];
 }
 
 TextSlot& Catalogue::slot(int slotNumber)
 {
-    checkSlotNumber(slotNumber);
+    checkSlotNumber(slotNumber, m_slotPlaces.size() - 1);
     const SlotPlace place = m_slotPlaces[slotNumber];
     return m_templates[place.templateIndex].textSlots[place.slotIndex];
+}
+
+int Catalogue::shopTemplateNumber(const QString& name) const
+{
+    for (qsizetype i = templateCount; i < m_templates.size(); ++i)
+        if (m_templates.at(i).variant == name)
+            return int(i) + 1;
+    return 0;
 }
 
 int Catalogue::templateOfSlot(int slotNumber) const { return slot(slotNumber).templateNumber; }
@@ -212,7 +258,14 @@ void Catalogue::moveAll(qint64 dx, qint64 dy)
 
 void Catalogue::setOrdinaryType(const QFont& font, const QColor& colour)
 {
-    for (WaybillTemplate& t : m_templates) {
+    m_ordinaryType = std::make_pair(font, colour);
+    applyOrdinaryType(font, colour, 0);
+}
+
+void Catalogue::applyOrdinaryType(const QFont& font, const QColor& colour, qsizetype firstIndex)
+{
+    for (qsizetype i = firstIndex; i < m_templates.size(); ++i) {
+        WaybillTemplate& t = m_templates[i];
         ++t.layoutRevision;
         for (TextSlot& s : t.textSlots)
             if (!s.largeType) {

@@ -1,8 +1,10 @@
 #pragma once
-// The template catalogue: 33 waybill templates with 597 text slots, one copy per print window.
+// The template catalogue: 33 built-in waybill templates with 597 text slots, then the shop's own
+// templates (numbers from 34, slots from 598), one copy per print window.
 #include "templates/BannerLabel.h"
 #include "core/PageUnits.h"
 #include "templates/PrintWindowKind.h"
+#include "templates/ShopTemplate.h"
 #include "templates/SlotRole.h"
 #include "templates/SlotRows.h"
 #include "templates/TemplateFilling.h"
@@ -12,25 +14,40 @@
 #include <QColor>
 #include <QFont>
 #include <QList>
+#include <optional>
+#include <utility>
 
 namespace corvane {
 
 class Catalogue {
 public:
-    static constexpr int templateCount = 33;
-    static constexpr int slotCount = 597;
+    static constexpr int templateCount = builtInTemplateCount;
+    static constexpr int slotCount = builtInSlotCount;
 
     // A fresh copy with the built-in type and positions, and the window's own differences.
     explicit Catalogue(PrintWindowKind window);
 
     PrintWindowKind window() const { return m_window; }
 
-    // Templates 1..33 in order; a number outside them throws corvane::Error.
+    // At most this many shop templates are taken; the catalogue keeps room for them.
+    static constexpr int maxShopTemplates = 1000;
+    // Takes the shop templates installed now in place of those it had (a window's report pages of
+    // shop templates must be dropped first; built-in templates stay where they are).
+    void loadShopTemplates();
+    bool shopTemplatesCurrent() const;
+
+    // Built-in and shop templates together, and whether a number is one of the shop's.
+    int count() const { return int(m_templates.size()); }
+    static bool isShopTemplate(int number) { return number > templateCount; }
+    // The number of the shop template of that name, 0 when there is none.
+    int shopTemplateNumber(const QString& name) const;
+
+    // Templates 1..count() in order; a number outside them throws corvane::Error.
     const QList<WaybillTemplate>& templates() const { return m_templates; }
     const WaybillTemplate& waybillTemplate(int number) const;
     WaybillTemplate& waybillTemplate(int number);
 
-    // Slots 1..597, wherever they lie; a number outside them throws corvane::Error.
+    // Slots 1..597 and the shop's after them, wherever they lie; a number outside them throws corvane::Error.
     const TextSlot& slot(int slotNumber) const;
     TextSlot& slot(int slotNumber);
     int templateOfSlot(int slotNumber) const;
@@ -57,11 +74,16 @@ private:
         int slotIndex = -1;
     };
 
+    void applyOrdinaryType(const QFont& font, const QColor& colour, qsizetype firstIndex);
+
     PrintWindowKind m_window;
     QList<WaybillTemplate> m_templates;
     QList<SlotPlace> m_slotPlaces; // index: slot number
     // As built, in order: each template's banner, then each slot's print and view box.
     QList<QPoint> m_builtPlaces;
+    qsizetype m_builtInPlaces = 0;
+    quint64 m_shopGeneration = 0;
+    std::optional<std::pair<QFont, QColor>> m_ordinaryType;   // as last set
     qint64 m_movedX = 0;
     qint64 m_movedY = 0;
 };

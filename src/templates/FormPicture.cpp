@@ -1,5 +1,7 @@
 #include "templates/FormPicture.h"
 
+#include "templates/ShopTemplate.h"
+
 #include <QFile>
 
 #include <csetjmp>
@@ -70,6 +72,8 @@ QImage decodeJpeg(const QByteArray& data)
 
 QImage formPicture(const WaybillTemplate& waybillTemplate)
 {
+    if (waybillTemplate.pictureResource.isEmpty())
+        return QImage::fromData(waybillPictureBytes(waybillTemplate));
     QFile file(waybillTemplate.pictureResource);
     if (!file.open(QIODevice::ReadOnly))
         return {};

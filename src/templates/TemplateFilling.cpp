@@ -39,6 +39,8 @@ QPaintDevice* viewBoxDevice()
 
 QString slotText(const TextSlot& slot, const SlotRows& rows)
 {
+    if (slot.role == SlotRole::Fixed)
+        return slot.column;
     const auto& read = slot.role == SlotRole::Sender ? rows.sender : rows.recipient;
     if (!read)
         return QString(QLatin1String(""));
@@ -68,7 +70,8 @@ QStringList viewBoxLines(const QString& value, const QFont& font, int viewBoxWid
 
 QStringList viewBoxLines(const TextSlot& slot, const SlotRows& rows)
 {
-    return viewBoxLines(slotText(slot, rows), slot.font, slot.viewRect.width());
+    // A box that does not wrap measures its lines against no width at all.
+    return viewBoxLines(slotText(slot, rows), slot.font, slot.wrap ? slot.viewRect.width() : 1 << 24);
 }
 
 }

@@ -21,6 +21,8 @@ struct TextSlot {
     QFont font;              // type of the print box and the view box (they always agree)
     QColor colour = Qt::black;
     bool largeType = false;  // a 29/48/56 px city box: keeps its type when the user sets the type
+    Qt::Alignment alignment = Qt::AlignLeft;
+    bool wrap = true;        // off: each of the value's lines stays one line, cut at the box's edge
 
     QRectF rectTenths() const { return tenthsFromPixels(rect); }
     // Character height in pixels at 96 dpi (15, 29, 48, 56 as built).

@@ -2,6 +2,7 @@
 #include "core/PageUnits.h"
 #include "templates/TextSlot.h"
 
+#include <QByteArray>
 #include <QList>
 #include <QPoint>
 #include <QRect>
@@ -23,6 +24,7 @@ struct WaybillTemplate {
     QRect pictureRect;     // where the form picture is scaled to, pixels (ImageN)
     QSize pictureSize;     // the JPEG's own size in pixels
     QString pictureResource; // Qt resource path of the JPEG
+    QByteArray pictureData;  // a shop template's own picture (JPEG or PNG), instead of a resource
     QPoint banner;         // banner label's top-left, pixels (QRLabelN)
     QList<TextSlot> textSlots; // ascending slot number
     // A value too long for its box at the box's type is printed smaller instead of cut (the

@@ -1,5 +1,6 @@
-// Replays files through one reader as the fuzz target does: fuzz_replay xls|xlsx|csv FILE|FOLDER...
+// Replays files through one reader as the fuzz target does: fuzz_replay xls|xlsx|csv|template FILE|FOLDER...
 // A crash or a sanitizer finding ends the program with an error; a refused file does not.
+#include "ReadTemplateBytes.h"
 #include "ReadWorkbookBytes.h"
 
 #include <QDirIterator>
@@ -8,9 +9,10 @@
 
 int main(int argc, char** argv)
 {
-    corvane::WorkbookFormat format;
-    if (argc < 3 || !corvane::fuzz::formatFromName(argv[1], &format)) {
-        std::fprintf(stderr, "usage: fuzz_replay xls|xlsx|csv FILE|FOLDER...\n");
+    corvane::WorkbookFormat format{};
+    const bool templates = argc >= 3 && qstrcmp(argv[1], "template") == 0;
+    if (argc < 3 || (!templates && !corvane::fuzz::formatFromName(argv[1], &format))) {
+        std::fprintf(stderr, "usage: fuzz_replay xls|xlsx|csv|template FILE|FOLDER...\n");
         return 2;
     }
     int count = 0;
@@ -31,8 +33,11 @@ int main(int argc, char** argv)
                 return 1;
             }
             const QByteArray bytes = file.readAll();
-            corvane::fuzz::readWorkbookBytes(format, reinterpret_cast<const uint8_t*>(bytes.constData()),
-                                             size_t(bytes.size()));
+            const auto* data = reinterpret_cast<const uint8_t*>(bytes.constData());
+            if (templates)
+                corvane::fuzz::readTemplateBytes(data, size_t(bytes.size()));
+            else
+                corvane::fuzz::readWorkbookBytes(format, data, size_t(bytes.size()));
             ++count;
         }
     }

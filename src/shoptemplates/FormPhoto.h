@@ -1,0 +1,26 @@
+#pragma once
+#include <QByteArray>
+#include <QImage>
+#include <QPolygonF>
+#include <QSize>
+
+namespace corvane {
+
+// A picture of the blank form made into a template's picture: straightened when taken at an angle,
+// scaled to the page at no more than storedDpi, kept as JPEG.
+constexpr double storedDpi = 200;
+
+// The picture's size for a page of these millimetres: storedDpi, or the source's own resolution
+// when that is lower (never enlarged).
+QSize storedPictureSize(double widthMm, double lengthMm, QSize source);
+
+// The part of `photo` inside `corners` (the form's top-left, top-right, bottom-right and bottom-left
+// corners, in the photo's pixels) mapped onto an upright picture of `target` size by a projective
+// transform. An empty polygon takes the whole photo as it is. A null image when the corners do not
+// make a quadrilateral the transform can invert.
+QImage straightenPicture(const QImage& photo, const QPolygonF& corners, QSize target);
+
+// JPEG bytes of a picture (quality 85).
+QByteArray storedPictureBytes(const QImage& picture);
+
+}

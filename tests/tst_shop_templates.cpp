@@ -1,0 +1,517 @@
+// The shop's own templates past the file: beside the built-in ones in the catalogue, in the four
+// template menus and print windows, printed through the same engine, made in the designer window
+// with the mouse and the keys, and kept through the command line.
+#include "addressbook/Connection.h"
+#include "app/Commands.h"
+#include "app/MainUnit.h"
+#include "designer/DesignCanvas.h"
+#include "designer/FormPhotoDialogs.h"
+#include "designer/TemplateDesigner.h"
+#include "printwindows/PrintWindow.h"
+#include "printwindows/TemplateMenus.h"
+#include "shoptemplates/FormPhoto.h"
+#include "shoptemplates/ShopTemplateStore.h"
+#include "shoptemplates/TemplateFile.h"
+#include "templates/Catalogue.h"
+#include "testsupport/AddressBookRows.h"
+#include "testsupport/AnsweringDialogs.h"
+#include "testsupport/AppTestSupport.h"
+#include "testsupport/PdfWords.h"
+#include "testsupport/RenderCommandRun.h"
+
+#include <QAction>
+#include <QDir>
+#include <QDoubleSpinBox>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QMenu>
+#include <QPainter>
+#include <QTemporaryDir>
+#include <QtTest>
+
+using namespace corvane;
+using namespace corvane::test;
+
+namespace {
+
+constexpr double pointsPerMm = 72.0 / 25.4;
+
+QString book(const QTemporaryDir& dir)
+{
+    return dir.filePath(QStringLiteral("data.mdb"));
+}
+
+void makeBook(const QString& path)
+{
+    Connection::createDatabase(path);
+    Connection connection(path);
+    connection.Open();
+    appendAddressRows(connection, QStringLiteral("outr"),
+                      {{{"姓名", "王立新"}, {"手机", "13858123467"}, {"寄件单位", "青禾茶叶"}, {"地址", "杭州市西湖区文三路1号"}}});
+    appendAddressRows(connection, QStringLiteral("inr"),
+                      {{{"姓名", "李收件"}, {"手机", "13900000001"}, {"地址", "上海市人民路2号"}, {"城市", "上海"}}});
+}
+
+int templateCommand(const QStringList& args)
+{
+    return runTemplateCommand(args);
+}
+
+QString renderPdf(const QTemporaryDir& dir, const QString& templateName, const QString& pdfName)
+{
+    const QString pdf = dir.filePath(pdfName);
+    const RenderRun run = runRenderInProcess({"--window", "dd", "--template", templateName, "--book", book(dir), "--pdf", pdf});
+    if (run.status != 0)
+        qWarning("render failed: %s", qPrintable(run.errors));
+    return run.status == 0 ? pdf : QString();
+}
+
+int boxOf(const ShopTemplate& shop, BoxRow row, const QString& column)
+{
+    for (qsizetype i = 0; i < shop.boxes.size(); ++i)
+        if (shop.boxes.at(i).row == row && shop.boxes.at(i).column == column)
+            return int(i);
+    return -1;
+}
+
+// A photo of a form taken at an angle: the form's corners are dots of four colours.
+struct AnglePhoto {
+    QImage image;
+    QPolygonF corners;
+    QList<QColor> colours{Qt::red, Qt::green, Qt::blue, QColor(255, 200, 0)};
+};
+
+AnglePhoto anglePhoto()
+{
+    AnglePhoto photo;
+    photo.image = QImage(600, 400, QImage::Format_RGB32);
+    photo.image.fill(QColor(90, 90, 90));
+    photo.corners = QPolygonF({QPointF(80, 60), QPointF(520, 30), QPointF(560, 350), QPointF(50, 370)});
+    QPainter painter(&photo.image);
+    painter.setPen(Qt::NoPen);
+    painter.setBrush(Qt::white);
+    painter.drawPolygon(photo.corners);
+    for (int i = 0; i < 4; ++i) {
+        painter.setBrush(photo.colours.at(i));
+        painter.drawEllipse(photo.corners.at(i), 14, 14);
+    }
+    return photo;
+}
+
+bool near(QColor seen, QColor wanted)
+{
+    return qAbs(seen.red() - wanted.red()) < 60 && qAbs(seen.green() - wanted.green()) < 60
+           && qAbs(seen.blue() - wanted.blue()) < 60;
+}
+
+}
+
+class ShopTemplatesTest : public QObject {
+    Q_OBJECT
+
+private Q_SLOTS:
+    void cleanup() { installShopTemplates({}); }
+
+    void builtInTemplatesSurviveACopy_data()
+    {
+        QTest::addColumn<PrintWindowKind>("window");
+        for (PrintWindowKind kind : allPrintWindowKinds)
+            QTest::newRow(qPrintable(printWindowKindName(kind))) << kind;
+    }
+
+    // Millimetres to a thousandth bring every pixel back: a copy nobody edited is the template.
+    void builtInTemplatesSurviveACopy()
+    {
+        QFETCH(PrintWindowKind, window);
+        const Catalogue catalogue(window);
+        for (int n = 1; n <= Catalogue::templateCount; ++n) {
+            const WaybillTemplate& built = catalogue.waybillTemplate(n);
+            const ShopTemplate shop = shopFromWaybill(built, QStringLiteral("副本"));
+            const WaybillTemplate copy = waybillFromShop(shop, 34, 598);
+            // The band follows the page (a few built-in bands stop a few pixels short of it, which
+            // moves nothing that prints).
+            QVERIFY(qAbs(copy.band.height() - built.band.height()) <= 4 && copy.band.width() == built.band.width());
+            QCOMPARE(copy.pageWidth, built.pageWidth);
+            QCOMPARE(copy.pageLength, built.pageLength);
+            QCOMPARE(copy.banner, built.banner);
+            QCOMPARE(copy.textSlots.size(), built.textSlots.size());
+            for (qsizetype i = 0; i < built.textSlots.size(); ++i) {
+                const TextSlot& a = built.textSlots.at(i);
+                const TextSlot& b = copy.textSlots.at(i);
+                QVERIFY2(a.rect == b.rect && a.role == b.role && a.column == b.column && a.largeType == b.largeType
+                             && a.fontPixelSize() == b.fontPixelSize() && a.font.bold() == b.font.bold(),
+                         qPrintable(QStringLiteral("template %1 slot %2").arg(n).arg(a.number)));
+            }
+            QVERIFY(!shop.picture.isEmpty());
+        }
+    }
+
+    void copyOfTemplateOnePrintsLikeTemplateOne()
+    {
+        QTemporaryDir dir;
+        makeBook(book(dir));
+        QCOMPARE(templateCommand({"copy", "1", "副本", "--book", book(dir)}), 0);
+        const QString original = renderPdf(dir, "1", "original.pdf");
+        const QString copy = renderPdf(dir, "副本", "copy.pdf");
+        QVERIFY(!original.isEmpty() && !copy.isEmpty());
+        const QStringList words = placedWords(original);
+        QVERIFY(words.join('\n').contains("王立新"));
+        QVERIFY(words.join('\n').contains("李收件"));
+        QCOMPARE(placedWords(copy), words);
+    }
+
+    void aBoxMovedInTheFilePrintsThatMuchFurther()
+    {
+        QTemporaryDir dir;
+        makeBook(book(dir));
+        QCOMPARE(templateCommand({"copy", "1", "原样", "--book", book(dir)}), 0);
+        const QString file = dir.filePath("原样.zip");
+        QCOMPARE(templateCommand({"export", "原样", file, "--book", book(dir)}), 0);
+
+        // template.json as a shop's script would edit it: the sender's name box 5.0 mm right.
+        const ShopTemplate exported = readTemplateFile(file);
+        QJsonObject root = QJsonDocument::fromJson(templateJson(exported, "picture.jpg")).object();
+        QJsonArray boxes = root.value("boxes").toArray();
+        const int name = boxOf(exported, BoxRow::Sender, "姓名");
+        QVERIFY(name >= 0);
+        QJsonObject box = boxes.at(name).toObject();
+        box.insert("x_mm", box.value("x_mm").toDouble() + 5.0);
+        boxes.replace(name, box);
+        root.insert("boxes", boxes);
+        root.insert("name", "右移");
+        QString pictureName;
+        ShopTemplate moved = parseTemplateJson(QJsonDocument(root).toJson(), &pictureName);
+        moved.picture = exported.picture;
+        const QString movedFile = dir.filePath("右移.zip");
+        writeTemplateFile(moved, movedFile);
+        QCOMPARE(templateCommand({"import", movedFile, "--book", book(dir)}), 0);
+
+        const double before = wordLeft(renderPdf(dir, "原样", "before.pdf"), 1, "王立新");
+        const double after = wordLeft(renderPdf(dir, "右移", "after.pdf"), 1, "王立新");
+        QVERIFY(before > 0);
+        QVERIFY2(qAbs((after - before) / pointsPerMm - 5.0) <= 0.1,
+                 qPrintable(QStringLiteral("moved %1 mm").arg((after - before) / pointsPerMm)));
+    }
+
+    void exportThenImportKeepsTheTemplate()
+    {
+        QTemporaryDir dir;
+        makeBook(book(dir));
+        QCOMPARE(templateCommand({"copy", "18", "顺丰三", "--book", book(dir)}), 0);
+        const QString file = dir.filePath("t.zip");
+        QCOMPARE(templateCommand({"export", "顺丰三", file, "--book", book(dir)}), 0);
+        // A name that exists is refused without --replace, and taken with it or under --name.
+        QCOMPARE(templateCommand({"import", file, "--book", book(dir)}), 1);
+        QCOMPARE(templateCommand({"import", file, "--name", "另一个", "--book", book(dir)}), 0);
+        QCOMPARE(templateCommand({"import", file, "--replace", "--book", book(dir)}), 0);
+        Connection connection(book(dir));
+        ShopTemplateStore store(connection);
+        ShopTemplate other = store.find("另一个").value();
+        other.name = "顺丰三";
+        QCOMPARE(other, store.find("顺丰三").value());
+        QCOMPARE(store.templates().size(), 2);
+    }
+
+    void badInputChangesNothing_data()
+    {
+        QTest::addColumn<QStringList>("args");
+        QTest::addColumn<int>("status");
+        const QString fixtures = QDir(qEnvironmentVariable("CORVANE_SOURCE_DIR")).filePath("tests/fixtures/templates/");
+        QTest::newRow("hostile file") << QStringList{"import", fixtures + "huge_picture.zip"} << 1;
+        QTest::newRow("not a built-in number") << QStringList{"copy", "34", "x"} << 1;
+        QTest::newRow("existing name") << QStringList{"copy", "2", "已有"} << 1;
+        QTest::newRow("unknown template") << QStringList{"delete", "没有"} << 1;
+        QTest::newRow("export of unknown") << QStringList{"export", "没有", "/tmp/none.zip"} << 1;
+        QTest::newRow("unknown action") << QStringList{"rename", "a", "b"} << 2;
+        QTest::newRow("missing argument") << QStringList{"copy", "1"} << 1;
+    }
+
+    void badInputChangesNothing()
+    {
+        QFETCH(QStringList, args);
+        QFETCH(int, status);
+        QTemporaryDir dir;
+        makeBook(book(dir));
+        QCOMPARE(templateCommand({"copy", "1", "已有", "--book", book(dir)}), 0);
+        QCOMPARE(templateCommand(args + QStringList{"--book", book(dir)}), status);
+        Connection connection(book(dir));
+        const QList<ShopTemplate> kept = ShopTemplateStore(connection).templates();
+        QCOMPARE(kept.size(), 1);
+        QCOMPARE(kept.first().name, QString("已有"));
+        QCOMPARE(kept.first().company, QString("EMS"));
+    }
+
+    void renderRefusesAnUnknownTemplateName()
+    {
+        QTemporaryDir dir;
+        makeBook(book(dir));
+        const RenderRun run =
+            runRenderInProcess({"--window", "dd", "--template", "一", "--book", book(dir), "--pdf", dir.filePath("a.pdf")});
+        QCOMPARE(run.status, 1);
+        QVERIFY2(run.errors.contains("没有名为“一”的自定义模板"), qPrintable(run.errors));
+        QVERIFY(!QFile::exists(dir.filePath("a.pdf")));
+    }
+
+    void theFourMenusAndWindowsOpenShopTemplates()
+    {
+        MainWindowFixture fixture;
+        TMainForm& form = fixture.form();
+        ShopTemplateStore store(form.ADOConnection1());
+        const Catalogue builtIn(PrintWindowKind::Dd);
+        store.save(shopFromWaybill(builtIn.waybillTemplate(9), "店里的顺丰"), false);
+        installBookTemplates(form.ADOConnection1());
+        form.createPrintWindows();
+        for (PrintWindowKind kind : allPrintWindowKinds) {
+            QMenu* submenu = form.templateMenu(kind)->findChild<QMenu*>("ShopTemplates");
+            QVERIFY(submenu);
+            QCOMPARE(submenu->title(), QString("自定义模板"));
+            Q_EMIT submenu->aboutToShow();
+            auto* entry = submenu->findChild<QAction*>("Shop:店里的顺丰");
+            QVERIFY2(entry, qPrintable(printWindowKindName(kind)));
+            QCOMPARE(entry->text(), QString("店里的顺丰"));
+            QVERIFY(submenu->findChild<QAction*>("TemplateDesigner"));
+
+            const TemplateChoice choice = shopTemplateChoices(kind).first();
+            QCOMPARE(choice.templateNumber, 34);
+            // As tall as the built-in window of a 568 px page (682), give or take the tab row's spare.
+            QVERIFY(qAbs(choice.height - 682) <= 2);
+            PrintWindow* window = form.printWindow(kind);
+            TemplateReportPage* builtInPage = &window->reportPage(1);
+            window->prepare(choice.windowCaption, choice.templateNumber, choice.height);
+            QCOMPARE(window->shownTemplate(), 34);
+            QVERIFY(window->viewBox(Catalogue::slotCount + 1));
+            QCOMPARE(window->windowTitle(), QString("店里的顺丰"));
+
+            // One saved while the window exists shows the next time it opens; the built-in
+            // template's report page is the one it was.
+            store.save(shopFromWaybill(builtIn.waybillTemplate(1), QString("后加的%1").arg(int(kind))), false);
+            installBookTemplates(form.ADOConnection1());
+            const TemplateChoice later = shopTemplateChoices(kind).last();
+            window->prepare(later.windowCaption, later.templateNumber, later.height);
+            QCOMPARE(window->shownTemplate(), later.templateNumber);
+            QCOMPARE(window->model().catalogue().waybillTemplate(later.templateNumber).variant, later.itemName);
+            QCOMPARE(&window->reportPage(1), builtInPage);
+            window->hide();
+        }
+    }
+
+    void aPrintWindowSavesItsTemplateWithItsMovesAndType()
+    {
+        MainWindowFixture fixture;
+        TMainForm& form = fixture.form();
+        form.createPrintWindows();
+        PrintWindow* window = form.printWindow(PrintWindowKind::Edd);
+        QVERIFY(window->model().moveVertically("10"));
+        QVERIFY(window->model().moveHorizontally("-4"));
+        window->model().setType(slotFont(20, false), Qt::black);
+        window->prepare("EMS快递单模板", 1, 592);
+        window->saveShownAsShopTemplate();
+        QTRY_VERIFY(form.templateDesigner() && form.templateDesigner()->isVisible());
+        const ShopTemplate& copy = form.templateDesigner()->document().shopTemplate();
+        const WaybillTemplate& built = Catalogue(PrintWindowKind::Edd).waybillTemplate(1);
+        QCOMPARE(copy.name, QString("EMS（自定义）"));
+        QCOMPARE(copy.boxes.size(), built.textSlots.size());
+        for (qsizetype i = 0; i < copy.boxes.size(); ++i) {
+            const TextSlot& slot = built.textSlots.at(i);
+            QCOMPARE(pixelsFromMm(copy.boxes.at(i).xMm), slot.rect.x() - 4);
+            QCOMPARE(pixelsFromMm(copy.boxes.at(i).yMm), slot.rect.y() + 10);
+            QCOMPARE(copy.boxes.at(i).sizePx, slot.largeType ? slot.fontPixelSize() : 20);
+            QCOMPARE(copy.boxes.at(i).bold, slot.largeType);
+        }
+        QVERIFY(!copy.picture.isEmpty());
+        form.templateDesigner()->document().undoStack().setClean();
+    }
+
+    void dragArrowKeysAndUndoInTheDesigner()
+    {
+        QTemporaryDir dir;
+        makeBook(book(dir));
+        AnsweringDialogs dialogs;
+        Connection connection(book(dir));
+        connection.Open();
+        TemplateDesigner designer(connection, SlotRows{});
+        designer.newFromBuiltIn(1);
+        designer.show();
+        designer.activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(&designer));
+        DesignCanvas* canvas = designer.canvas();
+        canvas->setZoom(1.0);
+        const int name = boxOf(designer.document().shopTemplate(), BoxRow::Sender, "姓名");
+        const ShopBox start = designer.document().shopTemplate().boxes.at(name);
+
+        // A 50 px drag at 96 dpi: 50 template pixels, 13.229 mm.
+        const QPoint from = canvas->boxRect(name).center().toPoint();
+        QTest::mousePress(canvas, Qt::LeftButton, {}, from);
+        QTest::mouseMove(canvas, from + QPoint(20, 0));
+        QTest::mouseMove(canvas, from + QPoint(50, 0));
+        QTest::mouseRelease(canvas, Qt::LeftButton, {}, from + QPoint(50, 0));
+        const double dragMm = 50 / canvas->pixelsPerMm();
+        QCOMPARE(designer.document().shopTemplate().boxes.at(name).xMm, std::round((start.xMm + dragMm) * 1000) / 1000);
+        QCOMPARE(designer.document().shopTemplate().boxes.at(name).yMm, start.yMm);
+        QCOMPARE(designer.document().selection(), QList<int>{name});
+
+        // Saved, it prints the drag's millimetres further right.
+        designer.document().change("名称", [](ShopTemplate& t) { t.name = "拖过的"; });
+        QVERIFY(designer.save());
+        QCOMPARE(templateCommand({"copy", "1", "没拖的", "--book", book(dir)}), 0);
+        const double still = wordLeft(renderPdf(dir, "没拖的", "still.pdf"), 1, "王立新");
+        const double dragged = wordLeft(renderPdf(dir, "拖过的", "dragged.pdf"), 1, "王立新");
+        QVERIFY(still > 0);
+        QVERIFY2(qAbs((dragged - still) / pointsPerMm - dragMm) <= 0.1,
+                 qPrintable(QStringLiteral("moved %1 mm, dragged %2 mm").arg((dragged - still) / pointsPerMm).arg(dragMm)));
+
+        // Arrow keys: 0.1 mm, with Shift 1 mm.
+        const ShopBox afterDrag = designer.document().shopTemplate().boxes.at(name);
+        canvas->setFocus();
+        QTest::keyClick(canvas, Qt::Key_Right);
+        QTest::keyClick(canvas, Qt::Key_Right);
+        QTest::keyClick(canvas, Qt::Key_Down, Qt::ShiftModifier);
+        const ShopBox keyed = designer.document().shopTemplate().boxes.at(name);
+        QVERIFY(qAbs(keyed.xMm - (afterDrag.xMm + 0.2)) < 1e-9);
+        QVERIFY(qAbs(keyed.yMm - (afterDrag.yMm + 1.0)) < 1e-9);
+
+        // Ctrl+Z takes each step back (three keys, the name, the drag), to where the box stood
+        // before the drag; Ctrl+Y redoes the drag.
+        for (int i = 0; i < 4; ++i)
+            QTest::keyClick(canvas, Qt::Key_Z, Qt::ControlModifier);
+        QCOMPARE(designer.document().shopTemplate().boxes.at(name), afterDrag);
+        QTest::keyClick(canvas, Qt::Key_Z, Qt::ControlModifier);
+        QCOMPARE(designer.document().shopTemplate().boxes.at(name), start);
+        QVERIFY(!designer.document().undoStack().canUndo());
+        QTest::keyClick(canvas, Qt::Key_Y, Qt::ControlModifier);
+        QCOMPARE(designer.document().shopTemplate().boxes.at(name).xMm, afterDrag.xMm);
+    }
+
+    void resizeAlignAndSpacing()
+    {
+        QTemporaryDir dir;
+        makeBook(book(dir));
+        AnsweringDialogs dialogs;
+        Connection connection(book(dir));
+        TemplateDesigner designer(connection, SlotRows{});
+        designer.newFromBuiltIn(1);
+        designer.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&designer));
+        DesignCanvas* canvas = designer.canvas();
+        canvas->setZoom(2.0);
+        DesignDocument& document = designer.document();
+
+        // The handle at the lower right of a selected box resizes it.
+        QTest::mouseClick(canvas, Qt::LeftButton, {}, canvas->boxRect(0).center().toPoint());
+        const ShopBox before = document.shopTemplate().boxes.at(0);
+        const QPoint corner = canvas->boxRect(0).bottomRight().toPoint();
+        QTest::mousePress(canvas, Qt::LeftButton, {}, corner);
+        QTest::mouseMove(canvas, corner + QPoint(30, 15));
+        QTest::mouseRelease(canvas, Qt::LeftButton, {}, corner + QPoint(30, 15));
+        const ShopBox resized = document.shopTemplate().boxes.at(0);
+        QVERIFY(qAbs(resized.widthMm - (before.widthMm + 30 / canvas->pixelsPerMm())) < 0.01);
+        QVERIFY(qAbs(resized.heightMm - (before.heightMm + 15 / canvas->pixelsPerMm())) < 0.01);
+        QCOMPARE(resized.xMm, before.xMm);
+
+        // Ctrl adds to the selection; align and spacing act on all of it.
+        const QList<int> chosen{1, 2, 5};
+        QTest::mouseClick(canvas, Qt::LeftButton, {}, canvas->boxRect(chosen[0]).center().toPoint());
+        for (int b : chosen.mid(1))
+            QTest::mouseClick(canvas, Qt::LeftButton, Qt::ControlModifier, canvas->boxRect(b).center().toPoint());
+        QCOMPARE(document.selection(), chosen);
+        designer.findChild<QAction*>("AlignLeft")->trigger();
+        for (int b : chosen)
+            QCOMPARE(document.shopTemplate().boxes.at(b).xMm, document.shopTemplate().boxes.at(chosen[0]).xMm);
+        designer.findChild<QAction*>("SpaceDown")->trigger();
+        QList<ShopBox> boxes;
+        for (int b : chosen)
+            boxes << document.shopTemplate().boxes.at(b);
+        std::sort(boxes.begin(), boxes.end(), [](const ShopBox& a, const ShopBox& b) { return a.yMm < b.yMm; });
+        const double firstGap = boxes[1].yMm - boxes[0].yMm - boxes[0].heightMm;
+        const double secondGap = boxes[2].yMm - boxes[1].yMm - boxes[1].heightMm;
+        QVERIFY2(qAbs(firstGap - secondGap) < 0.002, qPrintable(QStringLiteral("%1 %2").arg(firstGap).arg(secondGap)));
+
+        // The properties panel edits every selected box as one step.
+        auto* x = designer.findChild<QDoubleSpinBox*>("BoxX");
+        x->setValue(33.3);
+        for (int b : chosen)
+            QCOMPARE(document.shopTemplate().boxes.at(b).xMm, 33.3);
+        document.undoStack().undo();
+        QCOMPARE(document.shopTemplate().boxes.at(chosen[1]).xMm, document.shopTemplate().boxes.at(chosen[0]).xMm);
+        QVERIFY(document.shopTemplate().boxes.at(chosen[0]).xMm != 33.3);
+    }
+
+    void closingWithChangesAsksOnce()
+    {
+        QTemporaryDir dir;
+        makeBook(book(dir));
+        AnsweringDialogs dialogs;
+        Connection connection(book(dir));
+        TemplateDesigner designer(connection, SlotRows{});
+        designer.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&designer));
+        QVERIFY(designer.close());   // nothing changed: no question
+        QVERIFY(dialogs.messages.isEmpty());
+
+        designer.show();
+        designer.document().select({0});
+        designer.document().moveSelection(1, 0);
+        dialogs.choices = {2};   // 取消
+        QVERIFY(!designer.close());
+        QVERIFY(designer.isVisible());
+        dialogs.choices = {1};   // 不保存
+        QVERIFY(designer.close());
+        QCOMPARE(dialogs.messages.size(), 2);
+        QCOMPARE(dialogs.messages.at(0).text, QString("模板已修改，是否保存？"));
+        QCOMPARE(dialogs.messages.at(0).choices, (QStringList{"保存", "不保存", "取消"}));
+        Connection check(book(dir));
+        QVERIFY(ShopTemplateStore(check).templates().isEmpty());
+    }
+
+    void fourCornersStraightenAPhoto()
+    {
+        const AnglePhoto photo = anglePhoto();
+        CornerDialog dialog(photo.image);
+        dialog.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&dialog));
+        QWidget* picture = dialog.pictureWidget();
+        const double scale = double(picture->width()) / photo.image.width();
+        for (const QPointF& corner : photo.corners)
+            QTest::mouseClick(picture, Qt::LeftButton, {}, (corner * scale).toPoint());
+        const QPolygonF clicked = dialog.corners();
+        QCOMPARE(clicked.size(), 4);
+        for (int i = 0; i < 4; ++i)
+            QVERIFY(QLineF(clicked.at(i), photo.corners.at(i)).length() < 2.0 / scale);
+
+        const QSize target = storedPictureSize(230, 127, clicked.boundingRect().size().toSize());
+        const QImage straight = straightenPicture(photo.image, clicked, target);
+        QCOMPARE(straight.size(), target);
+        const QPoint pageCorners[] = {QPoint(3, 3), QPoint(target.width() - 4, 3), QPoint(target.width() - 4, target.height() - 4),
+                                      QPoint(3, target.height() - 4)};
+        for (int i = 0; i < 4; ++i)
+            QVERIFY2(near(straight.pixelColor(pageCorners[i]), photo.colours.at(i)),
+                     qPrintable(QStringLiteral("corner %1: %2").arg(i).arg(straight.pixelColor(pageCorners[i]).name())));
+        // The middle of the page is the form's white, not the grey around it.
+        QVERIFY(near(straight.pixelColor(target.width() / 2, target.height() / 2), Qt::white));
+        // Corners that cross make no page.
+        QVERIFY(straightenPicture(photo.image, QPolygonF({QPointF(0, 0), QPointF(0, 0), QPointF(0, 0), QPointF(0, 0)}), target).isNull());
+    }
+
+    void aPictureIsKeptAtNoMoreThan200Dpi()
+    {
+        QCOMPARE(storedPictureSize(230, 127, QSize(4000, 2200)), QSize(1811, 1000));
+        // A smaller scan keeps its own pixels.
+        QCOMPARE(storedPictureSize(230, 127, QSize(900, 497)), QSize(900, 497));
+
+        QTemporaryDir dir;
+        makeBook(book(dir));
+        Connection connection(book(dir));
+        TemplateDesigner designer(connection, SlotRows{});
+        const AnglePhoto photo = anglePhoto();
+        designer.newFromPicture(photo.image.scaled(4000, 2600), 241, 140, {});
+        const QImage kept = QImage::fromData(designer.document().shopTemplate().picture);
+        QVERIFY(kept.width() <= qRound(241 / 25.4 * 200) && kept.width() > 0);
+        QCOMPARE(designer.document().shopTemplate().widthMm, 241.0);
+        QCOMPARE(designer.document().shopTemplate().lengthMm, 140.0);
+        QVERIFY(designer.document().shopTemplate().boxes.isEmpty());
+    }
+};
+
+QTEST_MAIN(ShopTemplatesTest)
+#include "tst_shop_templates.moc"
