@@ -304,7 +304,7 @@ private Q_SLOTS:
         PrintWindow* window = form.printWindow(PrintWindowKind::Edd);
         QVERIFY(window->model().moveVertically("10"));
         QVERIFY(window->model().moveHorizontally("-4"));
-        window->model().setType(slotFont(20, false), Qt::black);
+        window->model().setType(songTi(20, false), Qt::black);
         window->prepare("EMS快递单模板", 1, 592);
         window->saveShownAsShopTemplate();
         QTRY_VERIFY(form.templateDesigner() && form.templateDesigner()->isVisible());

@@ -1,6 +1,7 @@
 #include "templates/ShopTemplate.h"
 
 #include "templates/TextSlot.h"
+#include "core/Fonts.h"
 
 #include <QBuffer>
 #include <QFile>
@@ -107,7 +108,7 @@ WaybillTemplate waybillFromShop(const ShopTemplate& shop, int number, int firstS
         slot.rect = QRect(pixelsFromMm(box.xMm), pixelsFromMm(box.yMm), pixelsFromMm(box.widthMm),
                           pixelsFromMm(box.heightMm));
         slot.viewRect = slot.rect;
-        slot.font = slotFont(box.sizePx, box.bold);
+        slot.font = songTi(box.sizePx, box.bold);
         slot.largeType = box.largeType;
         slot.alignment = alignmentOf(box.align);
         slot.wrap = box.wrap;
