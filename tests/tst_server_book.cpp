@@ -5,6 +5,7 @@
 #include "addressbook/Connection.h"
 #include "addressbook/List.h"
 #include "addressbook/DemoData.h"
+#include "addressbook/ListExport.h"
 #include "addressbook/ServerBackend.h"
 #include "addressbook/SpreadsheetImport.h"
 #include "core/Error.h"
@@ -14,6 +15,7 @@
 #include "testsupport/ExternalTools.h"
 #include "testsupport/RenderCommandRun.h"
 #include "testsupport/TestBooks.h"
+#include "testsupport/WorkbookReadBack.h"
 
 #include <QDir>
 #include <QFile>
@@ -79,6 +81,8 @@ private Q_SLOTS:
     void staleChangesAreRefused();
     void importIsAllOrNothing_data() { TestBook::addBackendRows(); }
     void importIsAllOrNothing();
+    void exportsComeOutAlike_data() { TestBook::addBackendRows(); }
+    void exportsComeOutAlike();
     void recordTablesWork_data() { TestBook::addBackendRows(); }
     void recordTablesWork();
     void anotherStationsChangesAreHeard();
@@ -230,6 +234,30 @@ void ServerBookTest::importIsAllOrNothing()
         });
     }));
     QCOMPARE(names(*connection, std::nullopt, Table::Imported), (QStringList{"王一", "王二", "王三"}));
+}
+
+void ServerBookTest::exportsComeOutAlike()
+{
+    QFETCH(QString, backend);
+    TestBook book(backend);
+    auto connection = book.connect();
+    addDemoRows(*connection);
+    connection->ExecSQL(QStringLiteral("UPDATE inr SET 备注 = '改过' WHERE 姓名 = '张伟'"));   // stays first
+    List list(connection.get());
+    list.setTable(Table::Recipients, Search{QStringLiteral("地址"), QStringLiteral("市")});
+    list.Open();
+    QTemporaryDir folder;
+    const QString xls = folder.filePath(QStringLiteral("导出.xls"));
+    exportListToXls(list, xls);
+    QString problem;
+    const Sheets sheets = readWithFreexl(xls, &problem);
+    QVERIFY2(!sheets.isEmpty(), qPrintable(problem));
+    const SheetRows& rows = sheets.first().second;
+    QCOMPARE(rows.size(), 7);
+    QCOMPARE(rows[0], Connection::recipientColumns());
+    QCOMPARE(rows[1].first(), QStringLiteral("张伟"));
+    QCOMPARE(rows[1].last(), QStringLiteral("改过"));
+    QCOMPARE(rows[6].first(), QStringLiteral("吴静"));
 }
 
 void ServerBookTest::recordTablesWork()
