@@ -399,6 +399,9 @@ void ServerBookTest::aLostServerFailsOneActionAndTheNextReconnects()
     OwnTestServer server;
     TestBook book(QStringLiteral("server"), server.conninfo());
     auto connection = book.connect();
+    BookWatcher watcher(book.conninfo());
+    watcher.start();
+    QSignalSpy heard(&watcher, &BookWatcher::changedElsewhere);
     List list(connection.get());
     list.setTable(Table::Recipients);
     list.Open();
@@ -420,6 +423,10 @@ void ServerBookTest::aLostServerFailsOneActionAndTheNextReconnects()
     QCOMPARE(list.RecordCount(), 1);   // what the station showed stays shown
     addRecipient(list, QStringLiteral("重启后"));
     QCOMPARE(names(*connection), (QStringList{"停机前", "重启后"}));
+    // The watcher listens again and says the book may have changed while it was away.
+    QTRY_VERIFY_WITH_TIMEOUT(!heard.isEmpty(), 15000);
+    QCOMPARE(heard.first().first().toString(), QString());
+    QVERIFY(watcher.listening());
 }
 
 void ServerBookTest::renderPrintsTheSameFromEitherBackend()
