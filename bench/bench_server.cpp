@@ -76,6 +76,7 @@ void fill(Connection& book, int rows)
 int main(int argc, char* argv[])
 {
     QCoreApplication app(argc, argv);
+    std::setvbuf(stdout, nullptr, _IOLBF, 0);   // each figure as it comes: the large loads take minutes
     QTemporaryDir folder;
     QTemporaryDir serverFolder;   // handed to the server's own user
     const QString admin = serverScript(QStringLiteral("start"), serverFolder.path());

@@ -41,7 +41,7 @@ DEB=corvane_${VERSION}_amd64.deb
 SIZE=$(stat -c %s "$DEB")
 dpkg-deb -f "$DEB"
 DEPENDS=$(dpkg-deb -f "$DEB" Depends)
-for needed in libqt6widgets6 libsqlcipher fonts-arphic-uming fonts-noto-cjk qt6-translations-l10n qt6-qpa-plugins; do
+for needed in libqt6widgets6 libsqlcipher libpq5 fonts-arphic-uming fonts-noto-cjk qt6-translations-l10n qt6-qpa-plugins; do
   grep -q "$needed" <<<"$DEPENDS" || fail "Depends lacks $needed: $DEPENDS"
 done
 grep -q cups-client <<<"$(dpkg-deb -f "$DEB" Recommends)" || fail "cups-client is not recommended"

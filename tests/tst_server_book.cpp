@@ -5,6 +5,7 @@
 #include "addressbook/Connection.h"
 #include "addressbook/List.h"
 #include "addressbook/DemoData.h"
+#include "addressbook/ListExport.h"
 #include "addressbook/ServerBackend.h"
 #include "addressbook/SpreadsheetImport.h"
 #include "core/Error.h"
@@ -14,6 +15,7 @@
 #include "testsupport/ExternalTools.h"
 #include "testsupport/RenderCommandRun.h"
 #include "testsupport/TestBooks.h"
+#include "testsupport/WorkbookReadBack.h"
 
 #include <QDir>
 #include <QFile>
@@ -79,6 +81,8 @@ private Q_SLOTS:
     void staleChangesAreRefused();
     void importIsAllOrNothing_data() { TestBook::addBackendRows(); }
     void importIsAllOrNothing();
+    void exportsComeOutAlike_data() { TestBook::addBackendRows(); }
+    void exportsComeOutAlike();
     void recordTablesWork_data() { TestBook::addBackendRows(); }
     void recordTablesWork();
     void anotherStationsChangesAreHeard();
@@ -232,6 +236,30 @@ void ServerBookTest::importIsAllOrNothing()
     QCOMPARE(names(*connection, std::nullopt, Table::Imported), (QStringList{"王一", "王二", "王三"}));
 }
 
+void ServerBookTest::exportsComeOutAlike()
+{
+    QFETCH(QString, backend);
+    TestBook book(backend);
+    auto connection = book.connect();
+    addDemoRows(*connection);
+    connection->ExecSQL(QStringLiteral("UPDATE inr SET 备注 = '改过' WHERE 姓名 = '张伟'"));   // stays first
+    List list(connection.get());
+    list.setTable(Table::Recipients, Search{QStringLiteral("地址"), QStringLiteral("市")});
+    list.Open();
+    QTemporaryDir folder;
+    const QString xls = folder.filePath(QStringLiteral("导出.xls"));
+    exportListToXls(list, xls);
+    QString problem;
+    const Sheets sheets = readWithFreexl(xls, &problem);
+    QVERIFY2(!sheets.isEmpty(), qPrintable(problem));
+    const SheetRows& rows = sheets.first().second;
+    QCOMPARE(rows.size(), 7);
+    QCOMPARE(rows[0], Connection::recipientColumns());
+    QCOMPARE(rows[1].first(), QStringLiteral("张伟"));
+    QCOMPARE(rows[1].last(), QStringLiteral("改过"));
+    QCOMPARE(rows[6].first(), QStringLiteral("吴静"));
+}
+
 void ServerBookTest::recordTablesWork()
 {
     QFETCH(QString, backend);
@@ -371,6 +399,9 @@ void ServerBookTest::aLostServerFailsOneActionAndTheNextReconnects()
     OwnTestServer server;
     TestBook book(QStringLiteral("server"), server.conninfo());
     auto connection = book.connect();
+    BookWatcher watcher(book.conninfo());
+    watcher.start();
+    QSignalSpy heard(&watcher, &BookWatcher::changedElsewhere);
     List list(connection.get());
     list.setTable(Table::Recipients);
     list.Open();
@@ -392,6 +423,10 @@ void ServerBookTest::aLostServerFailsOneActionAndTheNextReconnects()
     QCOMPARE(list.RecordCount(), 1);   // what the station showed stays shown
     addRecipient(list, QStringLiteral("重启后"));
     QCOMPARE(names(*connection), (QStringList{"停机前", "重启后"}));
+    // The watcher listens again and says the book may have changed while it was away.
+    QTRY_VERIFY_WITH_TIMEOUT(!heard.isEmpty(), 15000);
+    QCOMPARE(heard.first().first().toString(), QString());
+    QVERIFY(watcher.listening());
 }
 
 void ServerBookTest::renderPrintsTheSameFromEitherBackend()
