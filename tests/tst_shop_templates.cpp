@@ -4,6 +4,7 @@
 #include "addressbook/Connection.h"
 #include "app/Commands.h"
 #include "app/MainUnit.h"
+#include "core/Fonts.h"
 #include "designer/DesignCanvas.h"
 #include "designer/FormPhotoDialogs.h"
 #include "designer/TemplateDesigner.h"
