@@ -102,7 +102,8 @@ QString CommandLine::optionList(std::span<const OptionRow> rows)
     std::vector<OptionRow> listed(rows.begin(), rows.end());
     if (!hasOwnHelp(rows))
         listed.push_back(helpRow);
-    QString text;
+    QStringList lefts;
+    int column = 18;   // where the descriptions start, past the longest option
     for (const OptionRow& row : listed) {
         QStringList spelled;
         for (const QString& name : row.names)
@@ -110,8 +111,14 @@ QString CommandLine::optionList(std::span<const OptionRow> rows)
         QString left = spelled.join(QStringLiteral(", "));
         if (row.valueName)
             left += QLatin1Char(' ') + QString::fromUtf8(row.valueName);
-        text += QStringLiteral("  ") + left + QString(qMax(2, 18 - displayWidth(left)), QLatin1Char(' '))
-                + QString::fromUtf8(row.description) + QLatin1Char('\n');
+        column = qMax(column, displayWidth(left) + 2);
+        lefts << left;
+    }
+    QString text;
+    for (std::size_t i = 0; i < listed.size(); ++i) {
+        const QString& left = lefts.at(qsizetype(i));
+        text += QStringLiteral("  ") + left + QString(column - displayWidth(left), QLatin1Char(' '))
+                + QString::fromUtf8(listed[i].description) + QLatin1Char('\n');
     }
     return text;
 }

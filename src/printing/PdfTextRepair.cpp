@@ -237,7 +237,7 @@ bool suspect(char32_t code)
 // The table is asked for only when the map holds a character that may need replacing: most
 // batches print none, and building the table loads every face the program prints with.
 QByteArray PdfTextRepair::correctedToUnicodeMap(const QByteArray& cmap,
-                                       const std::function<const QHash<char32_t, char32_t>&()>& table)
+                                                const std::function<const QHash<char32_t, char32_t>&()>& table)
 {
     const QList<Token> all = tokens(cmap);
     // From the count before the first section to the end of the last one.
