@@ -6,7 +6,7 @@
 #include "app/PrintLogWindow.h"
 #include "core/Fonts.h"
 #include "output/ListDataSet.h"
-#include "output/PdfFilePrintingSystem.h"
+#include "printing/PdfFilePrintingSystem.h"
 #include "output/TemplateReportPage.h"
 #include "printwindows/PrintLogRecorder.h"
 #include "templates/Catalogue.h"

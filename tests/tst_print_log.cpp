@@ -16,7 +16,7 @@
 #include "app/SenderPage.h"
 #include "app/Startup.h"
 #include "core/Fonts.h"
-#include "output/QtPrintingSystem.h"
+#include "printing/QtPrintingSystem.h"
 #include "output/TemplateReportPage.h"
 #include "printwindows/AlignmentSheet.h"
 #include "printwindows/CalibrationControls.h"
