@@ -6,6 +6,8 @@
 #include "core/Error.h"
 #include "shoptemplates/ShopTemplateStore.h"
 
+#include <QDir>
+#include <QFileInfo>
 #include <memory>
 #include <optional>
 
@@ -14,6 +16,14 @@
 namespace corvane {
 
 namespace {
+
+int printCatalogue(PrintWindowKind kind)
+{
+    const QByteArray json = catalogueJson(Catalogue(kind)) + '\n';
+    std::fwrite(json.constData(), 1, size_t(json.size()), stdout);
+    std::fflush(stdout);
+    return 0;
+}
 
 int usage()
 {
@@ -42,9 +52,13 @@ int runCatalogueCommand(const QStringList& args)
     const auto kind = parsePrintWindowKind(windowName);
     if (!kind)
         return usage();
+    // The book's own templates, from a book that is there: the catalogue never makes one.
     std::unique_ptr<Connection> connection;
     try {
-        const OpenBook::Choice book = OpenBook::prepare(bookOption.value_or(QString()));
+        const OpenBook::Choice book =
+            OpenBook::choose(bookOption.value_or(QString()), QDir::currentPath(), OpenBook::userFolder());
+        if (!bookOption && !QFileInfo::exists(book.path))
+            return printCatalogue(*kind);
         connection = std::make_unique<Connection>(book.path);
         connection->Open();
         installBookTemplates(*connection);
@@ -52,10 +66,7 @@ int runCatalogueCommand(const QStringList& args)
         std::fprintf(stderr, "corvane catalogue: %s\n", e.message().toLocal8Bit().constData());
         return 1;
     }
-    const QByteArray json = catalogueJson(Catalogue(*kind)) + '\n';
-    std::fwrite(json.constData(), 1, size_t(json.size()), stdout);
-    std::fflush(stdout);
-    return 0;
+    return printCatalogue(*kind);
 }
 
 }
