@@ -7,6 +7,8 @@
 #include "core/Error.h"
 #include "shoptemplates/ShopTemplateStore.h"
 
+#include <QDir>
+#include <QFileInfo>
 #include <memory>
 #include <optional>
 
@@ -19,7 +21,16 @@ namespace {
 const OptionRow catalogueOptions[] = {
     {{"window"}, "dd|edd|pd|ped", "打印窗口：dd、edd、pd 或 ped"},
     {{"book"}, "文件", "读这个地址簿文件里的自定义模板"},
+    {{"server"}, "连接串", "读 PostgreSQL 服务器上共用地址簿里的自定义模板"},
 };
+
+int printCatalogue(PrintWindowKind kind)
+{
+    const QByteArray json = catalogueJson(Catalogue(kind)) + '\n';
+    std::fwrite(json.constData(), 1, size_t(json.size()), stdout);
+    std::fflush(stdout);
+    return 0;
+}
 
 QString help()
 {
@@ -51,20 +62,25 @@ int runCatalogueCommand(const QStringList& args)
     const auto kind = parsePrintWindowKind(line.value(QStringLiteral("window")));
     if (!kind)
         return usage(QStringLiteral("--window 要是 dd、edd、pd 或 ped"));
+    // The book's own templates, from a book that is there: the catalogue never makes one.
     std::unique_ptr<Connection> connection;
     try {
-        const OpenBook::Choice book = OpenBook::prepare(line.value(QStringLiteral("book")));
-        connection = std::make_unique<Connection>(book.path);
+        const QString bookOption = line.value(QStringLiteral("book"));
+        if (line.isSet(QStringLiteral("server"))) {
+            connection = std::make_unique<Connection>(Connection::Server{line.value(QStringLiteral("server"))});
+        } else {
+            const OpenBook::Choice book = OpenBook::choose(bookOption, QDir::currentPath(), OpenBook::userFolder());
+            if (bookOption.isEmpty() && !QFileInfo::exists(book.path))
+                return printCatalogue(*kind);
+            connection = std::make_unique<Connection>(book.path);
+        }
         connection->Open();
         installBookTemplates(*connection);
     } catch (const Error& e) {
         std::fprintf(stderr, "corvane catalogue: %s\n", e.message().toLocal8Bit().constData());
         return 1;
     }
-    const QByteArray json = catalogueJson(Catalogue(*kind)) + '\n';
-    std::fwrite(json.constData(), 1, size_t(json.size()), stdout);
-    std::fflush(stdout);
-    return 0;
+    return printCatalogue(*kind);
 }
 
 }
