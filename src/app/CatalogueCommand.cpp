@@ -18,11 +18,10 @@ namespace corvane {
 
 namespace {
 
-const OptionRow catalogueOptions[] = {
+const OptionRow windowOption[] = {
     {{"window"}, "dd|edd|pd|ped", "打印窗口：dd、edd、pd 或 ped"},
-    {{"book"}, "文件", "读这个地址簿文件里的自定义模板"},
-    {{"server"}, "连接串", "读 PostgreSQL 服务器上共用地址簿里的自定义模板"},
 };
+const std::vector<OptionRow> catalogueOptions = withBookOptions(windowOption);
 
 int printCatalogue(PrintWindowKind kind)
 {
@@ -34,7 +33,7 @@ int printCatalogue(PrintWindowKind kind)
 
 QString help()
 {
-    return QStringLiteral("用法：corvane catalogue --window dd|edd|pd|ped [--book 文件]\n"
+    return QStringLiteral("用法：corvane catalogue --window dd|edd|pd|ped [--book 文件 | --server 连接串]\n"
                           "把这个打印窗口的模板目录（模板、栏位、位置）以一个 JSON 对象写到标准输出，\n"
                           "地址簿里的自定义模板排在内置模板之后。\n选项：\n")
            + CommandLine::optionList(catalogueOptions);
@@ -48,7 +47,7 @@ int usage(const QString& mistake)
 
 }
 
-// `corvane catalogue --window dd|edd|pd|ped [--book FILE]`: that window's copy as one JSON object,
+// `corvane catalogue --window dd|edd|pd|ped [--book FILE | --server CONNINFO]`: that window's copy as one JSON object,
 // the book's templates of the shop after the built-in ones.
 int runCatalogueCommand(const QStringList& args)
 {
@@ -62,20 +61,14 @@ int runCatalogueCommand(const QStringList& args)
     const auto kind = parsePrintWindowKind(line.value(QStringLiteral("window")));
     if (!kind)
         return usage(QStringLiteral("--window 要是 dd、edd、pd 或 ped"));
+    if (const QString problem = bookOptionsProblem(line); !problem.isEmpty())
+        return usage(problem);
     // The book's own templates, from a book that is there: the catalogue never makes one.
-    std::unique_ptr<Connection> connection;
+    std::unique_ptr<Connection> connection;   // open while the catalogue is written
     try {
-        const QString bookOption = line.value(QStringLiteral("book"));
-        if (line.isSet(QStringLiteral("server"))) {
-            connection = std::make_unique<Connection>(Connection::Server{line.value(QStringLiteral("server"))});
-        } else {
-            const OpenBook::Choice book = OpenBook::choose(bookOption, QDir::currentPath(), OpenBook::userFolder());
-            if (bookOption.isEmpty() && !QFileInfo::exists(book.path))
-                return printCatalogue(*kind);
-            connection = std::make_unique<Connection>(book.path);
-        }
-        connection->Open();
-        installBookTemplates(*connection);
+        connection = openCommandBook(line, "catalogue", false);
+        if (connection)
+            installBookTemplates(*connection);
     } catch (const Error& e) {
         std::fprintf(stderr, "corvane catalogue: %s\n", e.message().toLocal8Bit().constData());
         return 1;

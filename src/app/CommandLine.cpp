@@ -1,6 +1,14 @@
 #include "app/CommandLine.h"
 
 #include "app/Commands.h"
+#include "addressbook/Connection.h"
+#include "addressbook/OpenBook.h"
+#include "addressbook/ServerBackend.h"
+#include "core/Error.h"
+
+#include <QDir>
+#include <QFileInfo>
+#include <cstdio>
 
 #include <QRegularExpression>
 #include <algorithm>
@@ -54,7 +62,7 @@ const Subcommand* findSubcommand(const QString& name)
     return found == std::end(subcommandRows) ? nullptr : found;
 }
 
-CommandLine::CommandLine(std::span<const OptionRow> rows) : m_rows(rows)
+CommandLine::CommandLine(std::span<const OptionRow> rows, int words) : m_rows(rows), m_words(words)
 {
     m_parser.setSingleDashWordOptionMode(QCommandLineParser::ParseAsLongOptions);
     const auto add = [this](const OptionRow& row) {
@@ -88,8 +96,8 @@ bool CommandLine::parse(const QStringList& arguments)
         });
         return wrong(valued ? Mistake::MissingValue : Mistake::UnknownOption, last);
     }
-    if (!m_parser.positionalArguments().isEmpty())
-        return wrong(Mistake::StrayWord, m_parser.positionalArguments().constFirst());
+    if (m_parser.positionalArguments().size() > m_words)
+        return wrong(Mistake::StrayWord, m_parser.positionalArguments().at(m_words));
     for (const OptionRow& row : m_rows) {
         if (row.valueName && m_parser.values(row.names.constLast()).size() > 1)
             return wrong(Mistake::GivenTwice, dashed(row.names.constLast()));
@@ -121,6 +129,51 @@ QString CommandLine::optionList(std::span<const OptionRow> rows)
                 + QString::fromUtf8(listed[i].description) + QLatin1Char('\n');
     }
     return text;
+}
+
+const OptionRow bookOptionRows[] = {
+    {{"book"}, "文件", "读这个地址簿文件"},
+    {{"server"}, "连接串", "读 PostgreSQL 服务器上共用的地址簿（libpq 连接串，密码写在 ~/.pgpass）"},
+};
+
+std::vector<OptionRow> withBookOptions(std::span<const OptionRow> rows)
+{
+    std::vector<OptionRow> all(rows.begin(), rows.end());
+    all.insert(all.end(), std::begin(bookOptionRows), std::end(bookOptionRows));
+    return all;
+}
+
+QString bookOptionsProblem(const CommandLine& line)
+{
+    if (!line.isSet(QStringLiteral("server")))
+        return QString();
+    if (line.isSet(QStringLiteral("book")))
+        return QStringLiteral("选项 --book 和 --server 只能选一个。");
+    return ServerBackend::conninfoProblem(line.value(QStringLiteral("server")));
+}
+
+std::unique_ptr<Connection> openCommandBook(const CommandLine& line, const char* command, bool create)
+{
+    std::unique_ptr<Connection> connection;
+    if (line.isSet(QStringLiteral("server"))) {
+        connection = std::make_unique<Connection>(Connection::Server{line.value(QStringLiteral("server"))});
+    } else {
+        const QString file = line.value(QStringLiteral("book"));
+        if (!create) {
+            const OpenBook::Choice book = OpenBook::choose(file, QDir::currentPath(), OpenBook::userFolder());
+            if (file.isEmpty() && !QFileInfo::exists(book.path))
+                return nullptr;
+            connection = std::make_unique<Connection>(book.path);
+        } else {
+            const OpenBook::Choice book = OpenBook::prepare(file);
+            if (book.created)
+                std::fprintf(stderr, "corvane %s: %s\n", command,
+                             OpenBook::createdNotice(book.path).toLocal8Bit().constData());
+            connection = std::make_unique<Connection>(book.path);
+        }
+    }
+    connection->Open();
+    return connection;
 }
 
 }

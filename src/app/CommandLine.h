@@ -2,7 +2,9 @@
 #include <QCommandLineParser>
 #include <QString>
 #include <QStringList>
+#include <memory>
 #include <span>
+#include <vector>
 
 namespace corvane {
 
@@ -18,7 +20,8 @@ struct OptionRow {
 // of them. What the user got wrong is told by kind, so that each command words it in its own way.
 class CommandLine {
 public:
-    explicit CommandLine(std::span<const OptionRow> rows);
+    // `words`: how many plain words (an action, names, files) may stand among the options.
+    explicit CommandLine(std::span<const OptionRow> rows, int words = 0);
 
     enum class Mistake { None, UnknownOption, MissingValue, GivenTwice, StrayWord };
     // `arguments` without the program's (and subcommand's) name. False on a mistake.
@@ -29,12 +32,14 @@ public:
     bool helpAsked() const { return m_parser.isSet(QStringLiteral("help")); }
     bool isSet(const QString& name) const { return m_parser.isSet(name); }
     QString value(const QString& name) const { return m_parser.value(name); }
+    QStringList words() const { return m_parser.positionalArguments(); }
 
     // The rows as the option list of a help text, one aligned line each, -h/--help included.
     static QString optionList(std::span<const OptionRow> rows);
 
 private:
     std::span<const OptionRow> m_rows;
+    int m_words;
     QCommandLineParser m_parser;
     Mistake m_mistake = Mistake::None;
     QString m_mistaken;
@@ -50,5 +55,20 @@ struct Subcommand {
 
 std::span<const Subcommand> subcommands();
 const Subcommand* findSubcommand(const QString& name);
+
+}
+
+namespace corvane {
+
+class Connection;
+
+// The options that choose the book, which every subcommand reading one takes: --book FILE or
+// --server CONNINFO.
+std::vector<OptionRow> withBookOptions(std::span<const OptionRow> rows);
+// Checks them: empty when usable, else what is wrong (given both, a password in the string…).
+QString bookOptionsProblem(const CommandLine& line);
+// The book they name, opened: a server's, or the file (made empty when missing, and said so on
+// standard error as `command` when `create`; when not, a missing file gives nullptr). Throws Error.
+std::unique_ptr<Connection> openCommandBook(const CommandLine& line, const char* command, bool create = true);
 
 }
