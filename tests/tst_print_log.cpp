@@ -15,6 +15,7 @@
 #include "addressbook/PrintLog.h"
 #include "app/SenderPage.h"
 #include "app/Startup.h"
+#include "core/Error.h"
 #include "core/Fonts.h"
 #include "output/QtPrintingSystem.h"
 #include "output/TemplateReportPage.h"
@@ -229,6 +230,26 @@ private Q_SLOTS:
         QCOMPARE(back.size(), 1);
         QCOMPARE(back.first().value(false, "收件单位"), QStringLiteral("西湖茶庄"));
         QCOMPARE(back.first().printedAt, day.addDays(1));
+    }
+
+    void aJobIsLoggedWholeOrNotAtAll()
+    {
+        TemporaryAddressBook book;
+        Connection c(book.databasePath());
+        PrintLog log(c);
+        log.ensure();
+        // The third sheet's row cannot be written (as a full disk or a lost server would refuse it).
+        c.ExecSQL("CREATE TRIGGER refuse BEFORE INSERT ON print_log WHEN NEW.recipient_name = '坏' "
+                  "BEGIN SELECT RAISE(ABORT, 'refused'); END");
+        const QDateTime now = QDateTime::currentDateTimeUtc();
+        QList<PrintLogEntry> job{entry("甲", "13800000001", "", 1, now, "job-x", 1),
+                                 entry("乙", "13800000002", "", 1, now, "job-x", 2),
+                                 entry("坏", "13800000003", "", 1, now, "job-x", 3)};
+        QVERIFY_THROWS_EXCEPTION(Error, log.record(job));
+        QVERIFY(log.search({}).isEmpty());
+        job.removeLast();
+        log.record(job);
+        QCOMPARE(names(log.search({})), (QStringList{"乙", "甲"}));
     }
 
     void aBatchPreviewCountsWhatWasPrintedInTheLast24Hours()
