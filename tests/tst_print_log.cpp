@@ -30,6 +30,7 @@
 #include <QJsonObject>
 #include <QLabel>
 #include <QMenu>
+#include <QElapsedTimer>
 #include <QTimer>
 #include <QToolButton>
 #include <QtTest>
@@ -335,20 +336,18 @@ private Q_SLOTS:
         QList<PrintLogEntry> logged{entry("陈静", "13800009999", "", 1, QDateTime::currentDateTimeUtc())};
         PrintLog(c).record(logged);
         book.exec("INSERT INTO inr (姓名) VALUES ('陈静（已改名）')");
-        // The preview opens; its 打 印 prints; then it closes.
-        bool pressed = false;
+        // The preview opens; its 打 印 is pressed until a job has gone (a press while the preview
+        // is still laying out prints nothing); then it closes, after a minute at the latest.
+        QElapsedTimer waited;
+        waited.start();
         QTimer poll;
         connect(&poll, &QTimer::timeout, [&] {
             for (QWidget* w : QApplication::topLevelWidgets()) {
                 if (w->objectName() != QLatin1String("QRStandardPreview") || !w->isVisible())
                     continue;
+                const bool done = !printing.jobs.isEmpty() || waited.elapsed() > 60000;
                 for (QToolButton* b : w->findChildren<QToolButton*>()) {
-                    if (!pressed && b->text() == QStringLiteral("打 印") && b->isEnabled()) {
-                        pressed = true;
-                        b->click();
-                        return;
-                    }
-                    if (pressed && b->text() == QStringLiteral("关 闭") && !printing.jobs.isEmpty()) {
+                    if (b->text() == (done ? QStringLiteral("关 闭") : QStringLiteral("打 印")) && b->isEnabled()) {
                         b->click();
                         return;
                     }
