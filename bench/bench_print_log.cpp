@@ -122,7 +122,7 @@ int main(int argc, char* argv[])
                 count / (build.nsecsElapsed() / 1e9));
 
     const double openMs = medianMs(5, [&] { PrintLogWindow window(connection); });
-    std::printf("打印记录 window opened over %lld entries (newest 1,000 shown): %.1f ms (median of 5; goal <= 150 ms)\n",
+    std::printf("打印记录 window opened over %lld entries (newest 500 shown): %.1f ms (median of 5; goal <= 150 ms)\n",
                 count, openMs);
     struct Search {
         const char* what;
@@ -147,7 +147,7 @@ int main(int argc, char* argv[])
     for (const Search& s : searches) {
         int found = 0;
         const double ms = medianMs(5, [&] { found = int(log.search(s.query).size()); });
-        // The window's own search: the query and the table's 1,000 rows.
+        // The window's own search: the query and the table's rows.
         PrintLogWindow window(connection);
         window.searchBox()->setText(s.query.text);
         const double windowMs = medianMs(3, [&] { window.search(); });

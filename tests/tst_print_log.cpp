@@ -15,6 +15,7 @@
 #include "addressbook/PrintLog.h"
 #include "app/SenderPage.h"
 #include "app/Startup.h"
+#include "core/Error.h"
 #include "core/Fonts.h"
 #include "printing/QtPrintingSystem.h"
 #include "output/TemplateReportPage.h"
@@ -29,6 +30,7 @@
 #include <QJsonObject>
 #include <QLabel>
 #include <QMenu>
+#include <QElapsedTimer>
 #include <QTimer>
 #include <QToolButton>
 #include <QtTest>
@@ -231,6 +233,26 @@ private Q_SLOTS:
         QCOMPARE(back.first().printedAt, day.addDays(1));
     }
 
+    void aJobIsLoggedWholeOrNotAtAll()
+    {
+        TemporaryAddressBook book;
+        Connection c(book.databasePath());
+        PrintLog log(c);
+        log.ensure();
+        // The third sheet's row cannot be written (as a full disk or a lost server would refuse it).
+        c.ExecSQL("CREATE TRIGGER refuse BEFORE INSERT ON print_log WHEN NEW.recipient_name = '坏' "
+                  "BEGIN SELECT RAISE(ABORT, 'refused'); END");
+        const QDateTime now = QDateTime::currentDateTimeUtc();
+        QList<PrintLogEntry> job{entry("甲", "13800000001", "", 1, now, "job-x", 1),
+                                 entry("乙", "13800000002", "", 1, now, "job-x", 2),
+                                 entry("坏", "13800000003", "", 1, now, "job-x", 3)};
+        QVERIFY_THROWS_EXCEPTION(Error, log.record(job));
+        QVERIFY(log.search({}).isEmpty());
+        job.removeLast();
+        log.record(job);
+        QCOMPARE(names(log.search({})), (QStringList{"乙", "甲"}));
+    }
+
     void aBatchPreviewCountsWhatWasPrintedInTheLast24Hours()
     {
         TemporaryAddressBook book;
@@ -314,20 +336,18 @@ private Q_SLOTS:
         QList<PrintLogEntry> logged{entry("陈静", "13800009999", "", 1, QDateTime::currentDateTimeUtc())};
         PrintLog(c).record(logged);
         book.exec("INSERT INTO inr (姓名) VALUES ('陈静（已改名）')");
-        // The preview opens; its 打 印 prints; then it closes.
-        bool pressed = false;
+        // The preview opens; its 打 印 is pressed until a job has gone (a press while the preview
+        // is still laying out prints nothing); then it closes, after a minute at the latest.
+        QElapsedTimer waited;
+        waited.start();
         QTimer poll;
         connect(&poll, &QTimer::timeout, [&] {
             for (QWidget* w : QApplication::topLevelWidgets()) {
                 if (w->objectName() != QLatin1String("QRStandardPreview") || !w->isVisible())
                     continue;
+                const bool done = !printing.jobs.isEmpty() || waited.elapsed() > 60000;
                 for (QToolButton* b : w->findChildren<QToolButton*>()) {
-                    if (!pressed && b->text() == QStringLiteral("打 印") && b->isEnabled()) {
-                        pressed = true;
-                        b->click();
-                        return;
-                    }
-                    if (pressed && b->text() == QStringLiteral("关 闭") && !printing.jobs.isEmpty()) {
+                    if (b->text() == (done ? QStringLiteral("关 闭") : QStringLiteral("打 印")) && b->isEnabled()) {
                         b->click();
                         return;
                     }

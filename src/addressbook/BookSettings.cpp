@@ -1,5 +1,7 @@
 #include "addressbook/BookSettings.h"
 
+#include "core/Error.h"
+
 namespace corvane {
 
 const RecordTable& BookSettings::table()
@@ -22,6 +24,8 @@ QString BookSettings::value(const QString& name)
 
 void BookSettings::setValue(const QString& name, const QString& value)
 {
+    if (m_connection.readOnly())
+        throw Error(m_connection.readOnlyNotice());
     m_connection.ensureTable(table());
     m_connection.transaction([&] {
         m_connection.ExecSQL(QStringLiteral("DELETE FROM settings WHERE name = ?1"), {name});

@@ -1,5 +1,7 @@
 #include "addressbook/PrintLog.h"
 
+#include "core/Error.h"
+
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -75,6 +77,8 @@ void PrintLog::ensure()
 
 void PrintLog::record(QList<PrintLogEntry>& entries)
 {
+    if (m_connection.readOnly())
+        throw Error(m_connection.readOnlyNotice());
     ensure();
     m_connection.transaction([&] {
         for (PrintLogEntry& e : entries) {

@@ -181,7 +181,7 @@ void PrintLogWindow::reprintSelected()
     }
     // Oldest first, as they were printed.
     std::reverse(entries.begin(), entries.end());
-    guarded([&] { reprintEntries(m_book, entries); });
+    guarded([&] { reprintEntries(m_book, entries, this); });
     search();
 }
 
@@ -210,7 +210,7 @@ void PrintLogWindow::reprintJobFrom(int row, int sheet)
         const QList<PrintLogEntry> job = PrintLog(m_book).jobFrom(m_entries.at(row).job, sheet);
         if (job.isEmpty())
             throw Error(QStringLiteral("这次打印没有第 %1 张。").arg(sheet));
-        reprintEntries(m_book, job);
+        reprintEntries(m_book, job, this);
     });
     search();
 }

@@ -19,6 +19,7 @@
 #include "printwindows/PdUnit.h"
 #include "printwindows/PedUnit.h"
 #include "printwindows/ViewBox.h"
+#include "printwindows/WindowAdoption.h"
 #include "templates/BannerLabel.h"
 #include "templates/FormPicture.h"
 
@@ -495,16 +496,7 @@ TemplateReportPage& PrintWindow::reportPage(int templateNumber)
 
 void PrintWindow::adoptWindow(QWidget* window)
 {
-    if (!window || !isVisible() || window->parentWidget() == this)
-        return;
-    const bool wasVisible = window->isVisible();
-    const Qt::WindowStates state = window->windowState();
-    const QRect place = window->geometry();
-    window->setParent(this, window->windowFlags() | Qt::Window);
-    window->setGeometry(place);
-    window->setWindowState(state);
-    if (wasVisible)
-        window->show();
+    corvane::adoptWindow(this, window);
 }
 
 void PrintWindow::prepare(const QString& caption, int templateNumber, int outerHeight)

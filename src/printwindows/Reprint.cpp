@@ -1,9 +1,11 @@
 #include "printwindows/Reprint.h"
 
 #include "output/ReportDataSet.h"
+#include "outputwindows/TQRStandardPreview.h"
 #include "output/TemplateReportPage.h"
 #include "printwindows/PrintLogRecorder.h"
 #include "printwindows/SavedCalibration.h"
+#include "printwindows/WindowAdoption.h"
 #include "templates/Catalogue.h"
 
 namespace corvane {
@@ -29,7 +31,7 @@ private:
 
 }
 
-void reprintEntries(Connection& book, const QList<PrintLogEntry>& entries)
+void reprintEntries(Connection& book, const QList<PrintLogEntry>& entries, QWidget* owner)
 {
     // One run per window and template, in the order the entries first name them.
     QList<QPair<QString, int>> groups;
@@ -56,6 +58,10 @@ void reprintEntries(Connection& book, const QList<PrintLogEntry>& entries)
         page.ReportTitle = QStringLiteral("重打 · %1 · %2 张").arg(catalogue.waybillTemplate(templateNumber).caption).arg(sheets.size());
         PrintLogRecorder recorder(page, book, window);
         recorder.setReprintSource([&rows](int n) { return rows.idOfPage(n); });
+        QObject::connect(&page, &ReportPage::previewOpened, &page,
+                         [owner](TQRStandardPreview* preview) { adoptWindow(owner, preview); });
+        QObject::connect(&page, &ReportPage::printStarted, &page,
+                         [owner](TPageRun*, QWidget* progress) { adoptWindow(owner, progress); });
         page.Preview();
     }
 }
