@@ -225,7 +225,7 @@ private Q_SLOTS:
         QTest::newRow("unknown template") << QStringList{"delete", "没有"} << 1;
         QTest::newRow("export of unknown") << QStringList{"export", "没有", "/tmp/none.zip"} << 1;
         QTest::newRow("unknown action") << QStringList{"rename", "a", "b"} << 2;
-        QTest::newRow("missing argument") << QStringList{"copy", "1"} << 1;
+        QTest::newRow("missing argument") << QStringList{"copy", "1"} << 2;
     }
 
     void badInputChangesNothing()

@@ -1,4 +1,5 @@
 #include "app/Commands.h"
+#include "app/CommandLine.h"
 
 #include "addressbook/Connection.h"
 #include "addressbook/OpenBook.h"
@@ -14,13 +15,26 @@ namespace corvane {
 
 namespace {
 
-const char* const logUsage =
-    "usage: corvane log [--since DATE] [--search TEXT] [--book FILE]\n"
-    "Prints the book's print log as JSON lines, newest first: one object per sheet sent to a\n"
-    "printer (time in UTC, station, window, template, printer, job, sheet, the entry reprinted,\n"
-    "and every print box's field and value). --since keeps sheets printed at or after DATE\n"
-    "(yyyy-MM-dd, local midnight, or an ISO 8601 time); --search keeps sheets whose recipient's\n"
-    "or sender's name, recipient's unit or phone begins with TEXT, or whose phone ends with it.\n";
+const OptionRow filterOptions[] = {
+    {{"since"}, "日期", "只列这个日期（yyyy-MM-dd，当地零点）或 ISO 8601 时间以后打印的"},
+    {{"search"}, "文字", "只列收件人或寄件人姓名、收件单位、电话以它开头（或电话以它结尾）的"},
+};
+const std::vector<OptionRow> logOptions = withBookOptions(filterOptions);
+
+QString help()
+{
+    return QStringLiteral("用法：corvane log [--since 日期] [--search 文字] [--book 文件 | --server 连接串]\n"
+                          "把地址簿的打印记录按 JSON 行写到标准输出，最新的在前：每张送到打印机的快递单一行\n"
+                          "（UTC 时间、电脑、窗口、模板、打印机、作业、张号、重打的是哪一条，以及每个打印框的栏位和内容）。\n"
+                          "选项：\n")
+           + CommandLine::optionList(logOptions);
+}
+
+int usage(const QString& mistake)
+{
+    std::fputs(qPrintable(QStringLiteral("corvane log：%1\n").arg(mistake) + help()), stderr);
+    return 2;
+}
 
 QJsonObject entryJson(const PrintLogEntry& e)
 {
@@ -47,7 +61,7 @@ QDateTime parseSince(const QString& text)
         return day.startOfDay();
     const QDateTime time = QDateTime::fromString(text, Qt::ISODateWithMs);
     if (!time.isValid())
-        throw Error(QStringLiteral("--since needs a date (yyyy-MM-dd) or an ISO 8601 time, not \"%1\"").arg(text));
+        throw Error(QStringLiteral("--since 要给日期（yyyy-MM-dd）或 ISO 8601 时间，“%1”不是").arg(text));
     return time;
 }
 
@@ -55,32 +69,27 @@ QDateTime parseSince(const QString& text)
 
 int runLogCommand(const QStringList& args)
 {
-    if (args.contains(QStringLiteral("--help")) || args.contains(QStringLiteral("-h"))) {
-        std::fputs(logUsage, stdout);
+    CommandLine line(logOptions);
+    if (!line.parse(args))
+        return usage(QStringLiteral("参数“%1”不对").arg(line.mistaken()));
+    if (line.helpAsked()) {
+        std::fputs(qPrintable(help()), stdout);
         return 0;
     }
+    if (const QString problem = bookOptionsProblem(line); !problem.isEmpty())
+        return usage(problem);
+    PrintLogQuery query;
     try {
-        PrintLogQuery query;
-        QString book;
-        for (int i = 0; i < args.size(); ++i) {
-            const QString& name = args.at(i);
-            if (name != "--since" && name != "--search" && name != "--book")
-                throw Error(QStringLiteral("unknown argument \"%1\"").arg(name));
-            if (i + 1 >= args.size())
-                throw Error(QStringLiteral("%1 needs a value").arg(name));
-            const QString value = args.at(++i);
-            if (name == "--since")
-                query.from = parseSince(value);
-            else if (name == "--search")
-                query.text = value;
-            else
-                book = value;
-        }
-        const OpenBook::Choice choice = OpenBook::prepare(book);
-        Connection connection(choice.path);
-        connection.Open();
-        connection.checkAddressBook();
-        PrintLog log(connection);
+        if (line.isSet(QStringLiteral("since")))
+            query.from = parseSince(line.value(QStringLiteral("since")));
+    } catch (const Error& e) {
+        return usage(e.message());
+    }
+    query.text = line.value(QStringLiteral("search"));
+    try {
+        const std::unique_ptr<Connection> connection = openCommandBook(line, "log");
+        connection->checkAddressBook();
+        PrintLog log(*connection);
         // In pages, so that a long log never sits in memory whole.
         query.limit = 2000;
         for (;;) {
@@ -94,8 +103,7 @@ int runLogCommand(const QStringList& args)
         return 0;
     } catch (const Error& e) {
         std::fprintf(stderr, "corvane log: %s\n", e.message().toLocal8Bit().constData());
-        std::fputs(logUsage, stderr);
-        return e.message().startsWith(QLatin1String("--")) || e.message().startsWith(QLatin1String("unknown")) ? 2 : 1;
+        return 1;
     }
 }
 

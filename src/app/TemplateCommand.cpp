@@ -1,4 +1,5 @@
 #include "app/Commands.h"
+#include "app/CommandLine.h"
 
 #include "addressbook/Connection.h"
 #include "addressbook/OpenBook.h"
@@ -16,17 +17,32 @@ namespace corvane {
 
 namespace {
 
-const char* const usage =
-    "usage: corvane template list [--book FILE]\n"
-    "       corvane template copy NUMBER NAME [--replace] [--book FILE]\n"
-    "       corvane template export NAME FILE [--book FILE]\n"
-    "       corvane template import FILE [--name NAME] [--replace] [--book FILE]\n"
-    "       corvane template delete NAME [--book FILE]\n"
-    "The shop's own templates, kept in the address book FILE, else data.mdb in the working directory,\n"
-    "else the user's own book. list prints one JSON object a line (name, company, page size, number of\n"
-    "boxes); copy makes built-in template NUMBER (1 to 33) a template of the shop; export and import\n"
-    "write and read a template file (a zip with template.json and the picture). A name that exists is\n"
-    "replaced only with --replace.\n";
+const OptionRow templateOptionRows[] = {
+    {{"name"}, "名称", "import：用这个名称保存模板"},
+    {{"replace"}, nullptr, "copy、import：同名模板已存在时覆盖它"},
+};
+const std::vector<OptionRow> templateOptions = withBookOptions(templateOptionRows);
+
+QString help()
+{
+    return QStringLiteral(
+               "用法：corvane template list\n"
+               "      corvane template copy 编号 名称 [--replace]\n"
+               "      corvane template export 名称 文件\n"
+               "      corvane template import 文件 [--name 名称] [--replace]\n"
+               "      corvane template delete 名称\n"
+               "      （每种都可加 --book 文件 或 --server 连接串）\n"
+               "管理地址簿里的自定义模板。list 每行写一个 JSON 对象（名称、快递公司、纸张尺寸、框数）；\n"
+               "copy 把第“编号”个内置模板（1 到 33）复制成自定义模板；export 和 import 写出和读入模板文件\n"
+               "（zip，内含 template.json 和底图）。同名模板只有加 --replace 才覆盖。\n选项：\n")
+           + CommandLine::optionList(templateOptions);
+}
+
+int usage(const QString& mistake)
+{
+    std::fputs(qPrintable(QStringLiteral("corvane template：%1\n").arg(mistake) + help()), stderr);
+    return 2;
+}
 
 void printError(const QString& message)
 {
@@ -39,32 +55,6 @@ void printLine(const QByteArray& line)
     std::fputc('\n', stdout);
 }
 
-struct Arguments {
-    QStringList words;     // after the action
-    QString book;
-    QString name;
-    bool replace = false;
-};
-
-Arguments parse(QStringList args)
-{
-    Arguments a;
-    a.replace = args.removeAll(QStringLiteral("--replace")) > 0;
-    for (int i = 0; i < args.size(); ++i) {
-        const QString& word = args.at(i);
-        if (word == QLatin1String("--book") || word == QLatin1String("--name")) {
-            if (i + 1 >= args.size() || args.at(i + 1).isEmpty())
-                throw Error(QStringLiteral("%1 needs a value").arg(word));
-            (word == QLatin1String("--book") ? a.book : a.name) = args.at(++i);
-        } else if (word.startsWith(QLatin1String("--"))) {
-            throw Error(QStringLiteral("unknown argument \"%1\"").arg(word));
-        } else {
-            a.words << word;
-        }
-    }
-    return a;
-}
-
 void save(ShopTemplateStore& store, const ShopTemplate& shop, bool replace)
 {
     if (!replace && store.contains(shop.name))
@@ -72,19 +62,23 @@ void save(ShopTemplateStore& store, const ShopTemplate& shop, bool replace)
     store.save(shop, replace);
 }
 
-int run(const QString& action, const Arguments& a)
+// What each action takes after its name.
+const QHash<QString, int>& wordCounts()
 {
-    const QHash<QString, int> wordCounts{{"list", 0}, {"copy", 2}, {"export", 2}, {"import", 1}, {"delete", 1}};
-    if (!wordCounts.contains(action))
-        throw Error(QStringLiteral("unknown action \"%1\"").arg(action));
-    if (a.words.size() != wordCounts.value(action))
-        throw Error(QStringLiteral("%1 takes %2 argument(s)").arg(action).arg(wordCounts.value(action)));
+    static const QHash<QString, int> counts{{"list", 0}, {"copy", 2}, {"export", 2}, {"import", 1}, {"delete", 1}};
+    return counts;
+}
 
-    const OpenBook::Choice book = OpenBook::prepare(a.book);
-    if (book.created)
-        printError(OpenBook::createdNotice(book.path));
-    Connection connection(book.path);
-    connection.Open();
+struct Arguments {
+    QStringList words;   // after the action
+    QString name;
+    bool replace = false;
+};
+
+int run(const QString& action, const Arguments& a, const CommandLine& line)
+{
+    const std::unique_ptr<Connection> opened = openCommandBook(line, "template");
+    Connection& connection = *opened;
     ShopTemplateStore store(connection);
 
     if (action == QLatin1String("list")) {
@@ -97,7 +91,7 @@ int run(const QString& action, const Arguments& a)
         bool ok = false;
         const int number = a.words.at(0).toInt(&ok);
         if (!ok || number < 1 || number > Catalogue::templateCount)
-            throw Error(QStringLiteral("NUMBER must be a built-in template, 1 to %1").arg(Catalogue::templateCount));
+            throw Error(QStringLiteral("编号要是内置模板的编号，1 到 %1").arg(Catalogue::templateCount));
         const Catalogue catalogue(PrintWindowKind::Dd);
         save(store, shopFromWaybill(catalogue.waybillTemplate(number), a.words.at(1).trimmed()), a.replace);
     } else if (action == QLatin1String("export")) {
@@ -121,22 +115,26 @@ int run(const QString& action, const Arguments& a)
 
 int runTemplateCommand(const QStringList& args)
 {
-    if (args.isEmpty() || args.contains(QStringLiteral("--help")) || args.contains(QStringLiteral("-h"))) {
-        std::fputs(usage, args.isEmpty() ? stderr : stdout);
-        return args.isEmpty() ? 2 : 0;
+    CommandLine line(templateOptions, 3);
+    if (!line.parse(args))
+        return usage(QStringLiteral("参数“%1”不对").arg(line.mistaken()));
+    if (line.helpAsked()) {
+        std::fputs(qPrintable(help()), stdout);
+        return 0;
     }
-    Arguments arguments;
+    if (const QString problem = bookOptionsProblem(line); !problem.isEmpty())
+        return usage(problem);
+    QStringList words = line.words();
+    if (words.isEmpty())
+        return usage(QStringLiteral("要给出 list、copy、export、import 或 delete"));
+    const QString action = words.takeFirst();
+    if (!wordCounts().contains(action))
+        return usage(QStringLiteral("不认识的操作“%1”").arg(action));
+    if (words.size() != wordCounts().value(action))
+        return usage(QStringLiteral("%1 要跟 %2 个参数").arg(action).arg(wordCounts().value(action)));
+    const Arguments arguments{words, line.value(QStringLiteral("name")), line.isSet(QStringLiteral("replace"))};
     try {
-        arguments = parse(args.mid(1));
-        if (!QStringList{"list", "copy", "export", "import", "delete"}.contains(args.first()))
-            throw Error(QStringLiteral("unknown action \"%1\"").arg(args.first()));
-    } catch (const Error& e) {
-        printError(e.message());
-        std::fputs(usage, stderr);
-        return 2;
-    }
-    try {
-        return run(args.first(), arguments);
+        return run(action, arguments, line);
     } catch (const Error& e) {
         printError(e.message());
         return 1;
