@@ -216,15 +216,15 @@ private Q_SLOTS:
             {"明", 0, -1, -1, {}},                                         // not a beginning
             {"%", 0, -1, -1, {}},
         };
-        for (const Case& c : cases) {
+        for (const Case& row : cases) {
             PrintLogQuery q;
-            q.text = QString::fromUtf8(c.text);
-            q.templateNumber = c.templateNumber;
-            if (c.fromDay >= 0)
-                q.from = day.addDays(c.fromDay);
-            if (c.toDay >= 0)
-                q.to = day.addDays(c.toDay);
-            QCOMPARE(names(log.search(q)), c.expected);
+            q.text = QString::fromUtf8(row.text);
+            q.templateNumber = row.templateNumber;
+            if (row.fromDay >= 0)
+                q.from = day.addDays(row.fromDay);
+            if (row.toDay >= 0)
+                q.to = day.addDays(row.toDay);
+            QCOMPARE(names(log.search(q)), row.expected);
         }
         QCOMPARE(names(log.jobFrom("job-2", 2)), QStringList{"赵四"});
         const QList<PrintLogEntry> back = log.entries({entries.at(1).id});

@@ -75,9 +75,9 @@ struct Arguments {
     bool replace = false;
 };
 
-int run(const QString& action, const Arguments& a, const CommandLine& line)
+int run(const QString& action, const Arguments& a, const CommandLine& bookOptions)
 {
-    const std::unique_ptr<Connection> opened = openCommandBook(line, "template");
+    const std::unique_ptr<Connection> opened = openCommandBook(bookOptions, "template");
     Connection& connection = *opened;
     ShopTemplateStore store(connection);
 
