@@ -160,7 +160,10 @@ FittedText fitSlotText(const TextSlot& slot, const QString& value, bool shrink, 
     const LeastLines least(slot, value, printFont);
     // Most values fit: they cost what they cost without shrinking, and a check of their lines.
     const double boxLineHeight = lineMetrics(printFont, viewBoxDevice()).height();
-    if (!least.surelyTooLong(slot.font, boxLineHeight, 0))
+    // A short value (a name, a number) is laid out on one line without shaping; bounding it would
+    // cost more than it could save.
+    constexpr qsizetype boundedLength = 12;
+    if (value.size() < boundedLength || !least.surelyTooLong(slot.font, boxLineHeight, 0))
         if (FittedText fitted = boxType(); linesFit(slot, fitted.lines, fitted.font, boxLineHeight, 0))
             return fitted;
     const double printPixels = pixelsOf(printFont);
