@@ -5,6 +5,7 @@
 #include "core/Error.h"
 #include "testsupport/AnsweringDialogs.h"
 
+#include <QAbstractItemModelTester>
 #include <QApplication>
 #include <QDir>
 #include <QFile>
@@ -466,6 +467,42 @@ private Q_SLOTS:
     void createRefusesExistingFile()
     {
         QVERIFY_THROWS_EXCEPTION(Error, Connection::createDatabase(m_file));
+    }
+
+    // The grid's model keeps Qt's rules for models through everything the list does under it:
+    // rows added, edited, deleted one and several at a time, the cursor moved, the list closed
+    // and opened again, and emptied.
+    void gridModelKeepsTheModelRules()
+    {
+        Connection c(m_file);
+        List list(&c);
+        list.setSQL("select * from inr");
+        list.Open();
+        DataGrid grid(&list, DataGrid::recipientColumns(), true);
+        QAbstractItemModelTester tester(grid.model(), QAbstractItemModelTester::FailureReportingMode::QtTest);
+        for (const char* name : {"一", "二", "三", "四", "五"})
+            addRecipient(list, {QString::fromUtf8(name), QStringLiteral("北京")});
+        QCOMPARE(grid.model()->rowCount(), 5);
+        for (int row : {4, 0, 2, 2, 1})
+            list.setRecNo(row);
+        list.setRecNo(3);
+        list.Edit();
+        list.FieldByName(Connection::recipientColumns()[1]).setAsString(QStringLiteral("上海"));
+        list.Post();
+        QCOMPARE(grid.model()->data(grid.model()->index(3, 1)).toString(), QStringLiteral("上海"));
+        list.setRecNo(0);
+        list.Delete();
+        list.deleteRows({0, 2});
+        QCOMPARE(grid.model()->rowCount(), 2);
+        list.Close();
+        QCOMPARE(grid.model()->rowCount(), 0);
+        list.Open();
+        QCOMPARE(grid.model()->rowCount(), 2);
+        list.deleteRows({0, 1});
+        QCOMPARE(grid.model()->rowCount(), 0);
+        list.setRecNo(0);
+        addRecipient(list, {QStringLiteral("六"), QStringLiteral("深圳")});
+        QCOMPARE(grid.model()->rowCount(), 1);
     }
 
     void gridShowsListWithColumnsAndColours()

@@ -255,8 +255,8 @@ private Q_SLOTS:
         QFETCH(double, margin);
         QFETCH(int, device);
         const DeviceScale scale{dpi, dpi, margin, margin};
-        QCOMPARE(scale.x(tenths), device);
-        QCOMPARE(scale.y(tenths), device);
+        QCOMPARE(scale.x(Tenths(tenths)), device);
+        QCOMPARE(scale.y(Tenths(tenths)), device);
     }
 
     void wholeLinesOnly_data()

@@ -138,7 +138,7 @@ ParagraphWrapCache::FaceAdvances& ParagraphWrapCache::faceAdvances(const QFont& 
     // measuring afresh.
     // A page asks for the same few faces over and over (each box's, on the screen and the
     // device): the last few are found without hashing the font.
-    constexpr size_t faceCapacity = 256;
+    constexpr size_t faceCapacity = 64;
     constexpr size_t recentCount = 8;
     struct Recent {
         QFont font;

@@ -1,4 +1,6 @@
 #pragma once
+#include "core/PageUnits.h"
+
 #include <QRect>
 #include <QRectF>
 #include <cmath>
@@ -11,7 +13,7 @@ inline int roundHalfEven(double value)
     return static_cast<int>(std::nearbyint(value));
 }
 
-// The one place where page geometry (tenths of a millimetre, unrounded) becomes device points:
+// The one place where page geometry (tenths of a millimetre, unrounded) becomes device dots:
 // round((tenths - the device's unprintable margin) * dots per inch / 254).
 struct DeviceScale {
     double dpiX = 96;
@@ -19,20 +21,24 @@ struct DeviceScale {
     double marginLeft = 0; // tenths of a millimetre from the sheet's edge to the device origin
     double marginTop = 0;
 
-    int x(double tenths) const { return roundHalfEven((tenths - marginLeft) * dpiX / 254.0); }
-    int y(double tenths) const { return roundHalfEven((tenths - marginTop) * dpiY / 254.0); }
+    // Unrounded dots from the device's origin.
+    double dotsX(Tenths tenths) const { return (tenths.value - marginLeft) * dpiX / tenthsPerInch; }
+    double dotsY(Tenths tenths) const { return (tenths.value - marginTop) * dpiY / tenthsPerInch; }
+    int x(Tenths tenths) const { return roundHalfEven(dotsX(tenths)); }
+    int y(Tenths tenths) const { return roundHalfEven(dotsY(tenths)); }
     // Corners are converted separately, so adjacent rectangles stay adjacent.
     QRect rect(const QRectF& tenths) const
     {
-        const int left = x(tenths.left());
-        const int top = y(tenths.top());
-        return QRect(left, top, x(tenths.right()) - left, y(tenths.bottom()) - top);
+        const int left = x(Tenths(tenths.left()));
+        const int top = y(Tenths(tenths.top()));
+        return QRect(left, top, x(Tenths(tenths.right())) - left, y(Tenths(tenths.bottom())) - top);
     }
-    // A length on the device's vertical axis back in tenths of a millimetre.
-    double tenthsFromDotsY(double dots) const { return dots * 254.0 / dpiY; }
-    // Device pixels of a whole length (a page), without margin.
-    int lengthX(double tenths) const { return roundHalfEven(tenths * dpiX / 254.0); }
-    int lengthY(double tenths) const { return roundHalfEven(tenths * dpiY / 254.0); }
+    // Device dots of a whole length (a page), without margin.
+    int lengthX(Tenths tenths) const { return roundHalfEven(tenths.value * dpiX / tenthsPerInch); }
+    int lengthY(Tenths tenths) const { return roundHalfEven(tenths.value * dpiY / tenthsPerInch); }
+
+private:
+    static constexpr double tenthsPerInch = 254.0;
 };
 
 }

@@ -169,12 +169,10 @@ void ReportPage::drawElement(TPageRun& run, const BandElement& element, double b
                               lost);
         return;
     }
-    // Banner label: line height from the font's text height on the device, back in tenths;
-    // a line is drawn while it ends inside the label (its bottom plus one tenth).
-    const double lineHeightTenths =
-        scale.tenthsFromDotsY(lineMetrics(element.font, canvas.device()).height());
-    const double lineHeight = lineHeightTenths * scale.dpiY / 254.0;
-    const double lineLimit = (tenths.bottom() + 1 - scale.marginTop) * scale.dpiY / 254.0;
+    // Banner label: lines as high as the font's text on the device; a line is drawn while it
+    // ends inside the label (its bottom plus one tenth).
+    const double lineHeight = lineMetrics(element.font, canvas.device()).height();
+    const double lineLimit = scale.dotsY(Tenths(tenths.bottom() + 1));
     if (element.autoSize) {
         const QFont deviceFont(element.font, canvas.device());
         const int width = qCeil(textAdvance(element.caption, deviceFont, canvas.device()));

@@ -37,10 +37,10 @@ QFont fontOfPixels(const QFont& font, double pixels)
 // Whether the lines, printed in `font`, all end inside the print box as the page engine lays
 // them out on a 96-dpi page (each line wrapped again at the box's width where it is narrower
 // than the view box's text).
-bool linesFit(const TextSlot& slot, const QStringList& lines, const QFont& font, double spare)
+// `lineHeight`: of the font on the view box device (lineMetrics), which the caller has at hand.
+bool linesFit(const TextSlot& slot, const QStringList& lines, const QFont& font, double lineHeight, double spare)
 {
     QPaintDevice* device = viewBoxDevice();
-    const double lineHeight = lineMetrics(font, device).height();
     const double bottom = slot.rect.height() - spare;
     const bool rewrap = viewBoxTextWidth(slot.viewRect.width()) > slot.rect.width();
     // Blank lines after the last text do not count, as the engine's cut check does not count them.
@@ -111,13 +111,13 @@ public:
 
     // Whether the value, wrapped in `wrapFont` and printed in `printFont`, surely has a line
     // that ends below the box (the exact bound; linesFit counts the same way).
-    bool surelyTooLong(const QFont& wrapFont, const QFont& printFont, double spare) const
+    // `lineHeight`: of the print type on the view box device.
+    bool surelyTooLong(const QFont& wrapFont, double lineHeight, double spare) const
     {
         QPaintDevice* device = viewBoxDevice();
         int lines = m_blankLines;
         for (const QStringView paragraph : m_paragraphs)
             lines += leastLineCount(paragraph, wrapFont, device, m_width);
-        const double lineHeight = lineMetrics(printFont, device).height();
         const double bottom = m_slot.rect.height() - spare;
         double lineTop = 0;
         for (int i = 0; i < lines; ++i) {
@@ -159,8 +159,12 @@ FittedText fitSlotText(const TextSlot& slot, const QString& value, bool shrink, 
         return boxType();
     const LeastLines least(slot, value, printFont);
     // Most values fit: they cost what they cost without shrinking, and a check of their lines.
-    if (!least.surelyTooLong(slot.font, printFont, 0))
-        if (FittedText fitted = boxType(); linesFit(slot, fitted.lines, fitted.font, 0))
+    const double boxLineHeight = lineMetrics(printFont, viewBoxDevice()).height();
+    // A short value (a name, a number) is laid out on one line without shaping; bounding it would
+    // cost more than it could save.
+    constexpr qsizetype boundedLength = 12;
+    if (value.size() < boundedLength || !least.surelyTooLong(slot.font, boxLineHeight, 0))
+        if (FittedText fitted = boxType(); linesFit(slot, fitted.lines, fitted.font, boxLineHeight, 0))
             return fitted;
     const double printPixels = pixelsOf(printFont);
     const double floor = shrinkFloorPixels(slot);
@@ -170,7 +174,7 @@ FittedText fitSlotText(const TextSlot& slot, const QString& value, bool shrink, 
         pixels -= shrinkStepPixels;
     if (pixels < floor) {   // the box's type is at the floor already
         FittedText fitted = boxType();
-        fitted.whole = linesFit(slot, fitted.lines, fitted.font, 0);
+        fitted.whole = linesFit(slot, fitted.lines, fitted.font, boxLineHeight, 0);
         return fitted;
     }
     for (; pixels >= floor; pixels -= shrinkStepPixels) {
@@ -178,10 +182,11 @@ FittedText fitSlotText(const TextSlot& slot, const QString& value, bool shrink, 
         if (!last && !least.couldFit(pixels, pixels, deviceRoundingSpare))
             continue;
         const QFont font = fontOfPixels(slot.font, pixels);
-        if (!last && least.surelyTooLong(font, font, deviceRoundingSpare))
+        const double lineHeight = lineMetrics(font, viewBoxDevice()).height();
+        if (!last && least.surelyTooLong(font, lineHeight, deviceRoundingSpare))
             continue;
         FittedText fitted{font, font, viewBoxLines(value, font, slot.viewRect.width()), true, true, value};
-        fitted.whole = linesFit(slot, fitted.lines, font, deviceRoundingSpare);
+        fitted.whole = linesFit(slot, fitted.lines, font, lineHeight, deviceRoundingSpare);
         if (fitted.whole || last)
             return fitted;
     }

@@ -157,7 +157,7 @@ void TPageRun::begin()
 
 void TPageRun::startRecording(PageRecording& recording)
 {
-    recording.begin(QRect(0, 0, m_scale.lengthX(pageWidth()), m_scale.lengthY(pageHeight())));
+    recording.begin(QRect(0, 0, m_scale.lengthX(Tenths(pageWidth())), m_scale.lengthY(Tenths(pageHeight()))));
     m_canvas = &recording;
 }
 

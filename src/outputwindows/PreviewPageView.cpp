@@ -39,14 +39,19 @@ void PreviewPageView::setPageSize(double widthTenths, double heightTenths)
     m_pageHeight = heightTenths;
 }
 
+DeviceScale PreviewPageView::screenScale() const
+{
+    return DeviceScale{double(logicalDpiX()), double(logicalDpiY()), 0, 0};
+}
+
 int PreviewPageView::pagePixelsWide() const
 {
-    return roundHalfEven(m_pageWidth * logicalDpiX() / 254.0);
+    return screenScale().lengthX(Tenths(m_pageWidth));
 }
 
 int PreviewPageView::pagePixelsHigh() const
 {
-    return roundHalfEven(m_pageHeight * logicalDpiY() / 254.0);
+    return screenScale().lengthY(Tenths(m_pageHeight));
 }
 
 void PreviewPageView::setZoom(int zoom)
@@ -97,10 +102,10 @@ void PreviewPageView::zoom100()
 
 void PreviewPageView::layoutImage()
 {
-    const double factorX = logicalDpiX() / 254.0;
-    const double factorY = logicalDpiY() / 254.0;
-    const int width = roundHalfEven(m_pageWidth / 100.0 * m_zoom * factorX) + 4;
-    const int height = roundHalfEven(m_pageHeight / 100.0 * m_zoom * factorY) + 4;
+    // The page at the zoom, on the screen.
+    const DeviceScale scale = screenScale();
+    const int width = scale.lengthX(Tenths(m_pageWidth / 100.0 * m_zoom)) + 4;
+    const int height = scale.lengthY(Tenths(m_pageHeight / 100.0 * m_zoom)) + 4;
     const QSize view = maximumViewportSize();
     const int x = width < view.width() ? (view.width() - width) / 2 : 0;
     const int y = height < view.height() ? (view.height() - height) / 2 : 0;

@@ -49,6 +49,8 @@ private:
     void layoutImage();
     void applyFitPage();
     void applyFitWidth();
+    // Page geometry onto this screen.
+    DeviceScale screenScale() const;
     int pagePixelsWide() const;
     int pagePixelsHigh() const;
 
