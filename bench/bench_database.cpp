@@ -45,16 +45,16 @@ int main(int argc, char* argv[])
         connection.ExecSQL("INSERT INTO inr VALUES (?1, ?2, ?3, ?4, ?5, ?6, ?7, ?8, ?9, ?10)",
                            {family[i % family.size()] + QStringLiteral("先生%1").arg(i % 97), "上海",
                             QStringLiteral("上海第%1贸易有限公司").arg(i % 1000), "200120",
-                            QStringLiteral("上海市浦东新区世纪大道%1号金茂大厦%2楼").arg(i % 300).arg(i % 88),
-                            mobile, "021-50471234", "服装", QString::number(i % 5 + 1), ""});
+                            QStringLiteral("上海市浦东新区世纪大道%1号金茂大厦%2楼").arg(i % 300).arg(i % 88), mobile,
+                            "021-50471234", "服装", QString::number(i % 5 + 1), ""});
     }
     connection.ExecSQL("COMMIT");
 
     List list(&connection);
     list.setSQL("select * from inr");
     const double openMs = medianMs(5, [&] { list.Open(); });
-    std::printf("open list over %d inr rows: %.1f ms (median of 5; goal <= 300 ms), %d rows\n",
-                rowCount, openMs, list.RecordCount());
+    std::printf("open list over %d inr rows: %.1f ms (median of 5; goal <= 300 ms), %d rows\n", rowCount, openMs,
+                list.RecordCount());
 
     int found = 0;
     const double searchMs = medianMs(5, [&] {
@@ -63,8 +63,8 @@ int main(int argc, char* argv[])
         list.Open();
         found = list.RecordCount();
     });
-    std::printf("search 手机 like 13912 over %d rows: %.1f ms (median of 5; goal <= 50 ms), %d found\n",
-                rowCount, searchMs, found);
+    std::printf("search 手机 like 13912 over %d rows: %.1f ms (median of 5; goal <= 50 ms), %d found\n", rowCount,
+                searchMs, found);
 
     const double nameMs = medianMs(5, [&] {
         list.Close();
@@ -72,7 +72,7 @@ int main(int argc, char* argv[])
         list.Open();
         found = list.RecordCount();
     });
-    std::printf("search 收件单位 like 第999贸易 over %d rows: %.1f ms (median of 5), %d found\n",
-                rowCount, nameMs, found);
+    std::printf("search 收件单位 like 第999贸易 over %d rows: %.1f ms (median of 5), %d found\n", rowCount, nameMs,
+                found);
     return 0;
 }

@@ -10,15 +10,15 @@
 #include "ProcessMemory.h"
 #include "addressbook/Connection.h"
 #include "core/Fonts.h"
-#include "printing/PdfFilePrintingSystem.h"
 #include "output/ReportDataSet.h"
 #include "output/TPageRun.h"
 #include "output/TemplateReportPage.h"
+#include "printing/PdfFilePrintingSystem.h"
 #include "templates/Catalogue.h"
 
 #include <QApplication>
-#include <QElapsedTimer>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
 #include <QProcess>
@@ -145,7 +145,8 @@ void writeDatabase(const QString& folder, int rows)
     insert(QStringLiteral("outr"), Connection::senderColumns(), sender);
     GeneratedRows data(rows);
     for (data.first(); !data.eof(); data.next())
-        insert(QStringLiteral("inr"), Connection::recipientColumns(), [&data](const QString& c) { return data.value(c); });
+        insert(QStringLiteral("inr"), Connection::recipientColumns(),
+               [&data](const QString& c) { return data.value(c); });
     connection.ExecSQL(QStringLiteral("commit"));
 }
 
@@ -193,7 +194,7 @@ int main(int argc, char* argv[])
     const QString pdf = dir.filePath(QStringLiteral("batch.pdf"));
     PdfFilePrintingSystem system(pdf);
 
-    run(system, 50, TPageRun::Destination::Preview); // warm the font caches
+    run(system, 50, TPageRun::Destination::Preview);   // warm the font caches
 
     if (timed("store")) {
         const Result store = run(system, rows, TPageRun::Destination::Preview);
@@ -204,9 +205,10 @@ int main(int argc, char* argv[])
 
     if (timed("pdf")) {
         const Result printed = run(system, rows, TPageRun::Destination::Printer);
-        std::printf("output: template 1, %d rows printed to PDF: %d pages in %.2f s = %.0f pages/s, %.1f MB file, peak RSS %.1f MB\n",
-                    rows, printed.pages, printed.seconds, printed.pages / printed.seconds,
-                    QFileInfo(pdf).size() / 1048576.0, printed.peakKb / 1024.0);
+        std::printf(
+            "output: template 1, %d rows printed to PDF: %d pages in %.2f s = %.0f pages/s, %.1f MB file, peak RSS %.1f MB\n",
+            rows, printed.pages, printed.seconds, printed.pages / printed.seconds, QFileInfo(pdf).size() / 1048576.0,
+            printed.peakKb / 1024.0);
     }
     if (timed("large")) {
         const Result large = run(system, 10 * rows, TPageRun::Destination::Preview);
@@ -223,8 +225,8 @@ int main(int argc, char* argv[])
             std::printf("output: corvane render --window pd over %d rows FAILED: %s\n", rows,
                         renderOutput.toLocal8Bit().constData());
         else
-            std::printf("output: corvane render --window pd --template 1 over %d rows, end to end: %.2f s (%s)\n",
-                        rows, renderSeconds, renderOutput.toLocal8Bit().constData());
+            std::printf("output: corvane render --window pd --template 1 over %d rows, end to end: %.2f s (%s)\n", rows,
+                        renderSeconds, renderOutput.toLocal8Bit().constData());
     }
 
     std::printf("output: goals: >= 2000 pages/s into the store, >= 500 pages/s to PDF, < 150 MB at 20,000 rows\n");

@@ -6,8 +6,8 @@
 #include "app/PrintLogWindow.h"
 #include "core/Fonts.h"
 #include "output/ListDataSet.h"
-#include "printing/PdfFilePrintingSystem.h"
 #include "output/TemplateReportPage.h"
+#include "printing/PdfFilePrintingSystem.h"
 #include "printwindows/PrintLogRecorder.h"
 #include "templates/Catalogue.h"
 
@@ -59,7 +59,8 @@ PrintLogEntry sheet(qint64 i, const QDateTime& start)
                 {7, false, "姓名", "收件人姓名", name},
                 {8, false, "手机", "收件人手机", mobileOf(i)},
                 {9, false, "收件单位", "收件单位", QStringLiteral("上海第%1贸易有限公司").arg(i % 1000)},
-                {10, false, "地址", "收件人地址", QStringLiteral("上海市浦东新区世纪大道%1号%2楼").arg(i % 300).arg(i % 88)},
+                {10, false, "地址", "收件人地址",
+                 QStringLiteral("上海市浦东新区世纪大道%1号%2楼").arg(i % 300).arg(i % 88)},
                 {11, false, "城市", "收件人城市", "上海"}};
     return e;
 }

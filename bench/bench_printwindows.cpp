@@ -5,15 +5,15 @@
 #include "addressbook/Connection.h"
 #include "addressbook/DemoData.h"
 #include "app/Desktop.h"
-#include "core/Dialogs.h"
-#include "core/Fonts.h"
 #include "app/MainUnit.h"
 #include "app/Startup.h"
-#include "printing/PdfFilePrintingSystem.h"
+#include "core/Dialogs.h"
+#include "core/Fonts.h"
 #include "output/TPageRun.h"
+#include "output/TemplateReportPage.h"
 #include "outputwindows/TQRStandardPreview.h"
 #include "outputwindows/WidgetReportWindows.h"
-#include "output/TemplateReportPage.h"
+#include "printing/PdfFilePrintingSystem.h"
 #include "printwindows/BatchQuery.h"
 #include "printwindows/PrintWindow.h"
 #include "printwindows/TemplateMenus.h"
@@ -64,15 +64,19 @@ void fillRecipients(int rows)
         const QString city = cities[r % 8];
         connection.ExecSQL(QStringLiteral("insert into inr (姓名, 城市, 收件单位, 邮编, 地址, 手机, 电话, 内件品名, 数量) "
                                           "values (?1, ?2, ?3, ?4, ?5, ?6, ?7, ?8, ?9)"),
-                           {QStringLiteral("收件人%1").arg(r), city, city + QStringLiteral("贸易有限公司第%1分部").arg(r % 50),
-                            QString::number(100000 + r), city + QStringLiteral("市人民路%1号%2室").arg(r % 997).arg(r % 601),
+                           {QStringLiteral("收件人%1").arg(r), city,
+                            city + QStringLiteral("贸易有限公司第%1分部").arg(r % 50), QString::number(100000 + r),
+                            city + QStringLiteral("市人民路%1号%2室").arg(r % 997).arg(r % 601),
                             QStringLiteral("139%1").arg(10000000 + r), QStringLiteral("010-6%1").arg(1000000 + r),
                             QStringLiteral("茶叶礼盒"), QString::number(1 + r % 5)});
     }
     connection.ExecSQL(QStringLiteral("commit"));
 }
 
-double msSince(const QElapsedTimer& timer) { return timer.nsecsElapsed() / 1e6; }
+double msSince(const QElapsedTimer& timer)
+{
+    return timer.nsecsElapsed() / 1e6;
+}
 
 struct PreviewFigures {
     double firstPageMs = -1;
@@ -88,15 +92,16 @@ PreviewFigures batchPreview(PrintWindow& window)
     TemplateReportPage& page = window.reportPage(window.shownTemplate());
     QElapsedTimer timer;
     QPointer<TQRStandardPreview> shown;
-    QMetaObject::Connection opened = QObject::connect(&page, &ReportPage::previewOpened, &window, [&](TQRStandardPreview* preview) {
-        shown = preview;
-        TPageRun* run = page.previewRun();
-        QObject::connect(run, &TPageRun::pageAvailable, &window, [&figures, &timer](int pages) {
-            if (figures.firstPageMs < 0)
-                figures.firstPageMs = msSince(timer);
-            figures.pages = pages;
+    QMetaObject::Connection opened =
+        QObject::connect(&page, &ReportPage::previewOpened, &window, [&](TQRStandardPreview* preview) {
+            shown = preview;
+            TPageRun* run = page.previewRun();
+            QObject::connect(run, &TPageRun::pageAvailable, &window, [&figures, &timer](int pages) {
+                if (figures.firstPageMs < 0)
+                    figures.firstPageMs = msSince(timer);
+                figures.pages = pages;
+            });
         });
-    });
     auto* poll = new QTimer(&window);
     QObject::connect(poll, &QTimer::timeout, &window, [&] {
         TPageRun* run = page.previewRun();
@@ -200,7 +205,8 @@ int main(int argc, char* argv[])
         }
     }
     std::printf("printwindows: opening a print window on a template: worst %.1f ms the first time, %.1f ms again "
-                "(goal <= 100 ms)\n", worstFirst, worstAgain);
+                "(goal <= 100 ms)\n",
+                worstFirst, worstAgain);
 
     // Batch preview: first page and memory over 200 and 2,000 rows.
     PrintWindow& batch = *form->printWindow(PrintWindowKind::Pd);
@@ -224,9 +230,10 @@ int main(int argc, char* argv[])
     std::printf("printwindows: TPdForm template 1, 2,000 rows into the page store: %d pages in %.2f s = %.0f pages/s\n",
                 store.pages, store.seconds, store.pages / store.seconds);
     const RateFigures pdf = layOut(batch, 1, printing, TPageRun::Destination::Printer);
-    std::printf("printwindows: TPdForm template 1, 2,000 rows printed to PDF: %d pages in %.2f s = %.0f pages/s, %.1f MB file\n",
-                pdf.pages, pdf.seconds, pdf.pages / pdf.seconds,
-                QFileInfo(dir.filePath(QStringLiteral("batch.pdf"))).size() / 1048576.0);
+    std::printf(
+        "printwindows: TPdForm template 1, 2,000 rows printed to PDF: %d pages in %.2f s = %.0f pages/s, %.1f MB file\n",
+        pdf.pages, pdf.seconds, pdf.pages / pdf.seconds,
+        QFileInfo(dir.filePath(QStringLiteral("batch.pdf"))).size() / 1048576.0);
 
     form.reset();
     PrintingSystem::install(nullptr);

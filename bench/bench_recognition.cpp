@@ -1,8 +1,8 @@
 // Address recognition: accuracy on the set bench/make_recognition_set.py writes, time per block,
 // and the time and memory the division table takes to load.
-#include "addressbook/AddressRecognizer.h"
-#include "ProcessMemory.h"
 #include "../tests/testsupport/RecognitionSet.h"
+#include "ProcessMemory.h"
+#include "addressbook/AddressRecognizer.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
@@ -14,7 +14,8 @@ using namespace corvane;
 int main(int argc, char* argv[])
 {
     QCoreApplication app(argc, argv);
-    const QVector<test::RecognitionCase> cases = test::readRecognitionSet(qEnvironmentVariable("CORVANE_RECOGNITION_SET_DIR", QStringLiteral(CORVANE_SOURCE_DIR)));
+    const QVector<test::RecognitionCase> cases =
+        test::readRecognitionSet(qEnvironmentVariable("CORVANE_RECOGNITION_SET_DIR", QStringLiteral(CORVANE_SOURCE_DIR)));
     if (cases.isEmpty()) {
         std::printf("recognition: no accuracy set under %s/bench/data\n", CORVANE_SOURCE_DIR);
         return 1;

@@ -6,10 +6,10 @@
 #include "addressbook/Connection.h"
 #include "addressbook/List.h"
 #include "app/DataGrid.h"
-#include "core/Dialogs.h"
-#include "core/Fonts.h"
 #include "app/MainUnit.h"
 #include "app/Startup.h"
+#include "core/Dialogs.h"
+#include "core/Fonts.h"
 
 #include <QAbstractButton>
 #include <QApplication>
@@ -70,7 +70,7 @@ struct Paired {
 
 double peakMb()
 {
-    rusage usage {};
+    rusage usage{};
     getrusage(RUSAGE_SELF, &usage);
     return usage.ru_maxrss / 1024.0;
 }
@@ -102,11 +102,15 @@ void makeBook(const QString& file)
     const QString family = QStringLiteral("王李张刘陈杨黄赵吴周徐孙马朱胡郭何高林罗");
     for (int i = 0; i < recipientCount; ++i) {
         // Every mobile number starts with 139, so the search below finds every row.
-        const QStringList values{family[i % family.size()] + QStringLiteral("先生%1").arg(i % 97), QStringLiteral("上海"),
-                                 QStringLiteral("上海第%1贸易有限公司").arg(i % 1000), QStringLiteral("200120"),
+        const QStringList values{family[i % family.size()] + QStringLiteral("先生%1").arg(i % 97),
+                                 QStringLiteral("上海"),
+                                 QStringLiteral("上海第%1贸易有限公司").arg(i % 1000),
+                                 QStringLiteral("200120"),
                                  QStringLiteral("上海市浦东新区世纪大道%1号金茂大厦%2楼").arg(i % 300).arg(i % 88),
                                  QStringLiteral("139%1").arg(i * 7919 % 100000000, 8, 10, QLatin1Char('0')),
-                                 QStringLiteral("021-50471234"), QStringLiteral("服装"), QString::number(i % 5 + 1),
+                                 QStringLiteral("021-50471234"),
+                                 QStringLiteral("服装"),
+                                 QString::number(i % 5 + 1),
                                  QString()};
         for (int c = 0; c < values.size(); ++c) {
             const QByteArray utf8 = values[c].toUtf8();

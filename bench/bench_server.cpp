@@ -51,11 +51,16 @@ void adminRun(const QString& conninfo, const char* sql)
 QStringList recipient(int i)
 {
     static const QString family = QString::fromUtf8("王李张刘陈杨黄赵吴周徐孙马朱胡郭何高林罗");
-    return {family[i % family.size()] + QStringLiteral("先生%1").arg(i % 97), QStringLiteral("上海"),
-            QStringLiteral("上海第%1贸易有限公司").arg(i % 1000), QStringLiteral("200120"),
+    return {family[i % family.size()] + QStringLiteral("先生%1").arg(i % 97),
+            QStringLiteral("上海"),
+            QStringLiteral("上海第%1贸易有限公司").arg(i % 1000),
+            QStringLiteral("200120"),
             QStringLiteral("上海市浦东新区世纪大道%1号金茂大厦%2楼").arg(i % 300).arg(i % 88),
-            QString::number(13000000000LL + qint64(i) * 7919 % 999999999), QStringLiteral("021-50471234"),
-            QStringLiteral("服装"), QString::number(i % 5 + 1), QString()};
+            QString::number(13000000000LL + qint64(i) * 7919 % 999999999),
+            QStringLiteral("021-50471234"),
+            QStringLiteral("服装"),
+            QString::number(i % 5 + 1),
+            QString()};
 }
 
 void fill(Connection& book, int rows)
@@ -132,8 +137,8 @@ int main(int argc, char* argv[])
             if (rows > 100000 && !book->onServer())
                 continue;
             List list(book);
-            for (const auto& [column, text] : {std::pair{"手机", "13912"}, std::pair{"收件单位", "第999贸易"},
-                                               std::pair{"姓名", "先生96"}}) {
+            for (const auto& [column, text] :
+                 {std::pair{"手机", "13912"}, std::pair{"收件单位", "第999贸易"}, std::pair{"姓名", "先生96"}}) {
                 const double ms = medianMs(5, [&] {
                     list.setTable(Table::Recipients, Search{QString::fromUtf8(column), QString::fromUtf8(text)});
                     list.Open();

@@ -127,7 +127,8 @@ int main(int argc, char** argv)
             const Catalogue catalogue(PrintWindowKind::Dd);
             for (int i = 0; i < 200; ++i)
                 store.save(shopFromWaybill(catalogue.waybillTemplate(i % Catalogue::templateCount + 1),
-                                           QStringLiteral("模板%1").arg(i)), false);
+                                           QStringLiteral("模板%1").arg(i)),
+                           false);
         });
         // The main window reads them once it shows (off the start-up path); what start-up itself
         // does with them is the four print windows' catalogues.
@@ -149,8 +150,8 @@ int main(int argc, char** argv)
             without << timer.nsecsElapsed() / 1e6;
         }
         report("200 shop templates add to the four windows' catalogues", median(with) - median(without), 20);
-        std::printf("%-58s %8.2f ms  (after the main window shows)\n", "200 shop templates read from the book and installed",
-                    median(reads));
+        std::printf("%-58s %8.2f ms  (after the main window shows)\n",
+                    "200 shop templates read from the book and installed", median(reads));
     }
     return 0;
 }

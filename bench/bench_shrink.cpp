@@ -8,11 +8,11 @@
 //   N: address rows laid out on every template (100); rows of the timed batch (2,000);
 //   --only: time only that batch, --shrink: only with shrinking on or off (to profile one side).
 #include "core/Fonts.h"
-#include "printing/PdfFilePrintingSystem.h"
 #include "output/PrintingSystem.h"
 #include "output/ReportDataSet.h"
 #include "output/TPageRun.h"
 #include "output/TemplateReportPage.h"
+#include "printing/PdfFilePrintingSystem.h"
 #include "templates/Catalogue.h"
 #include "templates/TemplateFilling.h"
 
@@ -41,21 +41,30 @@ public:
     // The value of `column` in row `row`; the sender's date columns give a date.
     static QString value(int row, const QString& column)
     {
-        static const QStringList surnames{"张", "王", "李", "赵", "刘", "陈", "杨", "黄", "欧阳", "司马", "诸葛", "慕容"};
+        static const QStringList surnames{"张", "王", "李",   "赵",   "刘",   "陈",
+                                          "杨", "黄", "欧阳", "司马", "诸葛", "慕容"};
         static const QStringList given{"伟", "芳", "建国", "秀英", "立新", "海燕", "志强", "晓明", "古丽", "文博"};
-        static const QStringList places{
-            "北京市海淀区", "上海市浦东新区", "广东省广州市天河区", "广东省深圳市南山区", "浙江省杭州市西湖区",
-            "四川省成都市高新区", "湖北省武汉市江汉区", "江苏省南京市鼓楼区", "新疆维吾尔自治区乌鲁木齐市天山区",
-            "内蒙古自治区呼和浩特市赛罕区", "黑龙江省哈尔滨市南岗区", "广西壮族自治区南宁市青秀区"};
-        static const QStringList cities{"北京", "上海", "广州", "深圳", "杭州", "成都", "武汉", "南京", "乌鲁木齐",
-                                        "呼和浩特", "哈尔滨", "南宁"};
-        static const QStringList roads{"中关村大街", "世纪大道", "天河北路", "科技园南区高新南七道", "文三路",
-                                       "天府大道北段", "建设大道", "中山北路", "人民路", "新华东街",
-                                       "西大直街", "民族大道"};
-        static const QStringList buildings{"国际金融中心", "华星时代广场", "科技园创业大厦", "环球贸易中心",
-                                           "中关村大厦", "万达广场写字楼", "软件园二期"};
-        static const QStringList trades{"国际商贸物流发展", "电子科技", "文化传媒", "农业科技开发", "建筑工程设计",
-                                        "医疗器械销售", "进出口贸易", "信息技术服务"};
+        static const QStringList places{"北京市海淀区",
+                                        "上海市浦东新区",
+                                        "广东省广州市天河区",
+                                        "广东省深圳市南山区",
+                                        "浙江省杭州市西湖区",
+                                        "四川省成都市高新区",
+                                        "湖北省武汉市江汉区",
+                                        "江苏省南京市鼓楼区",
+                                        "新疆维吾尔自治区乌鲁木齐市天山区",
+                                        "内蒙古自治区呼和浩特市赛罕区",
+                                        "黑龙江省哈尔滨市南岗区",
+                                        "广西壮族自治区南宁市青秀区"};
+        static const QStringList cities{"北京", "上海", "广州",     "深圳",     "杭州",   "成都",
+                                        "武汉", "南京", "乌鲁木齐", "呼和浩特", "哈尔滨", "南宁"};
+        static const QStringList roads{"中关村大街", "世纪大道",     "天河北路", "科技园南区高新南七道",
+                                       "文三路",     "天府大道北段", "建设大道", "中山北路",
+                                       "人民路",     "新华东街",     "西大直街", "民族大道"};
+        static const QStringList buildings{"国际金融中心", "华星时代广场",   "科技园创业大厦", "环球贸易中心",
+                                           "中关村大厦",   "万达广场写字楼", "软件园二期"};
+        static const QStringList trades{"国际商贸物流发展", "电子科技",     "文化传媒",   "农业科技开发",
+                                        "建筑工程设计",     "医疗器械销售", "进出口贸易", "信息技术服务"};
         static const QStringList goods{"茶叶礼盒", "合同文件", "电子元器件样品", "服装", "书籍资料", "医疗器械配件"};
         const quint32 h = mix(quint32(row) * 2654435761u + quint32(qHash(column)));
         const int i = int(row % 12);
@@ -84,8 +93,10 @@ public:
         if (column == QStringLiteral("手机"))
             return QStringLiteral("1%1").arg(3000000000ull + h % 900000000ull);
         if (column == QStringLiteral("电话"))
-            return QStringLiteral("0%1-%2转%3").arg(10 + h % 990, 3, 10, QLatin1Char('0'))
-                .arg(60000000 + (h >> 5) % 30000000).arg(800 + h % 200);
+            return QStringLiteral("0%1-%2转%3")
+                .arg(10 + h % 990, 3, 10, QLatin1Char('0'))
+                .arg(60000000 + (h >> 5) % 30000000)
+                .arg(800 + h % 200);
         if (column == QStringLiteral("邮编"))
             return QString::number(100000 + h % 800000);
         if (column == QStringLiteral("内件品名"))
@@ -119,9 +130,11 @@ private:
 TemplateReportPage* makePage(WaybillTemplate& waybillTemplate, AddressSet& rows, PrintingSystem& system)
 {
     // The sender of a batch is one row of the set; each page takes the next recipient.
-    auto* page = new TemplateReportPage(
-        waybillTemplate, SlotRows{[](const QString& column) { return AddressSet::value(7, column); },
-                                  [&rows](const QString& column) { return AddressSet::value(rows.row() + 11, column); }});
+    auto* page = new TemplateReportPage(waybillTemplate,
+                                        SlotRows{[](const QString& column) { return AddressSet::value(7, column); },
+                                                 [&rows](const QString& column) {
+                                                     return AddressSet::value(rows.row() + 11, column);
+                                                 }});
     page->DataSet = &rows;
     page->ShowProgress = false;
     page->setPrintingSystem(&system);
@@ -207,8 +220,8 @@ int main(int argc, char* argv[])
     const Share off = only.isEmpty() ? wholeShare(rows, false) : Share{};
     if (only.isEmpty())
         std::printf("shrink: %ld values (4 windows x 33 templates x %d rows, every slot): %.2f %% printed whole with "
-                "自动缩小字号 on, %.2f %% with it off (%.1f s)\n",
-                on.values, rows, on.percentWhole(), off.percentWhole(), timer.nsecsElapsed() / 1e9);
+                    "自动缩小字号 on, %.2f %% with it off (%.1f s)\n",
+                    on.values, rows, on.percentWhole(), off.percentWhole(), timer.nsecsElapsed() / 1e9);
 
     // Alternating runs, the best of three each, so that neither side pays for a warm-up.
     QTemporaryDir dir;
@@ -228,9 +241,10 @@ int main(int argc, char* argv[])
         for (int round = 0; round < 5; ++round)
             for (int shrink = 0; shrink < 2; ++shrink)
                 if (side.isEmpty() || side == QLatin1String(shrink ? "on" : "off"))
-                    best[shrink] = std::min(best[shrink], batchSeconds(*path.system, batch, shrink == 1, path.destination));
-        std::printf("shrink: %d-row batch %s (processor time, best of 5): %.3f s off, %.3f s on (%+.1f %%)\n", batch, path.name, best[0], best[1],
-                    100.0 * (best[1] - best[0]) / best[0]);
+                    best[shrink] =
+                        std::min(best[shrink], batchSeconds(*path.system, batch, shrink == 1, path.destination));
+        std::printf("shrink: %d-row batch %s (processor time, best of 5): %.3f s off, %.3f s on (%+.1f %%)\n", batch,
+                    path.name, best[0], best[1], 100.0 * (best[1] - best[0]) / best[0]);
     }
     std::printf("shrink: goals: >= 99.5 %% whole with shrinking on; a batch costs <= 10 %% more with it on\n");
     return 0;

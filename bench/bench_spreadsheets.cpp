@@ -23,16 +23,25 @@ using namespace corvane;
 
 namespace {
 
-const QStringList& columns() { return Connection::recipientColumns(); }
+const QStringList& columns()
+{
+    return Connection::recipientColumns();
+}
 
 // A believable recipient; every text differs from row to row, as in a real list.
 QStringList recipient(int i)
 {
     static const QString family = QStringLiteral("王李张刘陈杨黄赵吴周徐孙马朱胡郭何高林罗");
-    return {family[i % family.size()] + QStringLiteral("先生%1").arg(i), "上海", QStringLiteral("上海第%1贸易有限公司").arg(i),
-            "200120", QStringLiteral("上海市浦东新区世纪大道%1号金茂大厦%2楼\n前台").arg(i).arg(i % 88),
-            QString::number(13000000000LL + qint64(i) * 7919 % 999999999), "021-50471234", "服装",
-            QString::number(i % 5 + 1), i % 3 ? QString() : QStringLiteral("加急")};
+    return {family[i % family.size()] + QStringLiteral("先生%1").arg(i),
+            "上海",
+            QStringLiteral("上海第%1贸易有限公司").arg(i),
+            "200120",
+            QStringLiteral("上海市浦东新区世纪大道%1号金茂大厦%2楼\n前台").arg(i).arg(i % 88),
+            QString::number(13000000000LL + qint64(i) * 7919 % 999999999),
+            "021-50471234",
+            "服装",
+            QString::number(i % 5 + 1),
+            i % 3 ? QString() : QStringLiteral("加急")};
 }
 
 QString xmlEscaped(const QString& s)
@@ -68,8 +77,10 @@ void writeXlsx(const QString& path, int rows)
         "Target=\"worksheets/sheet1.xml\"/>"
         "<Relationship Id=\"rId2\" Type=\"http://schemas.openxmlformats.org/officeDocument/2006/relationships/sharedStrings\" "
         "Target=\"sharedStrings.xml\"/></Relationships>");
-    QByteArray strings = "<?xml version=\"1.0\"?><sst xmlns=\"http://schemas.openxmlformats.org/spreadsheetml/2006/main\">";
-    QByteArray sheet = "<?xml version=\"1.0\"?><worksheet xmlns=\"http://schemas.openxmlformats.org/spreadsheetml/2006/main\"><sheetData>";
+    QByteArray strings =
+        "<?xml version=\"1.0\"?><sst xmlns=\"http://schemas.openxmlformats.org/spreadsheetml/2006/main\">";
+    QByteArray sheet =
+        "<?xml version=\"1.0\"?><worksheet xmlns=\"http://schemas.openxmlformats.org/spreadsheetml/2006/main\"><sheetData>";
     int next = 0;
     auto row = [&](int r, const QStringList& cells) {
         sheet += "<row r=\"" + QByteArray::number(r + 1) + "\">";
@@ -174,18 +185,24 @@ int main(int argc, char* argv[])
         const char* file;
         void (*write)(const QString&, int);
     };
-    const Format formats[] = {{".xls", "list.xls", writeXls}, {".xlsx", "list.xlsx", writeXlsx}, {".csv", "list.csv", writeCsv}};
+    const Format formats[] = {{".xls", "list.xls", writeXls},
+                              {".xlsx", "list.xlsx", writeXlsx},
+                              {".csv", "list.csv", writeCsv}};
     for (const Format& f : formats) {
         const QString path = dir.filePath(f.file);
         f.write(path, rows);
         int imported = 0;
         double cpu = 0;
-        const double ms = medianMs(5, [&] {
-            connection.ExecSQL("DELETE FROM excel");
-            imported = importWorkbookIntoExcel(connection, path);
-        }, &cpu);
+        const double ms = medianMs(
+            5,
+            [&] {
+                connection.ExecSQL("DELETE FROM excel");
+                imported = importWorkbookIntoExcel(connection, path);
+            },
+            &cpu);
         std::printf("import %d rows from %-5s into excel: %7.1f ms, processor %6.1f ms (median of 5; goal <= 1000 ms), "
-                    "%d rows\n", rows, f.name, ms, cpu, imported);
+                    "%d rows\n",
+                    rows, f.name, ms, cpu, imported);
     }
 
     // Export of 10,000 recipients from the list, as "数据导出" does it.
@@ -195,9 +212,11 @@ int main(int argc, char* argv[])
     list.Open();
     const QString exported = dir.filePath("export.xls");
     double exportCpu = 0;
-    const double exportMs = medianMs(5, [&] { exportListToXls(list, exported); }, &exportCpu);
+    const double exportMs = medianMs(
+        5, [&] { exportListToXls(list, exported); }, &exportCpu);
     std::printf("export %d recipients to .xls:          %7.1f ms, processor %6.1f ms (median of 5; goal <= 1000 ms), "
-                "%lld bytes\n", list.RecordCount(), exportMs, exportCpu, static_cast<long long>(QFileInfo(exported).size()));
+                "%lld bytes\n",
+                list.RecordCount(), exportMs, exportCpu, static_cast<long long>(QFileInfo(exported).size()));
 
     // Heap while reading: the same for ten times the rows means memory is flat in the row count.
     for (const Format& f : {formats[1], formats[2]}) {
@@ -206,7 +225,8 @@ int main(int argc, char* argv[])
             f.write(path, n);
             int read = 0;
             const double mb = readerHeapMb(path, &read);
-            std::printf("reading %6d rows of %-5s: peak heap %.2f MB above the start (%d rows read)\n", n, f.name, mb, read);
+            std::printf("reading %6d rows of %-5s: peak heap %.2f MB above the start (%d rows read)\n", n, f.name, mb,
+                        read);
             QFile::remove(path);
         }
     }

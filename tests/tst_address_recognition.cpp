@@ -66,7 +66,8 @@ void AddressRecognitionTest::recognises_data()
     // Names.
     row("two-character name", "张三 13800138000 浙江省杭州市西湖区文三路138号",
         {"张三", "13800138000", "", "", "杭州", hz});
-    row("four characters, compound surname, labels", "收件人：欧阳娜娜，手机:13800138000，地址：浙江省杭州市西湖区文三路138号",
+    row("four characters, compound surname, labels",
+        "收件人：欧阳娜娜，手机:13800138000，地址：浙江省杭州市西湖区文三路138号",
         {"欧阳娜娜", "13800138000", "", "", "杭州", hz});
     row("compound surname after 姓名:", "姓名:司马懿\n13800138000\n浙江杭州西湖区文三路138号",
         {"司马懿", "13800138000", "", "", "杭州", hz});
@@ -76,26 +77,37 @@ void AddressRecognitionTest::recognises_data()
         {"买买提·艾力", "13800138000", "", "", "乌鲁木齐", "新疆维吾尔自治区乌鲁木齐市天山区解放北路1号"});
     row("name that is also a county's short name", "高平 13800138000 浙江省杭州市西湖区文三路138号",
         {"高平", "13800138000", "", "", "杭州", hz});
-    row("name marked (收)", "张伟（收） 13800138000 浙江省杭州市西湖区文三路138号", {"张伟", "13800138000", "", "", "杭州", hz});
+    row("name marked (收)", "张伟（收） 13800138000 浙江省杭州市西湖区文三路138号",
+        {"张伟", "13800138000", "", "", "杭州", hz});
     row("extension after 转", "陈美玲 020-83791234转806 浙江省杭州市西湖区文三路138号",
         {"陈美玲", "", "020-83791234-806", "", "杭州", hz});
     // Mobiles, landlines, service numbers.
-    row("mobile with dashes", "张三 138-0013-8000 浙江省杭州市西湖区文三路138号", {"张三", "13800138000", "", "", "杭州", hz});
-    row("mobile with blanks", "张三 138 0013 8000 浙江省杭州市西湖区文三路138号", {"张三", "13800138000", "", "", "杭州", hz});
-    row("mobile with +86", "张三 +86 13800138000 浙江省杭州市西湖区文三路138号", {"张三", "13800138000", "", "", "杭州", hz});
-    row("mobile with 86-", "张三 86-13800138000 浙江省杭州市西湖区文三路138号", {"张三", "13800138000", "", "", "杭州", hz});
-    row("full-width digits", "张三 １３８００１３８０００ 浙江省杭州市西湖区文三路138号", {"张三", "13800138000", "", "", "杭州", hz});
-    row("landline with dash", "张三 0571-88217634 浙江省杭州市西湖区文三路138号", {"张三", "", "0571-88217634", "", "杭州", hz});
-    row("landline in brackets", "张三 (021)58881234 浙江省杭州市西湖区文三路138号", {"张三", "", "021-58881234", "", "杭州", hz});
-    row("landline with blanks", "张三 021 5888 1234 浙江省杭州市西湖区文三路138号", {"张三", "", "021-58881234", "", "杭州", hz});
+    row("mobile with dashes", "张三 138-0013-8000 浙江省杭州市西湖区文三路138号",
+        {"张三", "13800138000", "", "", "杭州", hz});
+    row("mobile with blanks", "张三 138 0013 8000 浙江省杭州市西湖区文三路138号",
+        {"张三", "13800138000", "", "", "杭州", hz});
+    row("mobile with +86", "张三 +86 13800138000 浙江省杭州市西湖区文三路138号",
+        {"张三", "13800138000", "", "", "杭州", hz});
+    row("mobile with 86-", "张三 86-13800138000 浙江省杭州市西湖区文三路138号",
+        {"张三", "13800138000", "", "", "杭州", hz});
+    row("full-width digits", "张三 １３８００１３８０００ 浙江省杭州市西湖区文三路138号",
+        {"张三", "13800138000", "", "", "杭州", hz});
+    row("landline with dash", "张三 0571-88217634 浙江省杭州市西湖区文三路138号",
+        {"张三", "", "0571-88217634", "", "杭州", hz});
+    row("landline in brackets", "张三 (021)58881234 浙江省杭州市西湖区文三路138号",
+        {"张三", "", "021-58881234", "", "杭州", hz});
+    row("landline with blanks", "张三 021 5888 1234 浙江省杭州市西湖区文三路138号",
+        {"张三", "", "021-58881234", "", "杭州", hz});
     row("landline run together: 010 has three digits", "张三 01062345678 浙江省杭州市西湖区文三路138号",
         {"张三", "", "010-62345678", "", "杭州", hz});
     row("400 number", "张三 400-820-8820 浙江省杭州市西湖区文三路138号", {"张三", "", "400-820-8820", "", "杭州", hz});
-    row("800 number run together", "张三 8008108888 浙江省杭州市西湖区文三路138号", {"张三", "", "800-810-8888", "", "杭州", hz});
+    row("800 number run together", "张三 8008108888 浙江省杭州市西湖区文三路138号",
+        {"张三", "", "800-810-8888", "", "杭州", hz});
     row("mobile and landline", "张三 13800138000 0571-88217634 浙江省杭州市西湖区文三路138号",
         {"张三", "13800138000", "0571-88217634", "", "杭州", hz});
     // Postcodes.
-    row("postcode", "张三 13800138000 浙江省杭州市西湖区文三路138号 310012", {"张三", "13800138000", "", "310012", "杭州", hz});
+    row("postcode", "张三 13800138000 浙江省杭州市西湖区文三路138号 310012",
+        {"张三", "13800138000", "", "310012", "杭州", hz});
     row("postcode with label", "张三 13800138000 邮编：310012 浙江省杭州市西湖区文三路138号",
         {"张三", "13800138000", "", "310012", "杭州", hz});
     row("placeholder postcode 000000", "张三 13800138000 浙江省杭州市西湖区文三路138号 000000",
@@ -108,7 +120,8 @@ void AddressRecognitionTest::recognises_data()
         {"张三", "13800138000", "", "", "南宁", "广西壮族自治区南宁市青秀区民族大道100号"});
     row("内蒙古呼和浩特", "张三 13800138000 内蒙古呼和浩特新城区新华大街1号",
         {"张三", "13800138000", "", "", "呼和浩特", "内蒙古自治区呼和浩特市新城区新华大街1号"});
-    row("blanks between the levels", "张三 13800138000 浙江 杭州 西湖区 文三路138号", {"张三", "13800138000", "", "", "杭州", hz});
+    row("blanks between the levels", "张三 13800138000 浙江 杭州 西湖区 文三路138号",
+        {"张三", "13800138000", "", "", "杭州", hz});
     row("municipality with 市", "张三 13800138000 北京市朝阳区建国路88号",
         {"张三", "13800138000", "", "", "北京", "北京市朝阳区建国路88号"});
     row("municipality without 市", "张三 13800138000 上海浦东新区世纪大道88号",
@@ -140,8 +153,10 @@ void AddressRecognitionTest::recognises_data()
     // Orders and separators.
     row("address first, full-width commas", "浙江省杭州市西湖区文三路138号，张三，13800138000",
         {"张三", "13800138000", "", "", "杭州", hz});
-    row("semicolons, mobile first", "13800138000;张三;浙江省杭州市西湖区文三路138号", {"张三", "13800138000", "", "", "杭州", hz});
-    row("enumeration commas", "张三、13800138000、浙江省杭州市西湖区文三路138号", {"张三", "13800138000", "", "", "杭州", hz});
+    row("semicolons, mobile first", "13800138000;张三;浙江省杭州市西湖区文三路138号",
+        {"张三", "13800138000", "", "", "杭州", hz});
+    row("enumeration commas", "张三、13800138000、浙江省杭州市西湖区文三路138号",
+        {"张三", "13800138000", "", "", "杭州", hz});
     row("line breaks", "浙江省杭州市西湖区文三路138号\n13800138000\n张三", {"张三", "13800138000", "", "", "杭州", hz});
     row("name glued after the house number", "浙江省杭州市西湖区文三路138号张三13800138000",
         {"张三", "13800138000", "", "", "杭州", hz});
@@ -169,16 +184,16 @@ void AddressRecognitionTest::ambiguousDistrictIsReportedNotGuessed_data()
     QTest::addColumn<QString>("text");
     QTest::addColumn<QString>("address");
     QTest::addColumn<QString>("note");
-    QTest::newRow("鼓楼区 of four cities") << QStringLiteral("张三 13800138000 鼓楼区中山路1号")
-                                         << QStringLiteral("鼓楼区中山路1号")
-                                         << QStringLiteral("区县“鼓楼区”有多个城市，请补全城市");
-    QTest::newRow("朝阳区 of 北京 and 长春") << QStringLiteral("朝阳区建国路88号，李四，13800138000")
-                                          << QStringLiteral("朝阳区建国路88号")
-                                          << QStringLiteral("区县“朝阳区”有多个城市，请补全城市");
+    QTest::newRow("鼓楼区 of four cities")
+        << QStringLiteral("张三 13800138000 鼓楼区中山路1号") << QStringLiteral("鼓楼区中山路1号")
+        << QStringLiteral("区县“鼓楼区”有多个城市，请补全城市");
+    QTest::newRow("朝阳区 of 北京 and 长春")
+        << QStringLiteral("朝阳区建国路88号，李四，13800138000") << QStringLiteral("朝阳区建国路88号")
+        << QStringLiteral("区县“朝阳区”有多个城市，请补全城市");
     // 南京 and 徐州 both lie in 江苏 and both have a 鼓楼区.
-    QTest::newRow("鼓楼区 of two cities of the province") << QStringLiteral("张三 13800138000 江苏鼓楼区中山路1号")
-                                                      << QStringLiteral("江苏省鼓楼区中山路1号")
-                                                      << QStringLiteral("区县“鼓楼区”有多个城市，请补全城市");
+    QTest::newRow("鼓楼区 of two cities of the province")
+        << QStringLiteral("张三 13800138000 江苏鼓楼区中山路1号") << QStringLiteral("江苏省鼓楼区中山路1号")
+        << QStringLiteral("区县“鼓楼区”有多个城市，请补全城市");
 }
 
 void AddressRecognitionTest::ambiguousDistrictIsReportedNotGuessed()
@@ -197,20 +212,22 @@ void AddressRecognitionTest::textWithoutParticulars_data()
     QTest::addColumn<QString>("text");
     QTest::addColumn<QStringList>("notes");
     QTest::newRow("empty") << QString() << QStringList{"没有找到姓名", "没有找到手机或电话", "没有找到地址"};
-    QTest::newRow("blanks and separators") << QStringLiteral(" ，;\n、 ")
-                                           << QStringList{"没有找到姓名", "没有找到手机或电话", "没有找到地址"};
-    QTest::newRow("Latin text") << QStringLiteral("hello world")
-                                << QStringList{"没有找到姓名", "没有找到手机或电话", "没有找到地址", "没有用上：hello、world"};
+    QTest::newRow("blanks and separators")
+        << QStringLiteral(" ，;\n、 ") << QStringList{"没有找到姓名", "没有找到手机或电话", "没有找到地址"};
+    QTest::newRow("Latin text") << QStringLiteral(
+        "hello world") << QStringList{"没有找到姓名", "没有找到手机或电话", "没有找到地址", "没有用上：hello、world"};
     QTest::newRow("only divisions") << QStringLiteral("张三 13800138000 浙江省杭州市")
                                     << QStringList{"地址里没有街道门牌，请补全"};
-    QTest::newRow("province without city") << QStringLiteral("张三 13800138000 浙江省文三路138号")
-                                           << QStringList{"地址里没有城市，请补全城市"};
+    QTest::newRow("province without city")
+        << QStringLiteral("张三 13800138000 浙江省文三路138号") << QStringList{"地址里没有城市，请补全城市"};
     QTest::newRow("longer than one person's particulars")
         << QString(maxBlockLength + 1, QChar(u'张'))
-        << QStringList{QStringLiteral("文字太长（%1 字），一次只识别一个人的信息，最多 %2 字").arg(maxBlockLength + 1).arg(maxBlockLength)};
-    QTest::newRow("at the limit, still split")
-        << QStringLiteral("张三 13800138000 浙江省杭州市西湖区文三路138号") + QString(maxBlockLength - 35, QLatin1Char(' '))
-        << QStringList{};
+        << QStringList{QStringLiteral("文字太长（%1 字），一次只识别一个人的信息，最多 %2 字")
+                           .arg(maxBlockLength + 1)
+                           .arg(maxBlockLength)};
+    QTest::newRow("at the limit, still split") << QStringLiteral("张三 13800138000 浙江省杭州市西湖区文三路138号")
+                                                      + QString(maxBlockLength - 35, QLatin1Char(' '))
+                                               << QStringList{};
     QTest::newRow("a number too short for any phone") << QStringLiteral("张三 12345 浙江省杭州市西湖区文三路138号")
                                                       << QStringList{"没有找到手机或电话", "没有用上：12345"};
 }
@@ -273,7 +290,8 @@ void AddressRecognitionTest::importSplitsCombinedColumn()
     QStringList unsplit;
     QCOMPARE(importWorkbookIntoExcel(connection, path, &unsplit), 4);
     QCOMPARE(book.rows(QStringLiteral("excel")),
-             (Rows{{"张三", "杭州", "青禾茶叶", "310012", "浙江省杭州市西湖区文三路138号", "13800138000", "", "茶叶", "2", ""},
+             (Rows{{"张三", "杭州", "青禾茶叶", "310012", "浙江省杭州市西湖区文三路138号", "13800138000", "", "茶叶",
+                    "2", ""},
                    {"李四", "", "", "", "鼓楼区中山路1号", "", "025-83001234", "图书", "1", "轻放"},
                    {"王五", "", "", "", "", "", "", "衣服", "3", ""},
                    {"赵六", "北京", "", "", "北京市朝阳区建国路88号", "13912345678", "", "样品", "1", ""}}));
@@ -338,8 +356,11 @@ void AddressRecognitionTest::commandAnswersLinesAndNamesBadOnes()
     QCOMPARE(lines.size(), 5);
     QCOMPARE(objectOf(lines[0]).value(QStringLiteral("城市")).toString(), QStringLiteral("杭州"));
     for (int bad : {1, 2, 3}) {
-        QVERIFY2(objectOf(lines[bad]).value(QStringLiteral("error")).toString().startsWith(
-                     QStringLiteral("第 %1 行").arg(bad + 1)), qPrintable(lines[bad]));
+        QVERIFY2(objectOf(lines[bad])
+                     .value(QStringLiteral("error"))
+                     .toString()
+                     .startsWith(QStringLiteral("第 %1 行").arg(bad + 1)),
+                 qPrintable(lines[bad]));
     }
     QCOMPARE(objectOf(lines[4]).value(QStringLiteral("notes")).toArray(),
              QJsonArray{QStringLiteral("区县“鼓楼区”有多个城市，请补全城市")});

@@ -164,7 +164,8 @@ void BackupMenuTest::backupAndRestoreActOnTheOpenBook()
     f.triggerMenu(QStringLiteral("N2"));
     QCOMPARE(f.dialogs.messages.size(), 2);
     QVERIFY2(f.dialogs.messages[0].text.contains(native(f.book.databasePath())), qPrintable(f.dialogs.messages[0].text));
-    QVERIFY2(f.dialogs.messages[1].text.startsWith(QStringLiteral("数据恢复成功！")), qPrintable(f.dialogs.messages[1].text));
+    QVERIFY2(f.dialogs.messages[1].text.startsWith(QStringLiteral("数据恢复成功！")),
+             qPrintable(f.dialogs.messages[1].text));
     QCOMPARE(f.book.column(QStringLiteral("inr"), QStringLiteral("姓名")), QStringList{"打开的"});
     QCOMPARE(keptCopies(f.book.path()).size(), 1);
     // The other folder's book and the program's folder are untouched.

@@ -163,16 +163,25 @@ void BackupRestoreTest::restoreRefusesWrongFiles_data()
 {
     QTest::addColumn<QString>("kind");
     QTest::addColumn<QString>("cause");
-    QTest::newRow("missing file") << "missing" << "不存在";
-    QTest::newRow("not a database") << "text" << "不是本程序的地址簿";
-    QTest::newRow("empty file") << "empty" << "";
-    QTest::newRow("another key") << "key" << "不是本程序的地址簿";
-    QTest::newRow("plain SQLite database") << "plain" << "不是本程序的地址簿";
-    QTest::newRow("table missing") << "no excel" << "excel";
-    QTest::newRow("column missing") << "no column" << "内件品名";
+    QTest::newRow("missing file") << "missing"
+                                  << "不存在";
+    QTest::newRow("not a database") << "text"
+                                    << "不是本程序的地址簿";
+    QTest::newRow("empty file") << "empty"
+                                << "";
+    QTest::newRow("another key") << "key"
+                                 << "不是本程序的地址簿";
+    QTest::newRow("plain SQLite database") << "plain"
+                                           << "不是本程序的地址簿";
+    QTest::newRow("table missing") << "no excel"
+                                   << "excel";
+    QTest::newRow("column missing") << "no column"
+                                    << "内件品名";
     // Damage that the first page does not show: only a check of every page finds it.
-    QTest::newRow("one byte flipped on a late page") << "flipped" << "已经损坏";
-    QTest::newRow("cut 600 bytes short") << "cut" << "已经损坏";
+    QTest::newRow("one byte flipped on a late page") << "flipped"
+                                                     << "已经损坏";
+    QTest::newRow("cut 600 bytes short") << "cut"
+                                         << "已经损坏";
 }
 
 void BackupRestoreTest::restoreRefusesWrongFiles()
@@ -209,8 +218,9 @@ void BackupRestoreTest::restoreRefusesWrongFiles()
     } else if (kind == QLatin1String("no excel") || kind == QLatin1String("no column")) {
         QVERIFY(QFile::copy(book.databasePath(), source));
         Connection c(source);
-        c.ExecSQL(kind == QLatin1String("no excel") ? QStringLiteral("DROP TABLE excel")
-                                                    : QStringLiteral("DROP TABLE inr; CREATE TABLE inr (姓名 TEXT, 城市 TEXT)"));
+        c.ExecSQL(kind == QLatin1String("no excel")
+                      ? QStringLiteral("DROP TABLE excel")
+                      : QStringLiteral("DROP TABLE inr; CREATE TABLE inr (姓名 TEXT, 城市 TEXT)"));
     }
     try {
         restoreDatabase(source, book.databasePath());

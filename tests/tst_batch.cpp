@@ -6,8 +6,8 @@
 #include "testsupport/PrintingTestDouble.h"
 
 #include "addressbook/List.h"
-#include "core/Fonts.h"
 #include "core/Error.h"
+#include "core/Fonts.h"
 #include "output/TPageRun.h"
 #include "output/TemplateReportPage.h"
 #include "outputwindows/TQRStandardPreview.h"
@@ -31,20 +31,21 @@ namespace {
 
 using Rows = QVector<QStringList>;
 
-const QStringList senderRow{"王立新", "杭州", "青禾茶叶", "310012", "文三路478号", "13858123467",
-                            "", "王立新", "", "2026", "01", "05"};
+const QStringList senderRow{"王立新", "杭州",   "青禾茶叶", "310012", "文三路478号", "13858123467",
+                            "",       "王立新", "",         "2026",   "01",          "05"};
 const QStringList otherSender{"陈静", "宁波", "海曙文具", "315000", "中山西路9号", "13700002222"};
 
 QStringList recipientRow(const QString& name)
 {
-    return QStringList{name, "上海", name + "商行", "200001", "南京东路", "13900001234", "", "茶叶", "1", "备注" + name};
+    return QStringList{name,          "上海", name + "商行", "200001", "南京东路",
+                       "13900001234", "",     "茶叶",        "1",      "备注" + name};
 }
 
 bool drawnInSlot(const RecordedSheet& sheet, const QString& text, const TextSlot& slot)
 {
     const DrawnText* drawn = sheet.find(text);
     return drawn && qAbs(drawn->baseline.x() - slot.rect.x()) <= 3 && drawn->baseline.y() > slot.rect.top()
-        && drawn->baseline.y() <= slot.rect.bottom() + 1;
+           && drawn->baseline.y() <= slot.rect.bottom() + 1;
 }
 
 }
@@ -58,7 +59,9 @@ private:
                              const std::function<void(PrintWindow&)>& inside)
     {
         QAction* action = f.form().templateMenu(kind)->findChild<QAction*>(item);
-        return action && whileOpen(*f.form().printWindow(kind), [action] { action->trigger(); }, inside);
+        return action
+               && whileOpen(
+                   *f.form().printWindow(kind), [action] { action->trigger(); }, inside);
     }
 
 private Q_SLOTS:
@@ -70,7 +73,8 @@ private Q_SLOTS:
 
     void threeRowsGiveThreePagesInRowOrderWithOneSender()
     {
-        MainWindowFixture f(Rows{otherSender, senderRow}, Rows{recipientRow("孙悦"), recipientRow("周强"), recipientRow("吴敏")});
+        MainWindowFixture f(Rows{otherSender, senderRow},
+                            Rows{recipientRow("孙悦"), recipientRow("周强"), recipientRow("吴敏")});
         f.clickRow(QStringLiteral("DBGridEh1"), 1);   // the sender grid: 王立新
         QCOMPARE(f.form().ADOQuery1()->RecNo(), 1);
         PrintWindow& w = *f.form().printWindow(PrintWindowKind::Pd);
@@ -158,7 +162,8 @@ private Q_SLOTS:
         // One box for the opening, not one for every activation that follows it.
         QCOMPARE(f.dialogs.messages.size(), 1);
         QCOMPARE(f.dialogs.messages.first().icon, MessageIcon::Stop);
-        QVERIFY2(f.dialogs.messages.first().text.contains(QStringLiteral("excel")), qPrintable(f.dialogs.texts().join('\n')));
+        QVERIFY2(f.dialogs.messages.first().text.contains(QStringLiteral("excel")),
+                 qPrintable(f.dialogs.texts().join('\n')));
         QCOMPARE(pages.size(), 1);
         QVERIFY(replay(*pages.first()).find("王立新"));
 

@@ -7,8 +7,8 @@
 #include "testsupport/PrintWindowTestSupport.h"
 
 #include "core/Fonts.h"
-#include "printing/QtPrintingSystem.h"
 #include "output/TemplateReportPage.h"
+#include "printing/QtPrintingSystem.h"
 #include "printwindows/PrintWindow.h"
 #include "templates/Catalogue.h"
 
@@ -68,13 +68,15 @@ private Q_SLOTS:
             QFile::remove(QDir(cupsPdfDirectory()).filePath(old));
         bool printed = false;
         QAction* entry = f.form().templateMenu(PrintWindowKind::Pd)->findChild<QAction*>(QStringLiteral("EMS3"));
-        QVERIFY(whileOpen(w, [entry] { entry->trigger(); }, [&](PrintWindow& win) {
-            TemplateReportPage& page = win.reportPage(win.shownTemplate());
-            page.setPrintingSystem(&system);
-            page.PrinterSettings.PrinterIndex = queueIndex;
-            page.ReportTitle = title;
-            printed = page.printJob();
-        }));
+        QVERIFY(whileOpen(
+            w, [entry] { entry->trigger(); },
+            [&](PrintWindow& win) {
+                TemplateReportPage& page = win.reportPage(win.shownTemplate());
+                page.setPrintingSystem(&system);
+                page.PrinterSettings.PrinterIndex = queueIndex;
+                page.ReportTitle = title;
+                printed = page.printJob();
+            }));
         QVERIFY(printed);
         const QString pdf = waitForNewCupsPdf(title);
         QVERIFY2(!pdf.isEmpty(), "no PDF arrived from the queue within 30 s");

@@ -76,13 +76,27 @@ void BookLocationTest::choice_data()
     const int option = int(OpenBook::Source::Option);
     const int working = int(OpenBook::Source::WorkingFolder);
     const int user = int(OpenBook::Source::UserFolder);
-    QTest::newRow("nothing anywhere: the user's book") << "" << "" << "<user>/data.mdb" << user;
-    QTest::newRow("working folder's data.mdb wins") << "" << "file" << "<work>/data.mdb" << working;
-    QTest::newRow("a folder named data.mdb is taken as found") << "" << "folder" << "<work>/data.mdb" << working;
-    QTest::newRow("--book beats the working folder") << "shop.mdb" << "file" << "<work>/shop.mdb" << option;
-    QTest::newRow("--book relative, cleaned") << "sub/../店/账本.mdb" << "" << "<work>/店/账本.mdb" << option;
-    QTest::newRow("--book absolute") << "/data/shop.mdb" << "file" << "/data/shop.mdb" << option;
-    QTest::newRow("--book naming the user's book") << "<user>/data.mdb" << "file" << "<user>/data.mdb" << option;
+    QTest::newRow("nothing anywhere: the user's book") << ""
+                                                       << ""
+                                                       << "<user>/data.mdb" << user;
+    QTest::newRow("working folder's data.mdb wins") << ""
+                                                    << "file"
+                                                    << "<work>/data.mdb" << working;
+    QTest::newRow("a folder named data.mdb is taken as found") << ""
+                                                               << "folder"
+                                                               << "<work>/data.mdb" << working;
+    QTest::newRow("--book beats the working folder") << "shop.mdb"
+                                                     << "file"
+                                                     << "<work>/shop.mdb" << option;
+    QTest::newRow("--book relative, cleaned") << "sub/../店/账本.mdb"
+                                              << ""
+                                              << "<work>/店/账本.mdb" << option;
+    QTest::newRow("--book absolute") << "/data/shop.mdb"
+                                     << "file"
+                                     << "/data/shop.mdb" << option;
+    QTest::newRow("--book naming the user's book") << "<user>/data.mdb"
+                                                   << "file"
+                                                   << "<user>/data.mdb" << option;
 }
 
 void BookLocationTest::choice()
@@ -126,7 +140,8 @@ void BookLocationTest::userFolderFollowsXdgDataHome()
     QFETCH(QString, expected);
     QTemporaryDir home;
     ScopedEnv homeEnv("HOME", home.path().toUtf8());
-    ScopedEnv dataEnv("XDG_DATA_HOME", dataHome.isNull() ? QByteArray() : dataHome.replace("<home>", home.path().toUtf8()));
+    ScopedEnv dataEnv("XDG_DATA_HOME",
+                      dataHome.isNull() ? QByteArray() : dataHome.replace("<home>", home.path().toUtf8()));
     QCOMPARE(OpenBook::userFolder(), home.path() + QLatin1Char('/') + expected);
 }
 
@@ -172,7 +187,8 @@ void BookLocationTest::userBookThatCannotBeMadeIsNamed()
         OpenBook::start(QString());
         QFAIL("a book was made under a file");
     } catch (const Error& e) {
-        QVERIFY2(e.message().contains(user.home.path() + QStringLiteral("/.local/share/corvane")), qPrintable(e.message()));
+        QVERIFY2(e.message().contains(user.home.path() + QStringLiteral("/.local/share/corvane")),
+                 qPrintable(e.message()));
         QVERIFY2(e.message().contains(QStringLiteral("无法建立")), qPrintable(e.message()));
     }
     QVERIFY(!OpenBook::startChoice());
@@ -253,19 +269,30 @@ void BookLocationTest::commandLine_data()
     QTest::addColumn<QStringList>("arguments");
     QTest::addColumn<int>("exitStatus");   // -1: the window starts
     QTest::addColumn<QString>("book");
-    QTest::addColumn<QString>("told");     // part of the text printed
+    QTest::addColumn<QString>("told");   // part of the text printed
 
-    QTest::newRow("nothing") << QStringList{} << -1 << "" << "";
-    QTest::newRow("--book") << QStringList{"--book", "/data/店.mdb"} << -1 << "/data/店.mdb" << "";
-    QTest::newRow("--book=") << QStringList{"--book=shop.mdb"} << -1 << "shop.mdb" << "";
-    QTest::newRow("--version") << QStringList{"--version"} << 0 << "" << "corvane " + programVersion() + "\n";
-    QTest::newRow("-v") << QStringList{"-v"} << 0 << "" << "corvane " + programVersion() + "\n";
-    QTest::newRow("--help") << QStringList{"--help"} << 0 << "" << "--book 文件";
-    QTest::newRow("unknown option") << QStringList{"--colour", "x"} << 2 << "" << "没有“colour”这个选项";
-    QTest::newRow("--book without a file") << QStringList{"--book"} << 2 << "" << "--book 后面要跟";
-    QTest::newRow("--book empty") << QStringList{"--book="} << 2 << "" << "--book 后面要跟";
-    QTest::newRow("--book twice") << QStringList{"--book", "a", "--book", "b"} << 2 << "" << "只能给一次";
-    QTest::newRow("a stray word") << QStringList{"data.mdb"} << 2 << "" << "多余的参数“data.mdb”";
+    QTest::newRow("nothing") << QStringList{} << -1 << ""
+                             << "";
+    QTest::newRow("--book") << QStringList{"--book", "/data/店.mdb"} << -1 << "/data/店.mdb"
+                            << "";
+    QTest::newRow("--book=") << QStringList{"--book=shop.mdb"} << -1 << "shop.mdb"
+                             << "";
+    QTest::newRow("--version") << QStringList{"--version"} << 0 << ""
+                               << "corvane " + programVersion() + "\n";
+    QTest::newRow("-v") << QStringList{"-v"} << 0 << ""
+                        << "corvane " + programVersion() + "\n";
+    QTest::newRow("--help") << QStringList{"--help"} << 0 << ""
+                            << "--book 文件";
+    QTest::newRow("unknown option") << QStringList{"--colour", "x"} << 2 << ""
+                                    << "没有“colour”这个选项";
+    QTest::newRow("--book without a file") << QStringList{"--book"} << 2 << ""
+                                           << "--book 后面要跟";
+    QTest::newRow("--book empty") << QStringList{"--book="} << 2 << ""
+                                  << "--book 后面要跟";
+    QTest::newRow("--book twice") << QStringList{"--book", "a", "--book", "b"} << 2 << ""
+                                  << "只能给一次";
+    QTest::newRow("a stray word") << QStringList{"data.mdb"} << 2 << ""
+                                  << "多余的参数“data.mdb”";
 }
 
 void BookLocationTest::commandLine()
@@ -291,19 +318,26 @@ void BookLocationTest::serverOnTheCommandLine_data()
 
     const QString shop = QStringLiteral("host=192.168.1.10 dbname=shop user=clerk");
     QTest::newRow("--server") << QStringList{"--server", shop} << -1 << shop << "";
-    QTest::newRow("a service") << QStringList{"--server=service=corvane"} << -1 << "service=corvane" << "";
-    QTest::newRow("a URI") << QStringList{"--server", "postgresql://clerk@db/shop"} << -1
-                           << "postgresql://clerk@db/shop" << "";
-    QTest::newRow("no string") << QStringList{"--server"} << 2 << "" << "--server 后面要跟";
-    QTest::newRow("empty") << QStringList{"--server="} << 2 << "" << "--server 后面要跟";
+    QTest::newRow("a service") << QStringList{"--server=service=corvane"} << -1 << "service=corvane"
+                               << "";
+    QTest::newRow("a URI") << QStringList{"--server", "postgresql://clerk@db/shop"} << -1 << "postgresql://clerk@db/shop"
+                           << "";
+    QTest::newRow("no string") << QStringList{"--server"} << 2 << ""
+                               << "--server 后面要跟";
+    QTest::newRow("empty") << QStringList{"--server="} << 2 << ""
+                           << "--server 后面要跟";
     QTest::newRow("a password") << QStringList{"--server", shop + " password=secret"} << 2 << ""
                                 << "连接串里不要写密码";
     QTest::newRow("a password in a URI") << QStringList{"--server", "postgresql://clerk:secret@db/shop"} << 2 << ""
                                          << "连接串里不要写密码";
-    QTest::newRow("not a string") << QStringList{"--server", "host"} << 2 << "" << "写得不对";
-    QTest::newRow("with --book") << QStringList{"--server", shop, "--book", "a.mdb"} << 2 << "" << "只能选一个";
-    QTest::newRow("twice") << QStringList{"--server", shop, "--server", shop} << 2 << "" << "只能给一次";
-    QTest::newRow("--help") << QStringList{"--help"} << 0 << "" << "--server 连接串";
+    QTest::newRow("not a string") << QStringList{"--server", "host"} << 2 << ""
+                                  << "写得不对";
+    QTest::newRow("with --book") << QStringList{"--server", shop, "--book", "a.mdb"} << 2 << ""
+                                 << "只能选一个";
+    QTest::newRow("twice") << QStringList{"--server", shop, "--server", shop} << 2 << ""
+                           << "只能给一次";
+    QTest::newRow("--help") << QStringList{"--help"} << 0 << ""
+                            << "--server 连接串";
 }
 
 void BookLocationTest::serverOnTheCommandLine()

@@ -1,21 +1,21 @@
 // Qt's own texts in Simplified Chinese, and message boxes titled exactly as the program titles
 // them: "提示", with no application name added by the window system.
 #include "app/Application.h"
-#include "core/Dialogs.h"
 #include "app/Startup.h"
+#include "core/Dialogs.h"
 #include "testsupport/LatinOnlyFonts.h"
 
 #include <QAbstractButton>
 #include <QFile>
 #include <QFileInfo>
-#include <QRegularExpression>
-#include <QTemporaryDir>
 #include <QFontDialog>
 #include <QLineEdit>
 #include <QMenu>
 #include <QMessageBox>
 #include <QProcess>
+#include <QRegularExpression>
 #include <QStandardPaths>
+#include <QTemporaryDir>
 #include <QTimer>
 #include <QtTest>
 #include <cstdio>
@@ -80,8 +80,8 @@ int showHintOnTheWindowSystem(int argc, char** argv)
             return;
         }
         QProcess xprop;
-        xprop.start(QStringLiteral("xprop"), {QStringLiteral("-id"), QString::number(box->winId()),
-                                              QStringLiteral("_NET_WM_NAME")});
+        xprop.start(QStringLiteral("xprop"),
+                    {QStringLiteral("-id"), QString::number(box->winId()), QStringLiteral("_NET_WM_NAME")});
         xprop.waitForFinished(10000);
         std::printf("%s", xprop.readAllStandardOutput().constData());
         std::printf("buttons %s\n", describe(box).buttons.join(QLatin1Char('|')).toUtf8().constData());
@@ -97,7 +97,8 @@ class PrintedDialogs : public Dialogs {
 public:
     MessageResult message(QWidget*, const QString& title, const QString& text, MessageIcon, MessageButtons) override
     {
-        std::printf("box %s|%s|%s\n", title.toUtf8().constData(), QString(text).replace(QLatin1Char('\n'), QLatin1Char(' ')).toUtf8().constData(),
+        std::printf("box %s|%s|%s\n", title.toUtf8().constData(),
+                    QString(text).replace(QLatin1Char('\n'), QLatin1Char(' ')).toUtf8().constData(),
                     QCoreApplication::translate("QPlatformTheme", "OK").toUtf8().constData());
         std::fflush(stdout);
         return MessageResult::Ok;
@@ -256,7 +257,8 @@ void ChineseDialogsTest::titleOnTheWindowSystemIsExactlyTheHint()
     server.waitForFinished(5000);
     QVERIFY(finished);
     const QString out = QString::fromUtf8(child.readAllStandardOutput());
-    QVERIFY2(out.contains(QStringLiteral("_NET_WM_NAME(UTF8_STRING) = \"提示\"\n")), qPrintable(out + child.readAllStandardError()));
+    QVERIFY2(out.contains(QStringLiteral("_NET_WM_NAME(UTF8_STRING) = \"提示\"\n")),
+             qPrintable(out + child.readAllStandardError()));
     QVERIFY2(out.contains(QStringLiteral("buttons 确定\n")), qPrintable(out));
 }
 
@@ -275,12 +277,14 @@ void ChineseDialogsTest::startUpWithoutTheFacesSaysWhatToInstall()
     child.setWorkingDirectory(dir.path());
     child.start(QCoreApplication::applicationFilePath(), {QStringLiteral("--start")});
     QVERIFY(child.waitForFinished(60000));
-    const QStringList boxes = QString::fromUtf8(child.readAllStandardOutput()).split(QLatin1Char('\n'), Qt::SkipEmptyParts)
+    const QStringList boxes = QString::fromUtf8(child.readAllStandardOutput())
+                                  .split(QLatin1Char('\n'), Qt::SkipEmptyParts)
                                   .filter(QRegularExpression(QStringLiteral("^box ")));
     QCOMPARE(child.exitCode(), 1);
     QCOMPARE(boxes.size(), 1);
     QVERIFY2(boxes.first().startsWith(QStringLiteral("box 提示|缺少打印快递单所需的字体")), qPrintable(boxes.first()));
-    QVERIFY2(boxes.first().contains(QStringLiteral("sudo apt-get install fonts-arphic-uming fonts-noto-cjk")), qPrintable(boxes.first()));
+    QVERIFY2(boxes.first().contains(QStringLiteral("sudo apt-get install fonts-arphic-uming fonts-noto-cjk")),
+             qPrintable(boxes.first()));
     QVERIFY2(boxes.first().contains(QStringLiteral("No Chinese font is installed")), qPrintable(boxes.first()));
     QVERIFY2(boxes.first().endsWith(QStringLiteral("|OK")), qPrintable(boxes.first()));
     // Nothing of the start-up ran after the message: no desktop entry was written.

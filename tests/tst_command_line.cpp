@@ -51,7 +51,8 @@ void CommandLineTest::theProgramsHelpNamesEverySubcommand()
     const StartOptions options = parseStartOptions({QStringLiteral("--help")});
     QCOMPARE(options.exitStatus, std::optional<int>(0));
     for (const Subcommand& command : subcommands())
-        QVERIFY2(options.text.contains(QStringLiteral("corvane %1 ").arg(QLatin1String(command.name))), qPrintable(options.text));
+        QVERIFY2(options.text.contains(QStringLiteral("corvane %1 ").arg(QLatin1String(command.name))),
+                 qPrintable(options.text));
     QVERIFY(!findSubcommand(QStringLiteral("--book")));
 }
 
@@ -71,14 +72,23 @@ void CommandLineTest::mistakesAreToldByKind_data()
     QTest::addColumn<QString>("mistaken");
     QTest::addColumn<QString>("window");
     using M = CommandLine::Mistake;
-    QTest::newRow("none") << QStringList{} << int(M::None) << "" << "";
-    QTest::newRow("value apart") << QStringList{"--window", "pd", "--check"} << int(M::None) << "" << "pd";
-    QTest::newRow("value joined") << QStringList{"--window=edd"} << int(M::None) << "" << "edd";
-    QTest::newRow("one dash") << QStringList{"-window", "dd", "-c"} << int(M::None) << "" << "dd";
-    QTest::newRow("unknown option") << QStringList{"--copies", "2"} << int(M::UnknownOption) << "--copies" << "";
-    QTest::newRow("value missing at the end") << QStringList{"--check", "--window"} << int(M::MissingValue) << "--window" << "";
-    QTest::newRow("value given twice") << QStringList{"--window", "dd", "--window", "pd"} << int(M::GivenTwice) << "--window" << "";
-    QTest::newRow("stray word") << QStringList{"--window", "dd", "data.mdb"} << int(M::StrayWord) << "data.mdb" << "";
+    QTest::newRow("none") << QStringList{} << int(M::None) << ""
+                          << "";
+    QTest::newRow("value apart") << QStringList{"--window", "pd", "--check"} << int(M::None) << ""
+                                 << "pd";
+    QTest::newRow("value joined") << QStringList{"--window=edd"} << int(M::None) << ""
+                                  << "edd";
+    QTest::newRow("one dash") << QStringList{"-window", "dd", "-c"} << int(M::None) << ""
+                              << "dd";
+    QTest::newRow("unknown option") << QStringList{"--copies", "2"} << int(M::UnknownOption) << "--copies"
+                                    << "";
+    QTest::newRow("value missing at the end") << QStringList{"--check", "--window"} << int(M::MissingValue) << "--window"
+                                              << "";
+    QTest::newRow("value given twice") << QStringList{"--window", "dd", "--window", "pd"} << int(M::GivenTwice)
+                                       << "--window"
+                                       << "";
+    QTest::newRow("stray word") << QStringList{"--window", "dd", "data.mdb"} << int(M::StrayWord) << "data.mdb"
+                                << "";
 }
 
 void CommandLineTest::mistakesAreToldByKind()

@@ -3,8 +3,8 @@
 // The values are Han text, whose width does not depend on the Latin type that stands in for 宋体.
 #include "output/CutTextReport.h"
 #include "output/TPageRun.h"
-#include "outputwindows/TQRStandardPreview.h"
 #include "output/TemplateReportPage.h"
+#include "outputwindows/TQRStandardPreview.h"
 #include "testsupport/AddressBookRows.h"
 #include "testsupport/AnsweringDialogs.h"
 #include "testsupport/OutputFixtures.h"
@@ -28,12 +28,23 @@ namespace {
 using Row = QHash<QString, QString>;
 
 // The first demo sender and recipient (the rows a new address book starts with).
-const Row demoSender{{"姓名", "王立新"}, {"城市", "杭州"}, {"寄件单位", "杭州青禾茶叶有限公司"}, {"邮编", "310012"},
-                     {"地址", "浙江省杭州市西湖区文三路478号华星时代广场B座1203室"}, {"签名", "王立新"},
-                     {"年", "2026"}, {"月", "01"}, {"日", "05"}};
-const Row demoRecipient{{"姓名", "张伟"}, {"城市", "北京"}, {"收件单位", "北京中关村科技发展有限公司"},
-                        {"邮编", "100080"}, {"地址", "北京市海淀区中关村大街27号中关村大厦1106室"},
-                        {"内件品名", "茶叶礼盒"}, {"数量", "2"}, {"备注", "请工作日送达"}};
+const Row demoSender{{"姓名", "王立新"},
+                     {"城市", "杭州"},
+                     {"寄件单位", "杭州青禾茶叶有限公司"},
+                     {"邮编", "310012"},
+                     {"地址", "浙江省杭州市西湖区文三路478号华星时代广场B座1203室"},
+                     {"签名", "王立新"},
+                     {"年", "2026"},
+                     {"月", "01"},
+                     {"日", "05"}};
+const Row demoRecipient{{"姓名", "张伟"},
+                        {"城市", "北京"},
+                        {"收件单位", "北京中关村科技发展有限公司"},
+                        {"邮编", "100080"},
+                        {"地址", "北京市海淀区中关村大街27号中关村大厦1106室"},
+                        {"内件品名", "茶叶礼盒"},
+                        {"数量", "2"},
+                        {"备注", "请工作日送达"}};
 
 std::function<QString(const QString&)> reader(const Row& row)
 {
@@ -80,8 +91,12 @@ private Q_SLOTS:
         QTest::addColumn<QString>("value");
         QTest::addColumn<QString>("field");
         // 乌鲁木齐 in 48 px type is 192 px: the 169 and 177 px destination boxes hold 乌鲁木.
-        QTest::newRow("city, large type, template 2") << 2 << "城市" << "乌鲁木齐" << "收件人城市（大字）";
-        QTest::newRow("city, large type, template 3") << 3 << "城市" << "乌鲁木齐" << "收件人城市（大字）";
+        QTest::newRow("city, large type, template 2") << 2 << "城市"
+                                                      << "乌鲁木齐"
+                                                      << "收件人城市（大字）";
+        QTest::newRow("city, large type, template 3") << 3 << "城市"
+                                                      << "乌鲁木齐"
+                                                      << "收件人城市（大字）";
         // 24 characters in two lines of a 153 px box.
         QTest::newRow("long company name, template 18") << 18 << "收件单位" << longCompany << "收件单位";
     }
@@ -110,8 +125,8 @@ private Q_SLOTS:
         TPageRun run(system);
         page.layout(run);
         const RecordedSheet sheet = replay(*run.GetPage(1));
-        QVERIFY(sheet.find(QStringLiteral("乌鲁木齐"))); // slot 33, ordinary type
-        QVERIFY(sheet.find(QStringLiteral("乌鲁木")));   // slot 464, first line only
+        QVERIFY(sheet.find(QStringLiteral("乌鲁木齐")));   // slot 33, ordinary type
+        QVERIFY(sheet.find(QStringLiteral("乌鲁木")));     // slot 464, first line only
         QVERIFY(!sheet.find(QStringLiteral("齐")));
     }
 
@@ -139,13 +154,14 @@ private Q_SLOTS:
         Catalogue catalogue(PrintWindowKind::Pd);
         OutputRowsDataSet rows({"北京", "乌鲁木齐", "上海", "乌鲁木齐"});
         Row recipient = with(demoRecipient, "收件单位", QString());
-        TemplateReportPage page(catalogue.waybillTemplate(2), SlotRows{reader(demoSender), [&](const QString& column) {
-                                    if (column == QStringLiteral("城市"))
-                                        return rows.current();
-                                    if (column == QStringLiteral("收件单位") && rows.position == 3)
-                                        return longCompany;
-                                    return recipient.value(column);
-                                }});
+        TemplateReportPage page(catalogue.waybillTemplate(2),
+                                SlotRows{reader(demoSender), [&](const QString& column) {
+                                             if (column == QStringLiteral("城市"))
+                                                 return rows.current();
+                                             if (column == QStringLiteral("收件单位") && rows.position == 3)
+                                                 return longCompany;
+                                             return recipient.value(column);
+                                         }});
         page.DataSet = &rows;
         TPageRun run(system);
         page.layout(run);
@@ -200,20 +216,24 @@ private Q_SLOTS:
         {
             Connection connection;
             connection.Open();
-            appendAddressRows(connection, QStringLiteral("outr"), {{{"姓名", "王立新"}, {"寄件单位", "杭州青禾茶叶有限公司"}}});
+            appendAddressRows(connection, QStringLiteral("outr"),
+                              {{{"姓名", "王立新"}, {"寄件单位", "杭州青禾茶叶有限公司"}}});
             appendAddressRows(connection, QStringLiteral("inr"),
                               {{{"姓名", "张伟"}, {"城市", "北京"}}, {{"姓名", "阿依古丽"}, {"城市", "乌鲁木齐"}}});
         }
         const QStringList batch{"--window", "pd", "--template", "2", "--pdf", "batch.pdf"};
         const RenderRun checked = runRenderInProcess(batch + QStringList{"--check"});
         const RenderRun plain = runRenderInProcess(batch);
-        const RenderRun fitting = runRenderInProcess({"--check", "--window", "dd", "--template", "2", "--pdf", "one.pdf"});
-        const bool printed = QFileInfo(QStringLiteral("batch.pdf")).size() > 0 && QFile::exists(QStringLiteral("one.pdf"));
+        const RenderRun fitting =
+            runRenderInProcess({"--check", "--window", "dd", "--template", "2", "--pdf", "one.pdf"});
+        const bool printed =
+            QFileInfo(QStringLiteral("batch.pdf")).size() > 0 && QFile::exists(QStringLiteral("one.pdf"));
         QDir::setCurrent(previous);
 
         QCOMPARE(checked.status, 3);
         QVERIFY2(checked.output.contains(QStringLiteral("2 pages to batch.pdf")), qPrintable(checked.output));
-        QVERIFY2(checked.output.contains(QStringLiteral("1 页共 1 处文字未能完整打印\n第 2 页  收件人城市（大字）：乌鲁木齐\n")),
+        QVERIFY2(checked.output.contains(
+                     QStringLiteral("1 页共 1 处文字未能完整打印\n第 2 页  收件人城市（大字）：乌鲁木齐\n")),
                  qPrintable(checked.output));
         QCOMPARE(plain.status, 0);
         QVERIFY(!plain.output.contains(QStringLiteral("未能完整打印")));

@@ -1,6 +1,6 @@
 #include "addressbook/Connection.h"
-#include "app/DataGrid.h"
 #include "addressbook/List.h"
+#include "app/DataGrid.h"
 #include "core/Dialogs.h"
 #include "core/Error.h"
 #include "testsupport/AnsweringDialogs.h"
@@ -133,7 +133,8 @@ private Q_SLOTS:
         c.ensureTable(notes);
         c.ensureTable(notes);   // a second start finds it there
         const QByteArray blob("\x00\x01\xff", 3);
-        const qint64 first = c.insert("notes", {"word", "count", "picture"}, {QString("50%_a\\b"), qint64(1) << 40, blob});
+        const qint64 first =
+            c.insert("notes", {"word", "count", "picture"}, {QString("50%_a\\b"), qint64(1) << 40, blob});
         const qint64 second = c.insert("notes", {"word", "count"}, {QString("plain"), 7});
         QVERIFY(second > first);
         const auto rows = c.select("SELECT id, word, count, picture FROM notes ORDER BY id");
@@ -164,14 +165,14 @@ private Q_SLOTS:
         list.Open();
         for (const char* name : {"甲", "乙", "丙", "丁", "戊"})
             addRecipient(list, {QString::fromUtf8(name)});
-        list.deleteRows({0, 2});                                  // 甲 and 丙
+        list.deleteRows({0, 2});   // 甲 and 丙
         QCOMPARE(column(list, "姓名"), QStringList({"乙", "丁", "戊"}));
-        list.setRecNo(1);                                         // 丁
+        list.setRecNo(1);   // 丁
         list.Edit();
         list.FieldByName("手机").setAsString("13800000000");
         list.Post();
         list.setRecNo(2);
-        list.Delete();                                            // 戊
+        list.Delete();   // 戊
         list.Open();
         QCOMPARE(column(list, "姓名"), QStringList({"乙", "丁"}));
         QCOMPARE(column(list, "手机"), QStringList({"", "13800000000"}));
@@ -182,15 +183,24 @@ private Q_SLOTS:
         QTest::addColumn<QString>("column");
         QTest::addColumn<QString>("text");
         QTest::addColumn<QStringList>("expected");
-        QTest::newRow("13 anywhere in 手机") << "手机" << "13" << QStringList{"a", "b", "c"};
-        QTest::newRow("收件单位") << "收件单位" << "科技" << QStringList{"b", "e"};
-        QTest::newRow("double quote") << "收件单位" << "\"" << QStringList{"d"};
-        QTest::newRow("percent is literal") << "收件单位" << "100%" << QStringList{"e"};
-        QTest::newRow("underscore is literal") << "姓名" << "_" << QStringList{"f_x"};
-        QTest::newRow("apostrophe") << "收件单位" << "O'Brien" << QStringList{"c"};
-        QTest::newRow("semicolon and SQL") << "收件单位" << "'; drop table inr; --" << QStringList{};
-        QTest::newRow("backslash") << "地址" << "\\" << QStringList{"a"};
-        QTest::newRow("nothing found") << "手机" << "999" << QStringList{};
+        QTest::newRow("13 anywhere in 手机") << "手机"
+                                             << "13" << QStringList{"a", "b", "c"};
+        QTest::newRow("收件单位") << "收件单位"
+                                  << "科技" << QStringList{"b", "e"};
+        QTest::newRow("double quote") << "收件单位"
+                                      << "\"" << QStringList{"d"};
+        QTest::newRow("percent is literal") << "收件单位"
+                                            << "100%" << QStringList{"e"};
+        QTest::newRow("underscore is literal") << "姓名"
+                                               << "_" << QStringList{"f_x"};
+        QTest::newRow("apostrophe") << "收件单位"
+                                    << "O'Brien" << QStringList{"c"};
+        QTest::newRow("semicolon and SQL") << "收件单位"
+                                           << "'; drop table inr; --" << QStringList{};
+        QTest::newRow("backslash") << "地址"
+                                   << "\\" << QStringList{"a"};
+        QTest::newRow("nothing found") << "手机"
+                                       << "999" << QStringList{};
     }
 
     void searchFindsSubstring()
@@ -223,24 +233,27 @@ private Q_SLOTS:
     // StaleRowError says so, and the list shows the table as it is.
     void staleRowsAreNeverWritten_data()
     {
-        QTest::addColumn<QString>("elsewhere");     // what the other connection does first
-        QTest::addColumn<QString>("here");          // "modify row N" or "delete rows N,M"
-        QTest::addColumn<QStringList>("expected");  // names in the table afterwards
+        QTest::addColumn<QString>("elsewhere");      // what the other connection does first
+        QTest::addColumn<QString>("here");           // "modify row N" or "delete rows N,M"
+        QTest::addColumn<QStringList>("expected");   // names in the table afterwards
         QTest::addColumn<bool>("refused");
 
-        QTest::newRow("modify a row deleted elsewhere")
-            << "delete from inr where 姓名 = '乙'" << "modify 1" << QStringList{"甲", "丙", "丁"} << true;
-        QTest::newRow("modify a row changed elsewhere")
-            << "update inr set 手机 = '139' where 姓名 = '乙'" << "modify 1" << QStringList{"甲", "乙", "丙", "丁"} << true;
+        QTest::newRow("modify a row deleted elsewhere") << "delete from inr where 姓名 = '乙'"
+                                                        << "modify 1" << QStringList{"甲", "丙", "丁"} << true;
+        QTest::newRow("modify a row changed elsewhere") << "update inr set 手机 = '139' where 姓名 = '乙'"
+                                                        << "modify 1" << QStringList{"甲", "乙", "丙", "丁"} << true;
         QTest::newRow("delete a row whose rowid went to a new row")
-            << "delete from inr where 姓名 = '丁'; insert into inr (姓名) values ('NEWGUY')" << "delete 3"
-            << QStringList{"甲", "乙", "丙", "NEWGUY"} << true;
+            << "delete from inr where 姓名 = '丁'; insert into inr (姓名) values ('NEWGUY')"
+            << "delete 3" << QStringList{"甲", "乙", "丙", "NEWGUY"} << true;
         QTest::newRow("delete several, one of them stale: none goes")
-            << "update inr set 城市 = '杭州' where 姓名 = '丙'" << "delete 0,2,3" << QStringList{"甲", "乙", "丙", "丁"} << true;
+            << "update inr set 城市 = '杭州' where 姓名 = '丙'"
+            << "delete 0,2,3" << QStringList{"甲", "乙", "丙", "丁"} << true;
         QTest::newRow("modify a row another row changed beside")
-            << "update inr set 手机 = '139' where 姓名 = '甲'" << "modify 1" << QStringList{"甲", "乙改", "丙", "丁"} << false;
+            << "update inr set 手机 = '139' where 姓名 = '甲'"
+            << "modify 1" << QStringList{"甲", "乙改", "丙", "丁"} << false;
         QTest::newRow("delete a row with absent values beside an unrelated change")
-            << "update inr set 城市 = '杭州' where 姓名 = '甲'" << "delete 2" << QStringList{"甲", "乙", "丁"} << false;
+            << "update inr set 城市 = '杭州' where 姓名 = '甲'"
+            << "delete 2" << QStringList{"甲", "乙", "丁"} << false;
     }
 
     void staleRowsAreNeverWritten()
@@ -356,7 +369,7 @@ private Q_SLOTS:
         addRecipient(recipients, {"甲"});
         addRecipient(recipients, {"乙"});
         recipients.Close();
-        recipients.Open();                 // a snapshot that is the table as it is
+        recipients.Open();   // a snapshot that is the table as it is
 
         List second(&batch);
         second.setSQL("select * from inr");
@@ -407,7 +420,7 @@ private Q_SLOTS:
         QVERIFY(!list.Active());
         QCOMPARE(list.RecordCount(), 0);
         QCOMPARE(grid.verticalHeader()->count(), 0);   // the grid shows nothing, not stale rows
-        list.Open();                     // reopens the connection
+        list.Open();                                   // reopens the connection
         QCOMPARE(list.RecordCount(), 1);
         QCOMPARE(grid.verticalHeader()->count(), 1);
     }
@@ -445,7 +458,7 @@ private Q_SLOTS:
         if (exists) {
             QFile f(file);
             QVERIFY(f.open(QIODevice::ReadOnly));
-            QCOMPARE(f.readAll(), content);       // nor changed
+            QCOMPARE(f.readAll(), content);   // nor changed
         }
     }
 
@@ -464,10 +477,7 @@ private Q_SLOTS:
         QVERIFY_THROWS_EXCEPTION(Error, c.Open());
     }
 
-    void createRefusesExistingFile()
-    {
-        QVERIFY_THROWS_EXCEPTION(Error, Connection::createDatabase(m_file));
-    }
+    void createRefusesExistingFile() { QVERIFY_THROWS_EXCEPTION(Error, Connection::createDatabase(m_file)); }
 
     // The grid's model keeps Qt's rules for models through everything the list does under it:
     // rows added, edited, deleted one and several at a time, the cursor moved, the list closed
@@ -543,8 +553,10 @@ private Q_SLOTS:
         QTest::addColumn<bool>("ok");
         QTest::addColumn<QString>("question");
         QTest::addColumn<QStringList>("left");
-        QTest::newRow("current row") << QVector<int>{} << true << "确定要删除选中的记录？" << QStringList{"一", "三", "四"};
-        QTest::newRow("one selected") << QVector<int>{3} << true << "确定要删除选中的记录？" << QStringList{"一", "二", "三"};
+        QTest::newRow("current row") << QVector<int>{} << true << "确定要删除选中的记录？"
+                                     << QStringList{"一", "三", "四"};
+        QTest::newRow("one selected") << QVector<int>{3} << true << "确定要删除选中的记录？"
+                                      << QStringList{"一", "二", "三"};
         QTest::newRow("two selected") << QVector<int>{0, 2} << true << "确定要删除选中的记录？"
                                       << QStringList{"二", "四"};
         QTest::newRow("cancel") << QVector<int>{0, 2} << false << "确定要删除选中的记录？"
@@ -623,13 +635,20 @@ private Q_SLOTS:
     {
         QTest::addColumn<QString>("text");
         QTest::addColumn<QString>("shown");
-        QTest::newRow("word") << "no such table: inr" << "no such table: inr.";
-        QTest::newRow("has stop") << "Failed." << "Failed.";
-        QTest::newRow("exclamation sorts before the stop") << "Failed!" << "Failed!";
-        QTest::newRow("chinese") << "连接失败" << "连接失败.";
-        QTest::newRow("chinese full stop") << "记录已被其他程序修改。" << "记录已被其他程序修改。";
-        QTest::newRow("chinese exclamation") << "连接ACCESS失败！" << "连接ACCESS失败！";
-        QTest::newRow("empty") << "" << "";
+        QTest::newRow("word") << "no such table: inr"
+                              << "no such table: inr.";
+        QTest::newRow("has stop") << "Failed."
+                                  << "Failed.";
+        QTest::newRow("exclamation sorts before the stop") << "Failed!"
+                                                           << "Failed!";
+        QTest::newRow("chinese") << "连接失败"
+                                 << "连接失败.";
+        QTest::newRow("chinese full stop") << "记录已被其他程序修改。"
+                                           << "记录已被其他程序修改。";
+        QTest::newRow("chinese exclamation") << "连接ACCESS失败！"
+                                             << "连接ACCESS失败！";
+        QTest::newRow("empty") << ""
+                               << "";
     }
 
     void standardErrorTextEndsWithFullStop()

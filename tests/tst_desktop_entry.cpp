@@ -1,13 +1,13 @@
 // Where the desktop entries go: the desktop folder the XDG user directories name (~/桌面 on a
 // Chinese desktop), and the user's applications folder, written at every start.
+#include "addressbook/Connection.h"
+#include "addressbook/OpenBook.h"
 #include "app/DesktopShortcut.h"
 #include "app/Startup.h"
 #include "app/SystemDesktop.h"
-#include "addressbook/Connection.h"
-#include "addressbook/OpenBook.h"
 #include "testsupport/ExternalTools.h"
-#include "testsupport/ScopedEnv.h"
 #include "testsupport/FileContents.h"
+#include "testsupport/ScopedEnv.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -51,27 +51,25 @@ void DesktopEntryTest::entriesGoWhereTheDesktopLooks_data()
     QTest::addColumn<QString>("menuEntry");
 
     const QString menu = QStringLiteral(".local/share/applications/corvane.desktop");
-    QTest::newRow("chinese desktop") << QByteArray("XDG_DESKTOP_DIR=\"$HOME/桌面\"\n")
-                                     << QStringList{"桌面", "Desktop"} << QString()
-                                     << "桌面/" + entryName << menu;
+    QTest::newRow("chinese desktop") << QByteArray("XDG_DESKTOP_DIR=\"$HOME/桌面\"\n") << QStringList{"桌面", "Desktop"}
+                                     << QString() << "桌面/" + entryName << menu;
     QTest::newRow("whole file as xdg-user-dirs writes it")
         << QByteArray("# This file is written by xdg-user-dirs-update\nXDG_DOWNLOAD_DIR=\"$HOME/下载\"\n"
                       "XDG_DESKTOP_DIR=\"$HOME/桌面\"\nXDG_DOCUMENTS_DIR=\"$HOME/文档\"\n")
         << QStringList{"桌面"} << QString() << "桌面/" + entryName << menu;
-    QTest::newRow("no user dirs, ~/Desktop") << QByteArray() << QStringList{"Desktop"} << QString()
-                                             << "Desktop/" + entryName << menu;
+    QTest::newRow("no user dirs, ~/Desktop")
+        << QByteArray() << QStringList{"Desktop"} << QString() << "Desktop/" + entryName << menu;
     QTest::newRow("no desktop folder at all") << QByteArray() << QStringList{} << QString() << QString() << menu;
-    QTest::newRow("named folder missing") << QByteArray("XDG_DESKTOP_DIR=\"$HOME/桌面\"\n")
-                                          << QStringList{"Desktop"} << QString() << QString() << menu;
-    QTest::newRow("desktop turned off") << QByteArray("XDG_DESKTOP_DIR=\"$HOME/\"\n")
-                                        << QStringList{"Desktop"} << QString() << QString() << menu;
-    QTest::newRow("absolute path with a quote") << QByteArray("XDG_DESKTOP_DIR=\"@HOME@/my \\\"desk\\\"\"\n")
-                                                << QStringList{"my \"desk\""} << QString()
-                                                << "my \"desk\"/" + entryName << menu;
+    QTest::newRow("named folder missing")
+        << QByteArray("XDG_DESKTOP_DIR=\"$HOME/桌面\"\n") << QStringList{"Desktop"} << QString() << QString() << menu;
+    QTest::newRow("desktop turned off") << QByteArray("XDG_DESKTOP_DIR=\"$HOME/\"\n") << QStringList{"Desktop"}
+                                        << QString() << QString() << menu;
+    QTest::newRow("absolute path with a quote")
+        << QByteArray("XDG_DESKTOP_DIR=\"@HOME@/my \\\"desk\\\"\"\n") << QStringList{"my \"desk\""} << QString()
+        << "my \"desk\"/" + entryName << menu;
     QTest::newRow("own data home") << QByteArray("XDG_DESKTOP_DIR=\"$HOME/Schreibtisch\"\n")
                                    << QStringList{"Schreibtisch"} << QStringLiteral("data")
-                                   << "Schreibtisch/" + entryName
-                                   << QStringLiteral("data/applications/corvane.desktop");
+                                   << "Schreibtisch/" + entryName << QStringLiteral("data/applications/corvane.desktop");
 }
 
 void DesktopEntryTest::entriesGoWhereTheDesktopLooks()
@@ -210,9 +208,9 @@ void DesktopEntryTest::unchangedEntriesAreLeftAlone()
 
 void DesktopEntryTest::entriesCarryTheBookOfThisRun_data()
 {
-    QTest::addColumn<QString>("option");      // --book; "-" when nothing was chosen at all
-    QTest::addColumn<bool>("workingBook");    // a data.mdb in the working folder
-    QTest::addColumn<QString>("carried");     // the book the entries carry; empty: none
+    QTest::addColumn<QString>("option");     // --book; "-" when nothing was chosen at all
+    QTest::addColumn<bool>("workingBook");   // a data.mdb in the working folder
+    QTest::addColumn<QString>("carried");    // the book the entries carry; empty: none
 
     QTest::newRow("nothing chosen") << "-" << true << "";
     QTest::newRow("the user's own book") << "" << false << "";
@@ -237,9 +235,9 @@ void DesktopEntryTest::entriesCarryTheBookOfThisRun()
     if (option != QLatin1String("-"))
         OpenBook::start(option);
 
-    const QStringList expected = carried.isEmpty()
-        ? QStringList()
-        : QStringList{"--book", QString(carried).replace(QLatin1String("<work>"), work.path())};
+    const QStringList expected =
+        carried.isEmpty() ? QStringList()
+                          : QStringList{"--book", QString(carried).replace(QLatin1String("<work>"), work.path())};
     QCOMPARE(DesktopShortcut::startArguments(), expected);
 
     OpenBook::reset();
@@ -256,8 +254,7 @@ void DesktopEntryTest::entriesCarryTheServerOfThisRun()
     QCOMPARE(DesktopShortcut::startArguments(), (QStringList{"--server", shop}));
     const QByteArray entry = DesktopShortcut::entry(QStringLiteral("/opt/corvane/corvane"), QStringLiteral("corvane"),
                                                     DesktopShortcut::startArguments());
-    QVERIFY2(entry.contains("\"--server\" \"host=192.168.1.10 dbname=shop user=clerk\""),
-             entry.constData());
+    QVERIFY2(entry.contains("\"--server\" \"host=192.168.1.10 dbname=shop user=clerk\""), entry.constData());
     OpenBook::reset();
 }
 
@@ -304,8 +301,8 @@ void DesktopEntryTest::writtenEntryIsThePackagedOnePointedHere()
     QVERIFY(keys(packaged, false).contains("Name=" + applicationTitle()));
     QVERIFY(keys(packaged, false).contains("Categories=Office;Printing;"));
     QCOMPARE(keys(written, true),
-             (QStringList{"Exec=" + DesktopShortcut::execArgument(executable) + " " + DesktopShortcut::execArgument(book[0])
-                              + " " + DesktopShortcut::execArgument(book[1]),
+             (QStringList{"Exec=" + DesktopShortcut::execArgument(executable) + " "
+                              + DesktopShortcut::execArgument(book[0]) + " " + DesktopShortcut::execArgument(book[1]),
                           "Path=/opt/快递 单/bin/", "TryExec=/opt/快递 单/bin/corvane"}));
 
     // The freedesktop.org validator accepts both, quoting of the awkward book name included.

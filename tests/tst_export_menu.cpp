@@ -18,8 +18,8 @@ QVector<QStringList> recipients(int count)
 {
     QVector<QStringList> rows;
     for (int i = 1; i <= count; ++i)
-        rows << QStringList{QStringLiteral("收件人%1").arg(i), "杭州", "天一贸易", "310012", "文三路90号",
-                            QStringLiteral("1380013800%1").arg(i), "", "茶叶", QString::number(i), ""};
+        rows << QStringList{QStringLiteral("收件人%1").arg(i),     "杭州", "天一贸易", "310012",           "文三路90号",
+                            QStringLiteral("1380013800%1").arg(i), "",     "茶叶",     QString::number(i), ""};
     return rows;
 }
 

@@ -13,9 +13,9 @@
 
 using namespace corvane;
 using Rows = QVector<QStringList>;
-using corvane::test::Sheets;
 using corvane::test::readWithFreexl;
 using corvane::test::readWithXlrd;
+using corvane::test::Sheets;
 
 namespace {
 
@@ -34,8 +34,16 @@ void compareWithBothReaders(const QString& path, const Sheets& expected, bool fr
 
 QStringList recipient(int n)
 {
-    return {QStringLiteral("收件人%1").arg(n), "杭州", "天一贸易", "310012", QStringLiteral("文三路%1号\n3号楼").arg(n),
-            QStringLiteral("1380013%1").arg(n, 4, 10, QLatin1Char('0')), "0571-88217634", "茶叶", "2", ""};
+    return {QStringLiteral("收件人%1").arg(n),
+            "杭州",
+            "天一贸易",
+            "310012",
+            QStringLiteral("文三路%1号\n3号楼").arg(n),
+            QStringLiteral("1380013%1").arg(n, 4, 10, QLatin1Char('0')),
+            "0571-88217634",
+            "茶叶",
+            "2",
+            ""};
 }
 
 }
@@ -65,25 +73,28 @@ void ExportXlsTest::writerSheets_data()
         five << recipient(i);
     QTest::newRow("header and rows") << header << five << XlsWriter::MaxRowsPerSheet
                                      << Sheets{{"Sheet1", Rows{header} + five}} << true;
-    QTest::newRow("header only") << header << Rows{} << XlsWriter::MaxRowsPerSheet << Sheets{{"Sheet1", Rows{header}}} << true;
+    QTest::newRow("header only") << header << Rows{} << XlsWriter::MaxRowsPerSheet << Sheets{{"Sheet1", Rows{header}}}
+                                 << true;
     // Three data rows per sheet: the header again on each further sheet.
     QTest::newRow("continued on further sheets")
         << header << five << 4
-        << Sheets{{"Sheet1", Rows{header, five[0], five[1], five[2]}}, {"Sheet2", Rows{header, five[3], five[4]}}} << true;
+        << Sheets{{"Sheet1", Rows{header, five[0], five[1], five[2]}}, {"Sheet2", Rows{header, five[3], five[4]}}}
+        << true;
 
     // Enough text that the string table runs over many CONTINUE records, in one-byte and
     // two-byte form; strings up to a record long are read by libfreexl too.
     Rows many;
     for (int i = 0; i < 3000; ++i)
-        many << QStringList{QStringLiteral("名字%1").arg(i), QStringLiteral("addr %1").arg(i), QStringLiteral("%1").arg(i % 7)};
+        many << QStringList{QStringLiteral("名字%1").arg(i), QStringLiteral("addr %1").arg(i),
+                            QStringLiteral("%1").arg(i % 7)};
     many.insert(1500, QStringList{QString(4000, QChar(0x4E2D)), QString(8000, QLatin1Char('x')), "é latin-1 ü"});
     const QStringList three{"甲", "乙", "丙"};
-    QTest::newRow("many strings") << three << many << XlsWriter::MaxRowsPerSheet << Sheets{{"Sheet1", Rows{three} + many}}
-                                  << true;
+    QTest::newRow("many strings") << three << many << XlsWriter::MaxRowsPerSheet
+                                  << Sheets{{"Sheet1", Rows{three} + many}} << true;
     // Strings longer than a record are split over several (libfreexl cannot read those).
     Rows huge{{QString(20000, QChar(0x6587)) + QStringLiteral("尾"), QString(), QString(30000, QLatin1Char('y'))}};
-    QTest::newRow("strings split over records") << three << huge << XlsWriter::MaxRowsPerSheet
-                                                << Sheets{{"Sheet1", Rows{three} + huge}} << false;
+    QTest::newRow("strings split over records")
+        << three << huge << XlsWriter::MaxRowsPerSheet << Sheets{{"Sheet1", Rows{three} + huge}} << false;
 }
 
 void ExportXlsTest::writerSheets()
@@ -95,7 +106,8 @@ void ExportXlsTest::writerSheets()
     QFETCH(bool, freexlToo);
     QTemporaryDir dir;
     const QString path = dir.filePath(QStringLiteral("out.xls"));
-    XlsWriter::save(path, header, int(rows.size()), [&](int r, int c) { return rows[r].value(c); }, rowsPerSheet);
+    XlsWriter::save(
+        path, header, int(rows.size()), [&](int r, int c) { return rows[r].value(c); }, rowsPerSheet);
     compareWithBothReaders(path, expected, freexlToo);
     QCOMPARE(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden), QStringList{"out.xls"});
 }

@@ -44,8 +44,8 @@ QRgb paperOf(const QImage& page, const QRect& pictureRect)
 
 bool isInk(QRgb pixel, QRgb paper)
 {
-    const int d = std::max({qAbs(qRed(pixel) - qRed(paper)), qAbs(qGreen(pixel) - qGreen(paper)),
-                            qAbs(qBlue(pixel) - qBlue(paper))});
+    const int d = std::max(
+        {qAbs(qRed(pixel) - qRed(paper)), qAbs(qGreen(pixel) - qGreen(paper)), qAbs(qBlue(pixel) - qBlue(paper))});
     return d > 56;
 }
 
@@ -94,7 +94,9 @@ private Q_SLOTS:
         const QRect banner(t.banner, bannerLabelSize());
         const double bannerInk = inkShare(page, banner, paper);
         QVERIFY2(bannerInk < 0.004, qPrintable(QStringLiteral("the form has print under the banner at (%1, %2): %3 % ink")
-                                                   .arg(t.banner.x()).arg(t.banner.y()).arg(bannerInk * 100, 0, 'f', 1)));
+                                                   .arg(t.banner.x())
+                                                   .arg(t.banner.y())
+                                                   .arg(bannerInk * 100, 0, 'f', 1)));
 
         // Each box's first line, where its text prints: above the box's own ruling and inside its
         // edges, nothing of the form.
@@ -103,7 +105,9 @@ private Q_SLOTS:
                              qMin(slot.rect.height(), 22) - 8);
             const double ink = inkShare(page, line, paper);
             QVERIFY2(ink < 0.004, qPrintable(QStringLiteral("slot %1 (%2): the form prints where its text goes, %3 % ink")
-                                                 .arg(slot.number).arg(slot.column).arg(ink * 100, 0, 'f', 1)));
+                                                 .arg(slot.number)
+                                                 .arg(slot.column)
+                                                 .arg(ink * 100, 0, 'f', 1)));
         }
     }
 

@@ -10,8 +10,8 @@
 
 #include <QFile>
 #include <QtEndian>
-#include <cstring>
 #include <QtTest>
+#include <cstring>
 #include <quazip.h>
 #include <quazipfile.h>
 
@@ -80,20 +80,23 @@ struct Xlsx {
     {
         QByteArray rels = "<Relationships xmlns=\"http://schemas.openxmlformats.org/package/2006/relationships\">"
                           "<Relationship Id=\"rId1\" Type=\"http://schemas.openxmlformats.org/officeDocument/2006/"
-                          "relationships/worksheet\" Target=\"" + sheetTarget.toUtf8() + "\"/>";
+                          "relationships/worksheet\" Target=\""
+                          + sheetTarget.toUtf8() + "\"/>";
         QVector<QPair<QString, QByteArray>> parts;
         if (!sharedStrings.isNull()) {
             rels += "<Relationship Id=\"rId2\" Type=\"http://schemas.openxmlformats.org/officeDocument/2006/"
-                    "relationships/sharedStrings\" Target=\"" + stringsTarget.toUtf8() + "\"/>";
+                    "relationships/sharedStrings\" Target=\""
+                    + stringsTarget.toUtf8() + "\"/>";
             parts << qMakePair(QStringLiteral("xl/sharedStrings.xml"), "<sst>" + sharedStrings + "</sst>");
         }
         if (!stylesTarget.isEmpty())
             rels += "<Relationship Id=\"rId3\" Type=\"http://schemas.openxmlformats.org/officeDocument/2006/"
-                    "relationships/styles\" Target=\"" + stylesTarget.toUtf8() + "\"/>";
+                    "relationships/styles\" Target=\""
+                    + stylesTarget.toUtf8() + "\"/>";
         parts << qMakePair(QStringLiteral("_rels/.rels"),
                            "<Relationships><Relationship Id=\"rId1\" Type=\"http://schemas.openxmlformats.org/"
-                           "officeDocument/2006/relationships/officeDocument\" Target=\"" + officeTarget.toUtf8()
-                               + "\"/></Relationships>")
+                           "officeDocument/2006/relationships/officeDocument\" Target=\""
+                               + officeTarget.toUtf8() + "\"/></Relationships>")
               << qMakePair(QStringLiteral("xl/workbook.xml"),
                            QByteArray("<workbook xmlns:r=\"http://schemas.openxmlformats.org/officeDocument/2006/"
                                       "relationships\"><sheets><sheet name=\"Sheet1\" sheetId=\"1\" r:id=\"rId1\"/>"
@@ -121,8 +124,18 @@ public:
         qToLittleEndian(quint16(payload.size()), r.data() + 2);
         return r + payload;
     }
-    static QByteArray u16(quint16 v) { QByteArray b(2, '\0'); qToLittleEndian(v, b.data()); return b; }
-    static QByteArray u32(quint32 v) { QByteArray b(4, '\0'); qToLittleEndian(v, b.data()); return b; }
+    static QByteArray u16(quint16 v)
+    {
+        QByteArray b(2, '\0');
+        qToLittleEndian(v, b.data());
+        return b;
+    }
+    static QByteArray u32(quint32 v)
+    {
+        QByteArray b(4, '\0');
+        qToLittleEndian(v, b.data());
+        return b;
+    }
     static QByteArray cell(quint16 row, quint16 column) { return u16(row) + u16(column) + u16(0); }
     static QByteArray utf16(const QString& s)
     {
@@ -142,8 +155,9 @@ public:
         const qsizetype sheetRecordSize = 4 + 6 + 2 + name.size();
         const qsizetype sheetAt = bof.size() + sheetRecordSize + tables.size() + 4;
         QByteArray s = bof
-            + record(0x0085, u32(quint32(sheetOffset >= 0 ? sheetOffset : sheetAt)) + u16(0) + char(name.size()) + '\0' + name)
-            + tables + record(0x000A, {});
+                       + record(0x0085, u32(quint32(sheetOffset >= 0 ? sheetOffset : sheetAt)) + u16(0)
+                                            + char(name.size()) + '\0' + name)
+                       + tables + record(0x000A, {});
         Q_ASSERT(s.size() == sheetAt);
         return s + record(0x0809, u16(0x0600) + u16(0x0010) + QByteArray(12, '\0')) + cells + record(0x000A, {});
     }
@@ -206,80 +220,76 @@ void HostileWorkbooksTest::refusedNamingFileAndCause_data()
     };
 
     // Relationship targets above the package root.
-    QTest::newRow("sheet target ../../") << "up.xlsx" << xlsx([](Xlsx& b) { b.sheetTarget = "../../worksheets/sheet1.xml"; })
-                                        << "在工作簿之外";
-    QTest::newRow("shared strings target ../../")
-        << "up.xlsx" << xlsx([](Xlsx& b) { b.sharedStrings = "<si><t>a</t></si>"; b.stringsTarget = "../../sharedStrings.xml"; })
-        << "在工作簿之外";
-    QTest::newRow("styles target ../../") << "up.xlsx" << xlsx([](Xlsx& b) { b.stylesTarget = "../../styles.xml"; })
+    QTest::newRow("sheet target ../../") << "up.xlsx"
+                                         << xlsx([](Xlsx& b) { b.sheetTarget = "../../worksheets/sheet1.xml"; })
                                          << "在工作簿之外";
+    QTest::newRow("shared strings target ../../") << "up.xlsx" << xlsx([](Xlsx& b) {
+        b.sharedStrings = "<si><t>a</t></si>";
+        b.stringsTarget = "../../sharedStrings.xml";
+    }) << "在工作簿之外";
+    QTest::newRow("styles target ../../")
+        << "up.xlsx" << xlsx([](Xlsx& b) { b.stylesTarget = "../../styles.xml"; }) << "在工作簿之外";
     QTest::newRow("workbook target ../") << "up.xlsx" << xlsx([](Xlsx& b) { b.officeTarget = "../xl/workbook.xml"; })
-                                        << "在工作簿之外";
+                                         << "在工作簿之外";
 
     // Zip bombs: a few kilobytes that inflate past a limit.
-    QTest::newRow("sheet inflating past 64 MB")
-        << "bomb.xlsx" << xlsx([&](Xlsx& b) { b.sheetData = "<row r=\"1\">" + repeat("<c r=\"A1\"/>", 6200000) + "</row>"; })
-        << "64 MB";
+    QTest::newRow("sheet inflating past 64 MB") << "bomb.xlsx" << xlsx([&](Xlsx& b) {
+        b.sheetData = "<row r=\"1\">" + repeat("<c r=\"A1\"/>", 6200000) + "</row>";
+    }) << "64 MB";
     QTest::newRow("shared strings inflating past 64 MB")
         << "bomb.xlsx" << xlsx([&](Xlsx& b) { b.sharedStrings = repeat("<si><t>a</t></si>", 4200000); }) << "64 MB";
-    QTest::newRow("a million and one rows") << "rows.xlsx" << xlsx([&](Xlsx& b) { b.sheetData = repeat("<row/>", 1048577); })
-                                            << "1048576 行";
-    QTest::newRow("a row numbered past the last")
-        << "rows.xlsx" << xlsx([](Xlsx& b) { b.sheetData = "<row r=\"1048577\">" + inlineCell("A1048577", "x") + "</row>"; })
-        << "1048576 行";
+    QTest::newRow("a million and one rows")
+        << "rows.xlsx" << xlsx([&](Xlsx& b) { b.sheetData = repeat("<row/>", 1048577); }) << "1048576 行";
+    QTest::newRow("a row numbered past the last") << "rows.xlsx" << xlsx([](Xlsx& b) {
+        b.sheetData = "<row r=\"1048577\">" + inlineCell("A1048577", "x") + "</row>";
+    }) << "1048576 行";
     QTest::newRow("a column past the last")
         << "columns.xlsx" << xlsx([](Xlsx& b) { b.sheetData = "<row r=\"1\">" + inlineCell("XFE1", "x") + "</row>"; })
         << "16384 列";
-    QTest::newRow("rows as wide as a sheet allows, many times")
-        << "wide.xlsx" << xlsx([&](Xlsx& b) { b.sheetData = repeat("<row>" + inlineCell("XFD1", "x") + "</row>", 5000); })
-        << "单元格超过";
-    QTest::newRow("a 2 MB text cell") << "cell.xlsx"
-                                      << xlsx([](Xlsx& b) { b.sheetData = "<row>" + inlineCell("A1", QByteArray(2 << 20, 'x')) + "</row>"; })
-                                      << "32767";
-    QTest::newRow("a cell of 32768 characters")
-        << "cell.xlsx" << xlsx([](Xlsx& b) { b.sheetData = "<row>" + inlineCell("A1", QByteArray(32768, 'x')) + "</row>"; })
-        << "32767 个字符";
+    QTest::newRow("rows as wide as a sheet allows, many times") << "wide.xlsx" << xlsx([&](Xlsx& b) {
+        b.sheetData = repeat("<row>" + inlineCell("XFD1", "x") + "</row>", 5000);
+    }) << "单元格超过";
+    QTest::newRow("a 2 MB text cell") << "cell.xlsx" << xlsx([](Xlsx& b) {
+        b.sheetData = "<row>" + inlineCell("A1", QByteArray(2 << 20, 'x')) + "</row>";
+    }) << "32767";
+    QTest::newRow("a cell of 32768 characters") << "cell.xlsx" << xlsx([](Xlsx& b) {
+        b.sheetData = "<row>" + inlineCell("A1", QByteArray(32768, 'x')) + "</row>";
+    }) << "32767 个字符";
     QTest::newRow("a shared string of 32768 characters")
         << "cell.xlsx" << xlsx([](Xlsx& b) { b.sharedStrings = "<si><t>" + QByteArray(32768, 'x') + "</t></si>"; })
         << "32767 个字符";
 
-    QTest::newRow(".csv cell of 32768 characters") << "cell.csv" << bytes([] { return QByteArray(32768, 'x'); })
-                                                  << "32767 个字符";
-    QTest::newRow(".csv quote never closed") << "quote.csv" << bytes([] { return "\"" + QByteArray(100000, 'x'); })
-                                            << "32767 个字符";
-    QTest::newRow(".csv row of 16385 cells") << "columns.csv" << bytes([] { return QByteArray(16384, ','); })
-                                            << "16384 列";
-    QTest::newRow(".csv a million and one rows") << "rows.csv" << bytes([&] { return repeat("a\n", 1048577); })
-                                                << "1048576 行";
+    QTest::newRow(".csv cell of 32768 characters")
+        << "cell.csv" << bytes([] { return QByteArray(32768, 'x'); }) << "32767 个字符";
+    QTest::newRow(".csv quote never closed")
+        << "quote.csv" << bytes([] { return "\"" + QByteArray(100000, 'x'); }) << "32767 个字符";
+    QTest::newRow(".csv row of 16385 cells")
+        << "columns.csv" << bytes([] { return QByteArray(16384, ','); }) << "16384 列";
+    QTest::newRow(".csv a million and one rows")
+        << "rows.csv" << bytes([&] { return repeat("a\n", 1048577); }) << "1048576 行";
 
     // .xls records that point or reach outside.
-    auto xls = [&](std::function<QByteArray()> stream) {
-        return bytes([stream] { return stream(); });
-    };
+    auto xls = [&](std::function<QByteArray()> stream) { return bytes([stream] { return stream(); }); };
     QTest::newRow(".xls sheet offset past the end")
         << "offset.xls" << xls([] { return Biff::stream({}, {}, 1 << 20); }) << "工作簿不完整或已损坏";
-    QTest::newRow(".xls string number past the table")
-        << "sst.xls"
-        << xls([] { return Biff::stream({Biff::u32(1) + Biff::u32(1) + Biff::u16(1) + '\0' + 'a'},
-                                        Biff::record(0x00FD, Biff::cell(0, 0) + Biff::u32(1))); })
-        << "不存在的字符串";
-    QTest::newRow(".xls string longer than its records")
-        << "sst.xls"
-        << xls([] { return Biff::stream({Biff::u32(1) + Biff::u32(1) + Biff::u16(500) + '\0' + "abc"}, {}); })
-        << "工作簿内容已损坏";
+    QTest::newRow(".xls string number past the table") << "sst.xls" << xls([] {
+        return Biff::stream({Biff::u32(1) + Biff::u32(1) + Biff::u16(1) + '\0' + 'a'},
+                            Biff::record(0x00FD, Biff::cell(0, 0) + Biff::u32(1)));
+    }) << "不存在的字符串";
+    QTest::newRow(".xls string longer than its records") << "sst.xls" << xls([] {
+        return Biff::stream({Biff::u32(1) + Biff::u32(1) + Biff::u16(500) + '\0' + "abc"}, {});
+    }) << "工作簿内容已损坏";
     QTest::newRow(".xls record longer than the stream")
         << "cut.xls" << xls([] { return Biff::stream({}, {}).chopped(3); }) << "不完整";
-    QTest::newRow(".xls column past the last")
-        << "columns.xls"
-        << xls([] { return Biff::stream({}, Biff::record(0x0203, Biff::cell(0, 16384) + QByteArray(8, '\0'))); })
-        << "16384 列";
-    QTest::newRow(".xls shared string of 32768 characters")
-        << "sst.xls"
-        << xls([] { return Biff::stream({Biff::u32(1) + Biff::u32(1) + Biff::u16(32768) + '\0' + QByteArray(8000, 'x'),
-                                          QByteArray(1, '\0') + QByteArray(8200, 'x'), QByteArray(1, '\0') + QByteArray(8200, 'x'),
-                                          QByteArray(1, '\0') + QByteArray(8200, 'x'), QByteArray(1, '\0') + QByteArray(168, 'x')},
-                                         {}); })
-        << "32767 个字符";
+    QTest::newRow(".xls column past the last") << "columns.xls" << xls([] {
+        return Biff::stream({}, Biff::record(0x0203, Biff::cell(0, 16384) + QByteArray(8, '\0')));
+    }) << "16384 列";
+    QTest::newRow(".xls shared string of 32768 characters") << "sst.xls" << xls([] {
+        return Biff::stream({Biff::u32(1) + Biff::u32(1) + Biff::u16(32768) + '\0' + QByteArray(8000, 'x'),
+                             QByteArray(1, '\0') + QByteArray(8200, 'x'), QByteArray(1, '\0') + QByteArray(8200, 'x'),
+                             QByteArray(1, '\0') + QByteArray(8200, 'x'), QByteArray(1, '\0') + QByteArray(168, 'x')},
+                            {});
+    }) << "32767 个字符";
 }
 
 void HostileWorkbooksTest::refusedNamingFileAndCause()
@@ -341,7 +351,9 @@ void HostileWorkbooksTest::xlsNumbers_data()
     // Each number record as a clerk sees its value.
     QTest::addColumn<QByteArray>("records");
     QTest::addColumn<QStringList>("row");
-    auto rk = [](quint16 column, quint32 value) { return Biff::record(0x027E, Biff::cell(0, column) + Biff::u32(value)); };
+    auto rk = [](quint16 column, quint32 value) {
+        return Biff::record(0x027E, Biff::cell(0, column) + Biff::u32(value));
+    };
     auto number = [](quint16 column, double value) {
         QByteArray b(8, '\0');
         std::memcpy(b.data(), &value, 8);
@@ -353,7 +365,7 @@ void HostileWorkbooksTest::xlsNumbers_data()
     QTest::newRow("RK double") << rk(1, 0x3FF80000u) << QStringList{"", "1.5"};   // high bits of 1.5
     QTest::newRow("NUMBER mobile") << number(0, 13800138000.0) << QStringList{"13800138000"};
     QTest::newRow("MULRK") << Biff::record(0x00BD, Biff::u16(0) + Biff::u16(1) + Biff::u16(0) + Biff::u32((2u << 2) | 2)
-                                                      + Biff::u16(0) + Biff::u32((3u << 2) | 2) + Biff::u16(2))
+                                                       + Biff::u16(0) + Biff::u32((3u << 2) | 2) + Biff::u16(2))
                            << QStringList{"", "2", "3"};
     QTest::newRow("BOOLERR") << Biff::record(0x0205, Biff::cell(0, 0) + QByteArray("\x01\x00", 2))
                                     + Biff::record(0x0205, Biff::cell(0, 1) + QByteArray("\x07\x01", 2))
@@ -375,10 +387,12 @@ void HostileWorkbooksTest::noncharactersLeftOutOnImport_data()
     QTest::addColumn<QByteArray>("bytes");
     // U+FFFE, U+FFFF, U+FDD0, U+1FFFE and a lone surrogate around "a", "b", "c".
     const QString text = QStringLiteral("a") + QChar(0xFFFE) + QChar(0xFFFF) + QStringLiteral("b") + QChar(0xFDD0)
-                         + QChar::fromUcs4(0x1FFFE).operator QStringView().toString() + QStringLiteral("c") + QChar(0xD800);
+                         + QChar::fromUcs4(0x1FFFE).operator QStringView().toString() + QStringLiteral("c")
+                         + QChar(0xD800);
     QTest::newRow(".csv") << "n.csv" << text.left(text.size() - 1).toUtf8();
     QTest::newRow(".xls") << "n.xls"
-                          << Biff::stream({Biff::u32(1) + Biff::u32(1) + Biff::u16(quint16(text.size())) + '\x01' + Biff::utf16(text)},
+                          << Biff::stream({Biff::u32(1) + Biff::u32(1) + Biff::u16(quint16(text.size())) + '\x01'
+                                           + Biff::utf16(text)},
                                           Biff::record(0x00FD, Biff::cell(0, 0) + Biff::u32(0)));
     // XML holds no U+FFFE, U+FFFF or surrogates as such: spreadsheets write them as _xHHHH_.
     QTest::newRow(".xlsx") << "n.xlsx"

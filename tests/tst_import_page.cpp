@@ -6,15 +6,15 @@
 
 #include "app/DataGrid.h"
 
-#include <QFile>
 #include <QAbstractButton>
+#include <QFile>
 #include <QGlyphRun>
+#include <QLabel>
+#include <QLineEdit>
 #include <QRawFont>
+#include <QTabWidget>
 #include <QTextLayout>
 #include <QToolButton>
-#include <QLabel>
-#include <QTabWidget>
-#include <QLineEdit>
 #include <QtTest>
 
 using namespace corvane;
@@ -92,12 +92,20 @@ void ImportPageTest::layout()
     MainWindowFixture f;
     f.form().SpeedButton5Click();
     QCOMPARE(f.form().PageControl1()->currentWidget()->objectName(), QStringLiteral("TabSheet3"));
-    struct Place { const char* name; QRect rect; const char* text; };
+    struct Place {
+        const char* name;
+        QRect rect;
+        const char* text;
+    };
     const Place places[] = {
-        {"Edit22", {88, 16, 601, 20}, ""},        {"SpeedButton21", {688, 15, 23, 21}, "..."},
-        {"SpeedButton22", {760, 15, 81, 22}, "开始导入"}, {"Edit23", {88, 72, 137, 20}, ""},
-        {"Edit24", {296, 72, 137, 20}, ""},       {"Edit30", {506, 72, 247, 20}, ""},
-        {"SpeedButton23", {792, 72, 65, 22}, "查询"}, {"SpeedButton24", {880, 72, 65, 22}, "刷新"},
+        {"Edit22", {88, 16, 601, 20}, ""},
+        {"SpeedButton21", {688, 15, 23, 21}, "..."},
+        {"SpeedButton22", {760, 15, 81, 22}, "开始导入"},
+        {"Edit23", {88, 72, 137, 20}, ""},
+        {"Edit24", {296, 72, 137, 20}, ""},
+        {"Edit30", {506, 72, 247, 20}, ""},
+        {"SpeedButton23", {792, 72, 65, 22}, "查询"},
+        {"SpeedButton24", {880, 72, 65, 22}, "刷新"},
         {"DBGridEh3", {2, 104, 976, 400}, ""},
     };
     for (const Place& p : places) {
@@ -113,7 +121,8 @@ void ImportPageTest::layout()
     QCOMPARE(pathLabel->geometry().right(), 88 - 6 - 1);
     // "Excel" in a sans face, whose l is no 1; the Han characters stay in the page's Ming face.
     const QStringList ming(2, QStringLiteral("AR PL UMing CN"));
-    for (const QWidget* w : {static_cast<const QWidget*>(pathLabel), static_cast<const QWidget*>(f.form().navigationButton(5))}) {
+    for (const QWidget* w :
+         {static_cast<const QWidget*>(pathLabel), static_cast<const QWidget*>(f.form().navigationButton(5))}) {
         const QString text = w == pathLabel ? pathLabel->text() : f.form().navigationButton(5)->text();
         const QStringList faces = facesOf(text, w->font());
         QCOMPARE(faces.mid(0, 5), QStringList(5, QStringLiteral("DejaVu Sans")));
@@ -181,14 +190,21 @@ void ImportPageTest::badFilesFailAndKeepThePreviousList_data()
 {
     QTest::addColumn<QString>("file");
     QTest::addColumn<QString>("cause");
-    QTest::newRow("missing") << "no-such-file.xls" << "不存在";
-    QTest::newRow("truncated") << "truncated.xls" << "损坏";
-    QTest::newRow("no Sheet1") << "not-sheet1.xls" << "Sheet1";
-    QTest::newRow("missing column") << "missing-column.xls" << "内件品名";
-    QTest::newRow("zip, no workbook") << "not-a-workbook.zip" << "Excel 2007";
-    QTest::newRow("the fixture script") << "make-fixtures.sh" << "缺少列";
+    QTest::newRow("missing") << "no-such-file.xls"
+                             << "不存在";
+    QTest::newRow("truncated") << "truncated.xls"
+                               << "损坏";
+    QTest::newRow("no Sheet1") << "not-sheet1.xls"
+                               << "Sheet1";
+    QTest::newRow("missing column") << "missing-column.xls"
+                                    << "内件品名";
+    QTest::newRow("zip, no workbook") << "not-a-workbook.zip"
+                                      << "Excel 2007";
+    QTest::newRow("the fixture script") << "make-fixtures.sh"
+                                        << "缺少列";
     // Good rows first, then a quote that never closes: the failure comes after rows were read.
-    QTest::newRow("fails part-way") << "part-way" << "";
+    QTest::newRow("fails part-way") << "part-way"
+                                    << "";
 }
 
 void ImportPageTest::badFilesFailAndKeepThePreviousList()

@@ -28,8 +28,8 @@ QString fixture(const QString& name)
 const Rows& fiveRecipients()
 {
     static const Rows rows{
-        {"张三", "杭州", "杭州天一贸易有限公司", "310012", "浙江省杭州市西湖区文三路90号\n东部软件园3号楼", "13800138000",
-         "0571-88217634", "茶叶", "2", "易碎"},
+        {"张三", "杭州", "杭州天一贸易有限公司", "310012", "浙江省杭州市西湖区文三路90号\n东部软件园3号楼",
+         "13800138000", "0571-88217634", "茶叶", "2", "易碎"},
         {"李四", "北京", "北京星河科技", "100080", "海淀区中关村大街1号", "13910345678", "", "书籍", "1", ""},
         {"王五", "上海", "上海申达物流", "200001", "黄浦区南京东路100号", "15800001111", "021-63216543", "衣服", "3",
          "周末送"},
@@ -122,27 +122,37 @@ void ImportWorkbooksTest::importsEveryFormat_data()
     QTest::newRow(".xlsx: shared strings, numeric mobiles") << "recipients.xlsx" << fiveRecipients();
     QTest::newRow("BIFF5 .xls in code page 936")
         << "gbk-biff5.xls"
-        << Rows{{"周八", "南京", "金陵书局", "210000", "鼓楼区中山路1号", "13770001234", "025-83001234", "图书", "2", "轻放"},
+        << Rows{{"周八", "南京", "金陵书局", "210000", "鼓楼区中山路1号", "13770001234", "025-83001234", "图书", "2",
+                 "轻放"},
                 {"吴九", "西安", "长安面坊", "710000", "雁塔区小寨路8号\n二楼", "13991234567", "", "面粉", "5", ""}};
     // Other writers of .xls: empty strings in the shared-string table and a note continued over
     // four records (Perl Spreadsheet::WriteExcel); formulas' cached text, number and truth values
     // (gnumeric); numbers as RK records and a date (Python xlwt).
     Rows emptyStrings;
     for (int r = 1; r <= 50; ++r)
-        emptyStrings << QStringList{QStringLiteral("收件人%1").arg(r), "杭州", "", "310012", QStringLiteral("文三路%1号").arg(r),
-                                    QString::number(13800138000LL + r), "", "茶叶", QString::number(r % 3 + 1),
+        emptyStrings << QStringList{QStringLiteral("收件人%1").arg(r),
+                                    "杭州",
+                                    "",
+                                    "310012",
+                                    QStringLiteral("文三路%1号").arg(r),
+                                    QString::number(13800138000LL + r),
+                                    "",
+                                    "茶叶",
+                                    QString::number(r % 3 + 1),
                                     r == 7 ? QString(13000, QChar(0x957F)) + QStringLiteral("尾") : QString()};
     QTest::newRow("BIFF8 .xls with empty strings and a string over four records") << "empty-strings.xls" << emptyStrings;
     QTest::newRow("BIFF8 .xls with formulas' cached results")
         << "formulas-biff8.xls"
-        << Rows{{"冯二", "苏州", "姑苏绣坊", "215000", "姑苏区观前街3号", "13906131234", "0512-65201234", "绣品", "3", "TRUE"}};
+        << Rows{{"冯二", "苏州", "姑苏绣坊", "215000", "姑苏区观前街3号", "13906131234", "0512-65201234", "绣品", "3",
+                 "TRUE"}};
     QTest::newRow("BIFF8 .xls from xlwt, with a date")
         << "xlwt-biff8.xls"
-        << Rows{{"褚三", "宁波", "甬江水产", "315000", "海曙区中山西路2号", "13857401234", "0574-87301234", "海鲜", "0.25",
-                 "2024-05-09"}};
-    const Rows csvRows{
-        {"孙十", "厦门", "鹭岛茶行, 思明店", "361000", "思明区中山路\n88号", "13606001234", "0592-2101234", "茶叶\"铁观音\"", "1", ""},
-        {"郑一", "长沙", "湘江电子", "410000", "岳麓区麓山南路2号", "13807311234", "", "耳机", "2", "下午送"}};
+        << Rows{{"褚三", "宁波", "甬江水产", "315000", "海曙区中山西路2号", "13857401234", "0574-87301234", "海鲜",
+                 "0.25", "2024-05-09"}};
+    const Rows csvRows{{"孙十", "厦门", "鹭岛茶行, 思明店", "361000", "思明区中山路\n88号", "13606001234",
+                        "0592-2101234", "茶叶\"铁观音\"", "1", ""},
+                       {"郑一", "长沙", "湘江电子", "410000", "岳麓区麓山南路2号", "13807311234", "", "耳机", "2",
+                        "下午送"}};
     QTest::newRow("UTF-8 .csv with BOM, quoted commas, quotes and line breaks") << "recipients-utf8.csv" << csvRows;
     QTest::newRow("GBK .csv as Windows saves it") << "recipients-gbk.csv" << csvRows;
 }
@@ -161,9 +171,12 @@ void ImportWorkbooksTest::formatComesFromContentNotName_data()
 {
     QTest::addColumn<QString>("file");
     QTest::addColumn<QString>("savedAs");
-    QTest::newRow(".xlsx named .xls") << "recipients.xlsx" << "list.xls";
-    QTest::newRow(".xls named .csv") << "recipients.xls" << "list.csv";
-    QTest::newRow(".csv named .xlsx") << "recipients-gbk.csv" << "list.xlsx";
+    QTest::newRow(".xlsx named .xls") << "recipients.xlsx"
+                                      << "list.xls";
+    QTest::newRow(".xls named .csv") << "recipients.xls"
+                                     << "list.csv";
+    QTest::newRow(".csv named .xlsx") << "recipients-gbk.csv"
+                                      << "list.xlsx";
 }
 
 void ImportWorkbooksTest::formatComesFromContentNotName()
@@ -178,19 +191,30 @@ void ImportWorkbooksTest::formatComesFromContentNotName()
 
 void ImportWorkbooksTest::badInputChangesNothing_data()
 {
-    QTest::addColumn<QString>("file");        // a fixture, or a file the test makes
-    QTest::addColumn<QString>("cause");       // part of the error text
-    QTest::newRow("missing file") << "" << "不存在";
-    QTest::newRow("random bytes") << "random" << "不是Excel工作簿";
-    QTest::newRow("truncated .xls") << "truncated.xls" << "损坏";
-    QTest::newRow("truncated .xlsx") << "truncated.xlsx" << "recipients";
-    QTest::newRow("damaged sheet inside an .xlsx") << "damaged.xlsx" << "工作表";
-    QTest::newRow("first sheet not Sheet1") << "not-sheet1.xls" << "Sheet1";
-    QTest::newRow("missing column") << "missing-column.xls" << "内件品名";
-    QTest::newRow("zip that is no workbook") << "not-a-workbook.zip" << "不是Excel 2007工作簿";
-    QTest::newRow("empty file") << "empty" << "缺少列";
-    QTest::newRow("OLE2 file without a workbook") << "ole2" << "";
-    QTest::newRow("folder") << "folder" << "";
+    QTest::addColumn<QString>("file");    // a fixture, or a file the test makes
+    QTest::addColumn<QString>("cause");   // part of the error text
+    QTest::newRow("missing file") << ""
+                                  << "不存在";
+    QTest::newRow("random bytes") << "random"
+                                  << "不是Excel工作簿";
+    QTest::newRow("truncated .xls") << "truncated.xls"
+                                    << "损坏";
+    QTest::newRow("truncated .xlsx") << "truncated.xlsx"
+                                     << "recipients";
+    QTest::newRow("damaged sheet inside an .xlsx") << "damaged.xlsx"
+                                                   << "工作表";
+    QTest::newRow("first sheet not Sheet1") << "not-sheet1.xls"
+                                            << "Sheet1";
+    QTest::newRow("missing column") << "missing-column.xls"
+                                    << "内件品名";
+    QTest::newRow("zip that is no workbook") << "not-a-workbook.zip"
+                                             << "不是Excel 2007工作簿";
+    QTest::newRow("empty file") << "empty"
+                                << "缺少列";
+    QTest::newRow("OLE2 file without a workbook") << "ole2"
+                                                  << "";
+    QTest::newRow("folder") << "folder"
+                            << "";
 }
 
 void ImportWorkbooksTest::badInputChangesNothing()
@@ -225,7 +249,8 @@ void ImportWorkbooksTest::badInputChangesNothing()
     } else if (file == QLatin1String("ole2")) {
         // A compound file whose stream is no workbook (the header of one, the rest zeros).
         QByteArray bytes = readFile(fixture(QStringLiteral("recipients.xls")));
-        bytes.replace(bytes.indexOf(QByteArray("W\0o\0r\0k\0b\0o\0o\0k", 15)), 15, QByteArray("X\0o\0r\0k\0b\0o\0o\0k", 15));
+        bytes.replace(bytes.indexOf(QByteArray("W\0o\0r\0k\0b\0o\0o\0k", 15)), 15,
+                      QByteArray("X\0o\0r\0k\0b\0o\0o\0k", 15));
         writeFile(path, bytes);
     } else if (file == QLatin1String("folder")) {
         QVERIFY(QDir(book.path()).mkdir(QStringLiteral("input")));

@@ -1,10 +1,10 @@
 // The main window: layout, status bar, start page, navigation, help, frame and the desktop entry.
-#include "testsupport/AppTestSupport.h"
-#include "testsupport/ScopedEnv.h"
 #include "addressbook/List.h"
 #include "app/DesktopShortcut.h"
 #include "app/Startup.h"
 #include "templates/BannerLabel.h"
+#include "testsupport/AppTestSupport.h"
+#include "testsupport/ScopedEnv.h"
 
 #include <QAbstractButton>
 #include <QDir>
@@ -16,8 +16,8 @@
 #include <QStatusBar>
 #include <QTabBar>
 #include <QTabWidget>
-#include <QTest>
 #include <QTemporaryDir>
+#include <QTest>
 #include <QToolButton>
 
 using namespace corvane;
@@ -71,46 +71,26 @@ void MainWindowTest::layout()
 {
     // Place within the parent; for the window its size only.
     QList<QPair<QString, QRect>> places{
-        {"MainForm", QRect(0, 0, 992, 685)},
-        {"Panel1", QRect(0, 0, 992, 685)},
-        {"Image1", QRect(1, 1, 989, 66)},
-        {"Image2", QRect(942, 5, 19, 19)},
-        {"Image3", QRect(965, 5, 19, 19)},
-        {"Panel2", QRect(0, 68, 990, 80)},
-        {"PageControl1", QRect(-1, 123, 990, 550)},
-        {"StatusBar1", QRect(1, 655, 986, 25)},
-        {"DBGridEh1", QRect(2, 129, 976, 375)},
-        {"DBGridEh2", QRect(2, 184, 976, 320)},
-        {"DBGridEh3", QRect(2, 104, 976, 400)},
-        {"Edit1", QRect(88, 16, 137, 19)},
-        {"Edit3", QRect(504, 16, 337, 19)},
-        {"Edit5", QRect(296, 43, 545, 19)},
-        {"Edit8", QRect(504, 70, 137, 19)},
-        {"Edit9", QRect(88, 97, 753, 19)},
-        {"Edit25", QRect(672, 70, 57, 19)},
-        {"Edit26", QRect(752, 70, 33, 19)},
-        {"Edit27", QRect(808, 70, 33, 19)},
-        {"SpeedButton11", QRect(880, 15, 65, 21)},
-        {"SpeedButton12", QRect(880, 42, 65, 21)},
-        {"SpeedButton13", QRect(880, 69, 65, 21)},
-        {"SpeedButton14", QRect(880, 96, 65, 21)},
-        {"Edit10", QRect(88, 16, 137, 20)},
-        {"Edit12", QRect(506, 16, 335, 20)},
-        {"Edit14", QRect(296, 43, 545, 20)},
-        {"Edit17", QRect(506, 70, 335, 20)},
-        {"Edit18", QRect(88, 97, 137, 20)},
-        {"Edit19", QRect(296, 97, 545, 20)},
-        {"Edit20", QRect(88, 152, 137, 20)},
-        {"Edit21", QRect(296, 152, 137, 20)},
-        {"Edit29", QRect(506, 152, 247, 20)},
-        {"SpeedButton15", QRect(880, 15, 65, 21)},
-        {"SpeedButton16", QRect(880, 42, 65, 21)},
-        {"SpeedButton17", QRect(880, 69, 65, 21)},
-        {"SpeedButton18", QRect(880, 96, 65, 21)},
-        {"SpeedButton19", QRect(792, 152, 65, 22)},
-        {"SpeedButton20", QRect(880, 152, 65, 22)},
-        {"Image4", QRect(0, 0, 982, 522)},
-        {"Image5", QRect(0, 0, 982, 522)},
+        {"MainForm", QRect(0, 0, 992, 685)},        {"Panel1", QRect(0, 0, 992, 685)},
+        {"Image1", QRect(1, 1, 989, 66)},           {"Image2", QRect(942, 5, 19, 19)},
+        {"Image3", QRect(965, 5, 19, 19)},          {"Panel2", QRect(0, 68, 990, 80)},
+        {"PageControl1", QRect(-1, 123, 990, 550)}, {"StatusBar1", QRect(1, 655, 986, 25)},
+        {"DBGridEh1", QRect(2, 129, 976, 375)},     {"DBGridEh2", QRect(2, 184, 976, 320)},
+        {"DBGridEh3", QRect(2, 104, 976, 400)},     {"Edit1", QRect(88, 16, 137, 19)},
+        {"Edit3", QRect(504, 16, 337, 19)},         {"Edit5", QRect(296, 43, 545, 19)},
+        {"Edit8", QRect(504, 70, 137, 19)},         {"Edit9", QRect(88, 97, 753, 19)},
+        {"Edit25", QRect(672, 70, 57, 19)},         {"Edit26", QRect(752, 70, 33, 19)},
+        {"Edit27", QRect(808, 70, 33, 19)},         {"SpeedButton11", QRect(880, 15, 65, 21)},
+        {"SpeedButton12", QRect(880, 42, 65, 21)},  {"SpeedButton13", QRect(880, 69, 65, 21)},
+        {"SpeedButton14", QRect(880, 96, 65, 21)},  {"Edit10", QRect(88, 16, 137, 20)},
+        {"Edit12", QRect(506, 16, 335, 20)},        {"Edit14", QRect(296, 43, 545, 20)},
+        {"Edit17", QRect(506, 70, 335, 20)},        {"Edit18", QRect(88, 97, 137, 20)},
+        {"Edit19", QRect(296, 97, 545, 20)},        {"Edit20", QRect(88, 152, 137, 20)},
+        {"Edit21", QRect(296, 152, 137, 20)},       {"Edit29", QRect(506, 152, 247, 20)},
+        {"SpeedButton15", QRect(880, 15, 65, 21)},  {"SpeedButton16", QRect(880, 42, 65, 21)},
+        {"SpeedButton17", QRect(880, 69, 65, 21)},  {"SpeedButton18", QRect(880, 96, 65, 21)},
+        {"SpeedButton19", QRect(792, 152, 65, 22)}, {"SpeedButton20", QRect(880, 152, 65, 22)},
+        {"Image4", QRect(0, 0, 982, 522)},          {"Image5", QRect(0, 0, 982, 522)},
         {"Image6", QRect(0, 0, 982, 522)},
     };
     for (int n = 1; n <= 10; ++n)
@@ -121,8 +101,12 @@ void MainWindowTest::layout()
         QWidget* w = widget(f, name);
         QVERIFY2(w, qPrintable(name));
         const QRect actual = w->isWindow() ? QRect(QPoint(0, 0), w->size()) : w->geometry();
-        QVERIFY2(actual == rect, qPrintable(QString("%1 at %2,%3 %4x%5").arg(name).arg(actual.x()).arg(actual.y())
-                                                .arg(actual.width()).arg(actual.height())));
+        QVERIFY2(actual == rect, qPrintable(QString("%1 at %2,%3 %4x%5")
+                                                .arg(name)
+                                                .arg(actual.x())
+                                                .arg(actual.y())
+                                                .arg(actual.width())
+                                                .arg(actual.height())));
     }
 }
 
@@ -200,8 +184,11 @@ void MainWindowTest::tabsStayHidden()
     QTabBar* tabs = pages->tabBar();
     const QRect tabsInWindow(tabs->mapTo(&f.form(), QPoint(0, 0)), tabs->size());
     QVERIFY2(bar->geometry().contains(tabsInWindow.intersected(f.form().rect())),
-             qPrintable(QString("tabs at %1,%2 %3x%4").arg(tabsInWindow.x()).arg(tabsInWindow.y())
-                            .arg(tabsInWindow.width()).arg(tabsInWindow.height())));
+             qPrintable(QString("tabs at %1,%2 %3x%4")
+                            .arg(tabsInWindow.x())
+                            .arg(tabsInWindow.y())
+                            .arg(tabsInWindow.width())
+                            .arg(tabsInWindow.height())));
     // The navigation bar lies above the page control.
     QWidget* panel = f.find<QWidget>("Panel1");
     QVERIFY(panel->children().indexOf(bar) > panel->children().indexOf(pages));
@@ -254,7 +241,7 @@ void MainWindowTest::help_data()
 {
     QTest::addColumn<QString>("entry");
     QTest::addColumn<bool>("chmPresent");
-    QTest::addColumn<QString>("opened");      // <work>: the working folder, <program>: the program's folder
+    QTest::addColumn<QString>("opened");   // <work>: the working folder, <program>: the program's folder
 
     const QString site = QUrl::fromUserInput(productWebAddress()).toString(QUrl::RemovePath);
     QTest::newRow("使用帮助 opens the chm file when there is one") << "N3" << true << "<work>/使用帮助.chm";
@@ -359,7 +346,7 @@ void MainWindowTest::closeAndExit()
     f.type("Edit10", "未保存的内容");
     QTest::mouseClick(f.find<QWidget>(control), Qt::LeftButton);
     QVERIFY(!f.form().isVisible());
-    QVERIFY(f.dialogs.messages.isEmpty());    // no question on the way out
+    QVERIFY(f.dialogs.messages.isEmpty());   // no question on the way out
     QVERIFY(!f.desktop.helpKey);
 }
 
@@ -378,8 +365,11 @@ void MainWindowTest::desktopEntry_data()
     QTest::addColumn<QString>("exec");
     QTest::addColumn<QString>("path");
 
-    QTest::newRow("plain") << "/opt/corvane/corvane" << "Exec=\"/opt/corvane/corvane\"" << "Path=/opt/corvane/";
-    QTest::newRow("blanks and Chinese") << "/home/王/快递 单/corvane" << "Exec=\"/home/王/快递 单/corvane\""
+    QTest::newRow("plain") << "/opt/corvane/corvane"
+                           << "Exec=\"/opt/corvane/corvane\""
+                           << "Path=/opt/corvane/";
+    QTest::newRow("blanks and Chinese") << "/home/王/快递 单/corvane"
+                                        << "Exec=\"/home/王/快递 单/corvane\""
                                         << "Path=/home/王/快递 单/";
     // Inside the quotes $ ` " \ take a backslash, whose backslash the string escaping doubles; % is doubled.
     QTest::newRow("reserved characters") << "/tmp/a$b`c\"d\\e%f/corvane"
@@ -423,7 +413,11 @@ void MainWindowTest::shortcutInTheXdgDesktopFolder()
     const QString file = desktop + "/Corvane快递单打印软件(专业版).desktop";
     QCOMPARE(DesktopShortcut::filePath(), file);
     QVERIFY(DesktopShortcut::write(executable).desktop);
-    const QByteArray first = [&] { QFile f(file); f.open(QIODevice::ReadOnly); return f.readAll(); }();
+    const QByteArray first = [&] {
+        QFile f(file);
+        f.open(QIODevice::ReadOnly);
+        return f.readAll();
+    }();
     QCOMPARE(first, DesktopShortcut::entry(executable, home.path() + "/program/corvane.png"));
     QVERIFY(QFileInfo(file).isExecutable());
     // The icon the entry names is there, taken from the program when nothing shipped it.

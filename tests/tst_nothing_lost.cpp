@@ -1,19 +1,18 @@
 // The ways a careful user could lose what is in the address book or in an output file, each tried
 // and followed by the same check: the book holds what it should (only what the other copy of the
 // program legitimately changed), passes the engine's integrity check, and the user was told why.
-#include "testsupport/AppTestSupport.h"
-#include "testsupport/RenderCommandRun.h"
 #include "addressbook/Connection.h"
-#include "app/DataGrid.h"
 #include "addressbook/List.h"
 #include "app/Commands.h"
+#include "app/DataGrid.h"
 #include "app/MainUnit.h"
 #include "app/Startup.h"
-#include "printing/PdfFilePrintingSystem.h"
 #include "output/TemplateReportPage.h"
+#include "printing/PdfFilePrintingSystem.h"
 #include "templates/Catalogue.h"
+#include "testsupport/AppTestSupport.h"
+#include "testsupport/RenderCommandRun.h"
 
-#include <memory>
 #include <QAbstractButton>
 #include <QCryptographicHash>
 #include <QDir>
@@ -22,6 +21,7 @@
 #include <QLineEdit>
 #include <QSemaphore>
 #include <QTest>
+#include <memory>
 
 #include <functional>
 #include <sys/mount.h>
@@ -34,12 +34,9 @@ using namespace corvane::test;
 namespace {
 
 const QVector<QStringList> recipients{
-    {"张伟", "北京", "", "", "朝阳路1号", "13900000001"},
-    {"李娜", "上海", "", "", "南京路2号", "13900000002"},
-    {"王芳", "广州", "", "", "天河路3号", "13900000003"},
-    {"刘洋", "深圳", "", "", "深南路4号", "13900000004"},
-    {"陈静", "杭州", "", "", "西湖路5号", "13900000005"},
-    {"赵磊", "成都", "", "", "春熙路6号", "13900000006"},
+    {"张伟", "北京", "", "", "朝阳路1号", "13900000001"}, {"李娜", "上海", "", "", "南京路2号", "13900000002"},
+    {"王芳", "广州", "", "", "天河路3号", "13900000003"}, {"刘洋", "深圳", "", "", "深南路4号", "13900000004"},
+    {"陈静", "杭州", "", "", "西湖路5号", "13900000005"}, {"赵磊", "成都", "", "", "春熙路6号", "13900000006"},
 };
 
 QStringList padded(QStringList row, int columns)
@@ -64,9 +61,9 @@ struct Scene {
     RecordingDesktop desktop;
     std::unique_ptr<TMainForm> window;
     QVector<QStringList> expectedRecipients;   // inr as it must be afterwards
-    int status = 0;                             // exit status of a command
-    QString told;                               // messages shown or printed
-    QString skipped;                            // why the reproduction cannot run here
+    int status = 0;                            // exit status of a command
+    QString told;                              // messages shown or printed
+    QString skipped;                           // why the reproduction cannot run here
 
     Scene()
     {
@@ -99,7 +96,11 @@ struct Scene {
         return QTest::qWaitForWindowExposed(window.get());
     }
 
-    template<class T> T* find(const QString& name) const { return window->findChild<T*>(name); }
+    template <class T>
+    T* find(const QString& name) const
+    {
+        return window->findChild<T*>(name);
+    }
 
     void doubleClickRecipient(int row)
     {
@@ -111,7 +112,8 @@ struct Scene {
         auto* grid = find<DataGrid>(QStringLiteral("DBGridEh2"));
         QHeaderView* numbers = grid->verticalHeader();
         QTest::mouseClick(numbers->viewport(), Qt::LeftButton, {},
-                          QPoint(numbers->width() / 2, numbers->sectionViewportPosition(row) + numbers->sectionSize(row) / 2));
+                          QPoint(numbers->width() / 2,
+                                 numbers->sectionViewportPosition(row) + numbers->sectionSize(row) / 2));
     }
     void press(const QString& button)
     {
@@ -136,10 +138,7 @@ struct Scene {
         status = run.status;
         told += run.errors;
     }
-    void renderTo(const QString& pdf)
-    {
-        render({"--window", "dd", "--template", "1", "--pdf", pdf});
-    }
+    void renderTo(const QString& pdf) { render({"--window", "dd", "--template", "1", "--pdf", pdf}); }
 
     // Another program holds the book's write lock for `ms` while `attempt` runs.
     void whileLocked(int ms, const std::function<void()>& attempt)
@@ -229,34 +228,38 @@ void expectPreviousWaybillAlone()
 
 struct Reproduction {
     const char* name;
-    QStringList told;                       // every fragment must be in what the user was told
+    QStringList told;   // every fragment must be in what the user was told
     std::function<void(Scene&)> run;
 };
 
 const QVector<Reproduction>& reproductions()
 {
     static const QVector<Reproduction> all{
-        {"render over the address book", {"data.mdb", "正在使用的地址簿"},
+        {"render over the address book",
+         {"data.mdb", "正在使用的地址簿"},
          [](Scene& s) {
              const QByteArray before = fileHash(s.book.databasePath());
              s.renderTo(QStringLiteral("data.mdb"));
              QCOMPARE(s.status, 1);
              QCOMPARE(fileHash(s.book.databasePath()), before);
          }},
-        {"render over the address book by its absolute path through another folder", {"正在使用的地址簿"},
+        {"render over the address book by its absolute path through another folder",
+         {"正在使用的地址簿"},
          [](Scene& s) {
              QDir(s.book.path()).mkdir(QStringLiteral("sub"));
              s.renderTo(s.book.path() + QStringLiteral("/sub/../data.mdb"));
              QCOMPARE(s.status, 1);
          }},
-        {"render over the address book by a symbolic link", {"book.pdf", "正在使用的地址簿"},
+        {"render over the address book by a symbolic link",
+         {"book.pdf", "正在使用的地址簿"},
          [](Scene& s) {
              QVERIFY(QFile::link(s.book.databasePath(), QStringLiteral("book.pdf")));
              s.renderTo(QStringLiteral("book.pdf"));
              QCOMPARE(s.status, 1);
              QVERIFY(QFileInfo(QStringLiteral("book.pdf")).isSymLink());
          }},
-        {"render over the address book by a hard link", {"same.pdf", "正在使用的地址簿"},
+        {"render over the address book by a hard link",
+         {"same.pdf", "正在使用的地址簿"},
          [](Scene& s) {
              QCOMPARE(::link(QFile::encodeName(s.book.databasePath()).constData(), "same.pdf"), 0);
              const QByteArray before = fileHash(QStringLiteral("same.pdf"));
@@ -264,7 +267,8 @@ const QVector<Reproduction>& reproductions()
              QCOMPARE(s.status, 1);
              QCOMPARE(fileHash(QStringLiteral("same.pdf")), before);
          }},
-        {"render through a link replaces the file it names and keeps the link", {},
+        {"render through a link replaces the file it names and keeps the link",
+         {},
          [](Scene& s) {
              QDir(s.book.path()).mkdir(QStringLiteral("out"));
              {
@@ -280,13 +284,15 @@ const QVector<Reproduction>& reproductions()
              QVERIFY(pdf.open(QIODevice::ReadOnly));
              QVERIFY(pdf.readAll().startsWith("%PDF-"));
          }},
-        {"render to a device that is full", {"/dev/full", "磁盘空间不足"},
+        {"render to a device that is full",
+         {"/dev/full", "磁盘空间不足"},
          [](Scene& s) {
              s.renderTo(QStringLiteral("/dev/full"));
              QCOMPARE(s.status, 1);
              QVERIFY2(!s.told.contains(QStringLiteral("page")), qPrintable(s.told));
          }},
-        {"render onto a full file system keeps the previous file", {"small/waybill.pdf", "磁盘空间不足"},
+        {"render onto a full file system keeps the previous file",
+         {"small/waybill.pdf", "磁盘空间不足"},
          [](Scene& s) {
              const auto small = smallDiskWithPreviousWaybill(s);
              if (!small)
@@ -295,7 +301,8 @@ const QVector<Reproduction>& reproductions()
              QCOMPARE(s.status, 1);
              expectPreviousWaybillAlone();
          }},
-        {"printing to a file on a full device shows the standard error box", {"/dev/full", "磁盘空间不足"},
+        {"printing to a file on a full device shows the standard error box",
+         {"/dev/full", "磁盘空间不足"},
          [](Scene& s) {
              Catalogue catalogue(PrintWindowKind::Dd);
              const auto blank = [](const QString&) { return QStringLiteral("李娜"); };
@@ -309,7 +316,8 @@ const QVector<Reproduction>& reproductions()
              QCOMPARE(s.dialogs.messages.first().title, QApplication::applicationDisplayName());
              s.told += s.dialogs.texts().join('\n');
          }},
-        {"printing to a file on a full file system keeps the previous file", {"磁盘空间不足", "原来的文件保持不变"},
+        {"printing to a file on a full file system keeps the previous file",
+         {"磁盘空间不足", "原来的文件保持不变"},
          [](Scene& s) {
              const auto small = smallDiskWithPreviousWaybill(s);
              if (!small)
@@ -325,7 +333,8 @@ const QVector<Reproduction>& reproductions()
              s.told += s.dialogs.texts().join('\n');
              expectPreviousWaybillAlone();
          }},
-        {"stale modify of a row deleted elsewhere", {"已被其他程序修改或删除", "没有保存"},
+        {"stale modify of a row deleted elsewhere",
+         {"已被其他程序修改或删除", "没有保存"},
          [](Scene& s) {
              QVERIFY(s.openWindow());
              s.otherCopy([](Connection&, List& list) {
@@ -340,7 +349,8 @@ const QVector<Reproduction>& reproductions()
              // Read again: the grid shows what the book holds.
              QCOMPARE(s.window->ADOQuery2()->RecordCount(), 5);
          }},
-        {"stale delete of a row whose rowid went to a new row", {"已被其他程序修改或删除", "没有删除任何记录"},
+        {"stale delete of a row whose rowid went to a new row",
+         {"已被其他程序修改或删除", "没有删除任何记录"},
          [](Scene& s) {
              QVERIFY(s.openWindow());
              s.otherCopy([](Connection&, List& list) {
@@ -356,7 +366,8 @@ const QVector<Reproduction>& reproductions()
              s.press(QStringLiteral("SpeedButton17"));
              QCOMPARE(s.window->ADOQuery2()->RecordCount(), 6);
          }},
-        {"a 40,000-character address survives a modify of another box", {"修改记录成功"},
+        {"a 40,000-character address survives a modify of another box",
+         {"修改记录成功"},
          [](Scene& s) {
              const QString address = QString(40000, QChar(u'路'));
              s.book.exec(QStringLiteral("UPDATE inr SET 地址 = ?1 WHERE 姓名 = '王芳'"), {address});
@@ -368,7 +379,8 @@ const QVector<Reproduction>& reproductions()
              s.typeInto(QStringLiteral("Edit11"), QStringLiteral("市"));
              s.press(QStringLiteral("SpeedButton16"));
          }},
-        {"a 40,000-character address loses one character to one Backspace", {"修改记录成功"},
+        {"a 40,000-character address loses one character to one Backspace",
+         {"修改记录成功"},
          [](Scene& s) {
              const QString address = QString(40000, QChar(u'路'));
              s.book.exec(QStringLiteral("UPDATE inr SET 地址 = ?1 WHERE 姓名 = '王芳'"), {address});
@@ -381,25 +393,29 @@ const QVector<Reproduction>& reproductions()
              QTest::keyClick(box, Qt::Key_Backspace);
              s.press(QStringLiteral("SpeedButton16"));
          }},
-        {"start-up while another program writes for a second", {},
+        {"start-up while another program writes for a second",
+         {},
          [](Scene& s) {
              s.whileLocked(1000, [&] { QVERIFY2(s.openWindow(), qPrintable(s.told)); });
              QCOMPARE(s.window->ADOQuery2()->RecordCount(), 6);
          }},
-        {"render while another program writes for a second", {},
+        {"render while another program writes for a second",
+         {},
          [](Scene& s) {
              s.whileLocked(1000, [&] { s.renderTo(QStringLiteral("waybill.pdf")); });
              QCOMPARE(s.status, 0);
              QVERIFY2(s.told.isEmpty(), qPrintable(s.told));
              QVERIFY(QFileInfo(QStringLiteral("waybill.pdf")).size() > 0);
          }},
-        {"start-up on a book without the address column", {"data.mdb", "inr", "缺少列“地址”"},
+        {"start-up on a book without the address column",
+         {"data.mdb", "inr", "缺少列“地址”"},
          [](Scene& s) {
              s.dropRecipientColumn(QStringLiteral("地址"));
              QVERIFY(!s.openWindow());
              QCOMPARE(s.desktop.shortcutsWritten, 0);
          }},
-        {"render on a book without the address column", {"data.mdb", "inr", "缺少列“地址”"},
+        {"render on a book without the address column",
+         {"data.mdb", "inr", "缺少列“地址”"},
          [](Scene& s) {
              s.dropRecipientColumn(QStringLiteral("地址"));
              s.renderTo(QStringLiteral("waybill.pdf"));

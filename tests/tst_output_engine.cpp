@@ -20,11 +20,11 @@
 #include <QTextLayout>
 #include <cmath>
 
+#include <QSignalSpy>
+#include <QtTest>
 #include <qpdf/Buffer.hh>
 #include <qpdf/QPDF.hh>
 #include <qpdf/QPDFPageDocumentHelper.hh>
-#include <QSignalSpy>
-#include <QtTest>
 
 using namespace corvane;
 using namespace corvane::test;
@@ -37,7 +37,11 @@ QStringList boxLines(const RecordedSheet& sheet)
     QStringList lines;
     for (const DrawnText& text : sheet.texts)
         if (text.text != QStringLiteral("横幅"))
-            lines << QStringLiteral("%1 @%2,%3 %4").arg(text.text).arg(text.baseline.x()).arg(text.baseline.y()).arg(text.font.key());
+            lines << QStringLiteral("%1 @%2,%3 %4")
+                         .arg(text.text)
+                         .arg(text.baseline.x())
+                         .arg(text.baseline.y())
+                         .arg(text.font.key());
     return lines;
 }
 
@@ -48,7 +52,8 @@ QList<QByteArray> pageContents(const QString& fileName)
     QPDF pdf;
     pdf.processFile(QFile::encodeName(fileName).constData());
     for (QPDFPageObjectHelper& page : QPDFPageDocumentHelper(pdf).getAllPages()) {
-        const std::shared_ptr<Buffer> data = page.getObjectHandle().getKey("/Contents").getStreamData(qpdf_dl_generalized);
+        const std::shared_ptr<Buffer> data =
+            page.getObjectHandle().getKey("/Contents").getStreamData(qpdf_dl_generalized);
         contents << QByteArray(reinterpret_cast<const char*>(data->getBuffer()), qsizetype(data->getSize()));
     }
     return contents;
@@ -108,7 +113,7 @@ private Q_SLOTS:
         QCOMPARE(spyValues(progress), (QList<int>{33, 66, 100}));
         QCOMPARE(spyValues(available), (QList<int>{1, 2, 3}));
         QCOMPARE(waybill.rows->countAsked, 1);
-        QVERIFY(waybill.rows->eof()); // left after its last row
+        QVERIFY(waybill.rows->eof());   // left after its last row
         for (int k = 1; k <= 3; ++k) {
             const RecordedSheet page = replay(*run.GetPage(k));
             QVERIFY2(page.find(QStringLiteral("行%1").arg(k)), qPrintable(page.allText()));
@@ -173,12 +178,17 @@ private Q_SLOTS:
         QTest::addColumn<double>("paperWidth");
         QTest::addColumn<double>("paperLength");
         QTest::newRow("custom size accepted") << "custom" << 2300.0 << 1270.0 << 1270.0 << 3 << 3 << 2300.0 << 1270.0;
-        QTest::newRow("custom rounded to tenths") << "custom" << 2299.229 << 1502.833 << 1502.833 << 2 << 2 << 2299.0 << 1503.0;
-        QTest::newRow("A4 only: two 127 mm on a page") << "a4" << 2300.0 << 1270.0 << 1269.229 << 5 << 3 << 2100.0 << 2970.0;
-        QTest::newRow("A4 only: two 141 mm on a page") << "a4" << 2299.229 << 1410.0 << 1410.229 << 4 << 2 << 2100.0 << 2970.0;
-        QTest::newRow("A4 only: 150.3 mm alone") << "a4" << 2299.229 << 1502.833 << 1502.833 << 3 << 3 << 2100.0 << 2970.0;
+        QTest::newRow("custom rounded to tenths")
+            << "custom" << 2299.229 << 1502.833 << 1502.833 << 2 << 2 << 2299.0 << 1503.0;
+        QTest::newRow("A4 only: two 127 mm on a page")
+            << "a4" << 2300.0 << 1270.0 << 1269.229 << 5 << 3 << 2100.0 << 2970.0;
+        QTest::newRow("A4 only: two 141 mm on a page")
+            << "a4" << 2299.229 << 1410.0 << 1410.229 << 4 << 2 << 2100.0 << 2970.0;
+        QTest::newRow("A4 only: 150.3 mm alone")
+            << "a4" << 2299.229 << 1502.833 << 1502.833 << 3 << 3 << 2100.0 << 2970.0;
         QTest::newRow("no printer: A4") << "none" << 2300.0 << 1270.0 << 1270.0 << 4 << 2 << 2100.0 << 2970.0;
-        QTest::newRow("band a little higher than the page") << "custom" << 2299.229 << 1410.0 << 1410.229 << 3 << 3 << 2299.0 << 1410.0;
+        QTest::newRow("band a little higher than the page")
+            << "custom" << 2299.229 << 1410.0 << 1410.229 << 3 << 3 << 2299.0 << 1410.0;
     }
     void paperSelectionAndPageBreaks()
     {
@@ -220,7 +230,7 @@ private Q_SLOTS:
         const DrawnText* second = page.find(QStringLiteral("行2"));
         QVERIFY(first && second);
         QCOMPARE(second->baseline.x(), first->baseline.x());
-        QCOMPARE(qRound(second->baseline.y() - first->baseline.y()), 480); // 1270 tenths at 96 dpi
+        QCOMPARE(qRound(second->baseline.y() - first->baseline.y()), 480);   // 1270 tenths at 96 dpi
     }
 
     void landscapeExchangesThePageSides()
@@ -241,9 +251,9 @@ private Q_SLOTS:
         QTest::addColumn<double>("margin");
         QTest::addColumn<int>("device");
         QTest::newRow("120 px box at screen") << 317.5 << 96.0 << 0.0 << 120;
-        QTest::newRow("tie rounds down to even") << 13.229166666666666 << 96.0 << 0.0 << 5;  // 5.0
-        QTest::newRow("2.5 goes to 2") << 6.6145833333333333 << 96.0 << 0.0 << 2;          // 2.5
-        QTest::newRow("3.5 goes to 4") << 9.2604166666666667 << 96.0 << 0.0 << 4;          // 3.5
+        QTest::newRow("tie rounds down to even") << 13.229166666666666 << 96.0 << 0.0 << 5;   // 5.0
+        QTest::newRow("2.5 goes to 2") << 6.6145833333333333 << 96.0 << 0.0 << 2;             // 2.5
+        QTest::newRow("3.5 goes to 4") << 9.2604166666666667 << 96.0 << 0.0 << 4;             // 3.5
         QTest::newRow("printer with margin") << 317.5 << 300.0 << 50.0 << 316;
         QTest::newRow("1200 dpi") << 317.5 << 1200.0 << 0.0 << 1500;
         QTest::newRow("left of the printable area") << 25.4 << 600.0 << 50.8 << -60;
@@ -292,7 +302,7 @@ private Q_SLOTS:
         for (const DrawnText& text : device.sheet.texts)
             QVERIFY(text.baseline.y() < box.bottom());
         if (!paragraphs.isEmpty() && linesDrawn == 1 && paragraphs.size() == 1)
-            QVERIFY(device.sheet.texts.first().text.size() < paragraphs.first().size()); // wrapped
+            QVERIFY(device.sheet.texts.first().text.size() < paragraphs.first().size());   // wrapped
     }
 
     // A PDF is given the glyphs the line breaking found instead of each line's text: what
@@ -324,7 +334,7 @@ private Q_SLOTS:
                     QPdfWriter writer(glyphs);
                     writer.setResolution(600);
                     QPainter painter(&writer);
-                    for (int page = 0; page < 2; ++page) { // the second page from the cache, if any
+                    for (int page = 0; page < 2; ++page) {   // the second page from the cache, if any
                         if (page)
                             writer.newPage();
                         lines = BoxTextFormatter::drawParagraphs(painter, box, paragraphs, font, Qt::AlignLeft);
@@ -342,15 +352,17 @@ private Q_SLOTS:
                         painter.setFont(deviceFont);
                         double lineTop = box.top();
                         for (const QString& paragraph : paragraphs) {
-                            for (const auto& [start, length] : wrapParagraph(paragraph, deviceFont, &writer, box.width())) {
+                            for (const auto& [start, length] :
+                                 wrapParagraph(paragraph, deviceFont, &writer, box.width())) {
                                 if (length > 0)
-                                    painter.drawText(QPointF(box.left(), lineTop + metrics.ascent), paragraph.mid(start, length));
+                                    painter.drawText(QPointF(box.left(), lineTop + metrics.ascent),
+                                                     paragraph.mid(start, length));
                                 lineTop += metrics.height();
                             }
                         }
                     }
                 }
-                QVERIFY(lines > int(paragraphs.size())); // the address wraps
+                QVERIFY(lines > int(paragraphs.size()));   // the address wraps
                 const QList<QByteArray> expected = pageContents(text);
                 QCOMPARE(expected.size(), 2);
                 QVERIFY(expected.first().contains(" Tj"));
@@ -362,8 +374,10 @@ private Q_SLOTS:
                     for (qsizetype line = 0; line < qMax(want.size(), got.size()); ++line)
                         QVERIFY2(want.value(line) == got.value(line),
                                  qPrintable(QStringLiteral("page %1 line %2: drawn \"%3\", text gives \"%4\"")
-                                                .arg(page + 1).arg(line + 1)
-                                                .arg(QString::fromLatin1(got.value(line)), QString::fromLatin1(want.value(line)))));
+                                                .arg(page + 1)
+                                                .arg(line + 1)
+                                                .arg(QString::fromLatin1(got.value(line)),
+                                                     QString::fromLatin1(want.value(line)))));
                 }
             }
         }
@@ -393,38 +407,43 @@ private Q_SLOTS:
         // Without a wrap cache, and with one (which adds up the characters' remembered advances).
         std::optional<ParagraphWrapCache> cache;
         for (int pass = 0; pass < 2; ++pass, cache.emplace())
-        for (QPaintDevice* device : {static_cast<QPaintDevice*>(&screen), static_cast<QPaintDevice*>(&printer)}) {
-            for (const QFont& font : {waybill.boxFont(), bold, yahei}) {
-                const QFont deviceFont(font, device);
-                for (int sample = 0; sample < 150; ++sample) {
-                    QString text;
-                    for (quint32 n = 1 + next(30); n > 0; --n)
-                        text += pool.at(next(quint32(pool.size())));
-                    const QFontMetricsF metrics(deviceFont, device);
-                    const double natural = metrics.horizontalAdvance(text);
-                    // Around the natural width (just fitting, a 64th short), where a line's height
-                    // is to spare, and anywhere.
-                    for (const double width : {natural, natural - 1.0 / 64, std::floor(natural), natural + metrics.height(),
-                                               natural + metrics.height() - 1.0 / 64, natural * (0.2 + next(160) / 100.0)}) {
-                        QList<std::pair<int, int>> expected;
-                        QTextLayout layout(text, deviceFont, device);
-                        QTextOption option;
-                        option.setWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
-                        layout.setTextOption(option);
-                        layout.beginLayout();
-                        for (QTextLine line = layout.createLine(); line.isValid(); line = layout.createLine()) {
-                            line.setLineWidth(width);
-                            expected.append({line.textStart(), line.textLength()});
+            for (QPaintDevice* device : {static_cast<QPaintDevice*>(&screen), static_cast<QPaintDevice*>(&printer)}) {
+                for (const QFont& font : {waybill.boxFont(), bold, yahei}) {
+                    const QFont deviceFont(font, device);
+                    for (int sample = 0; sample < 150; ++sample) {
+                        QString text;
+                        for (quint32 n = 1 + next(30); n > 0; --n)
+                            text += pool.at(next(quint32(pool.size())));
+                        const QFontMetricsF metrics(deviceFont, device);
+                        const double natural = metrics.horizontalAdvance(text);
+                        // Around the natural width (just fitting, a 64th short), where a line's height
+                        // is to spare, and anywhere.
+                        for (const double width :
+                             {natural, natural - 1.0 / 64, std::floor(natural), natural + metrics.height(),
+                              natural + metrics.height() - 1.0 / 64, natural * (0.2 + next(160) / 100.0)}) {
+                            QList<std::pair<int, int>> expected;
+                            QTextLayout layout(text, deviceFont, device);
+                            QTextOption option;
+                            option.setWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
+                            layout.setTextOption(option);
+                            layout.beginLayout();
+                            for (QTextLine line = layout.createLine(); line.isValid(); line = layout.createLine()) {
+                                line.setLineWidth(width);
+                                expected.append({line.textStart(), line.textLength()});
+                            }
+                            layout.endLayout();
+                            const QList<std::pair<int, int>> got = wrapParagraph(text, deviceFont, device, width);
+                            QVERIFY2(got == expected,
+                                     qPrintable(QStringLiteral("\"%1\" at %2 px: %3 lines, the layout gives %4")
+                                                    .arg(text)
+                                                    .arg(width)
+                                                    .arg(got.size())
+                                                    .arg(expected.size())));
+                            (expected.size() == 1 ? oneLine : wrapped) += 1;
                         }
-                        layout.endLayout();
-                        const QList<std::pair<int, int>> got = wrapParagraph(text, deviceFont, device, width);
-                        QVERIFY2(got == expected, qPrintable(QStringLiteral("\"%1\" at %2 px: %3 lines, the layout gives %4")
-                                                                 .arg(text).arg(width).arg(got.size()).arg(expected.size())));
-                        (expected.size() == 1 ? oneLine : wrapped) += 1;
                     }
                 }
             }
-        }
         QVERIFY(oneLine > 1000);
         QVERIFY(wrapped > 1000);
     }
@@ -434,8 +453,8 @@ private Q_SLOTS:
     void aPreviewPagePlaysBackWhatWasDrawn()
     {
         const QStringList paragraphs{QStringLiteral("王立新"),
-                                     QStringLiteral("浙江省杭州市西湖区文三路478号华星科技大厦A座1203室"),
-                                     QString(), QStringLiteral("13858123467")};
+                                     QStringLiteral("浙江省杭州市西湖区文三路478号华星科技大厦A座1203室"), QString(),
+                                     QStringLiteral("13858123467")};
         OutputWaybill waybill;
         QFont bold = waybill.boxFont();
         bold.setBold(true);
@@ -567,7 +586,8 @@ private Q_SLOTS:
                 const std::unique_ptr<QPicture> page = store.page(k);
                 QVERIFY(page);
                 const RecordedSheet sheet = replay(*page);
-                QVERIFY2(sheet.find(QStringLiteral("page %1 line 0").arg(k)), qPrintable(QString::number(k) + sheet.allText()));
+                QVERIFY2(sheet.find(QStringLiteral("page %1 line 0").arg(k)),
+                         qPrintable(QString::number(k) + sheet.allText()));
             }
             QVERIFY(!store.page(0));
             QVERIFY(!store.page(n + 1));
@@ -580,13 +600,13 @@ private Q_SLOTS:
         OutputWaybill waybill;
         waybill.useRows(numberedRows(2));
         TPageRun run(system);
-        QVERIFY(!run.GetPage(1)); // not begun
+        QVERIFY(!run.GetPage(1));   // not begun
         std::unique_ptr<QPicture> duringFirstRow = std::make_unique<QPicture>();
         auto handler = waybill.page.band.BeforePrint;
         waybill.page.band.BeforePrint = [&](DetailBand& band, bool& print) {
             handler(band, print);
             if (waybill.beforePrintCalls == 2)
-                duringFirstRow = run.GetPage(1); // page 1 not closed before page 2 begins
+                duringFirstRow = run.GetPage(1);   // page 1 not closed before page 2 begins
         };
         waybill.page.layout(run);
         QVERIFY(!duringFirstRow);

@@ -18,7 +18,8 @@ namespace {
 
 QSizeF pageSizeMm(const QString& pdf)
 {
-    const auto m = QRegularExpression(QStringLiteral("Page size:\\s+([\\d.]+) x ([\\d.]+) pts")).match(toolOutput("pdfinfo", {pdf}));
+    const auto m =
+        QRegularExpression(QStringLiteral("Page size:\\s+([\\d.]+) x ([\\d.]+) pts")).match(toolOutput("pdfinfo", {pdf}));
     return QSizeF(m.captured(1).toDouble() * 25.4 / 72, m.captured(2).toDouble() * 25.4 / 72);
 }
 
@@ -26,7 +27,6 @@ int pageCount(const QString& pdf)
 {
     return QRegularExpression(QStringLiteral("Pages:\\s+(\\d+)")).match(toolOutput("pdfinfo", {pdf})).captured(1).toInt();
 }
-
 
 }
 
@@ -51,7 +51,8 @@ private Q_SLOTS:
         for (const QString& table : {QStringLiteral("inr"), QStringLiteral("excel")}) {
             QList<AddressRow> recipients;
             for (int k = 1; k <= 3; ++k)
-                recipients.append(AddressRow{{"姓名", QStringLiteral("%1收件%2").arg(table).arg(k)}, {"地址", QStringLiteral("人民路%1号").arg(k)}});
+                recipients.append(AddressRow{{"姓名", QStringLiteral("%1收件%2").arg(table).arg(k)},
+                                             {"地址", QStringLiteral("人民路%1号").arg(k)}});
             appendAddressRows(connection, table, recipients);
         }
     }
@@ -63,14 +64,20 @@ private Q_SLOTS:
         QTest::addColumn<QString>("message");
         QTest::newRow("nothing") << QStringList{} << "usage";
         QTest::newRow("no window") << QStringList{"--template", "1", "--pdf", "a.pdf"} << "--window is required";
-        QTest::newRow("unknown window") << QStringList{"--window", "xd", "--template", "1", "--pdf", "a.pdf"} << "--window must be";
+        QTest::newRow("unknown window") << QStringList{"--window", "xd", "--template", "1", "--pdf", "a.pdf"}
+                                        << "--window must be";
         QTest::newRow("template 0") << QStringList{"--window", "dd", "--template", "0", "--pdf", "a.pdf"} << "1 to 33";
         QTest::newRow("template 34") << QStringList{"--window", "dd", "--template", "34", "--pdf", "a.pdf"} << "1 to 33";
-        QTest::newRow("row 0") << QStringList{"--window", "dd", "--template", "1", "--sender-row", "0", "--pdf", "a.pdf"} << "--sender-row";
-        QTest::newRow("move not a number") << QStringList{"--window", "dd", "--template", "1", "--move-x", "左", "--pdf", "a.pdf"} << "--move-x";
+        QTest::newRow("row 0") << QStringList{"--window",     "dd", "--template", "1",
+                                              "--sender-row", "0",  "--pdf",      "a.pdf"}
+                               << "--sender-row";
+        QTest::newRow("move not a number")
+            << QStringList{"--window", "dd", "--template", "1", "--move-x", "左", "--pdf", "a.pdf"} << "--move-x";
         QTest::newRow("no destination") << QStringList{"--window", "dd", "--template", "1"} << "exactly one";
-        QTest::newRow("two destinations") << QStringList{"--window", "dd", "--template", "1", "--pdf", "a.pdf", "--printer", "P"} << "exactly one";
-        QTest::newRow("unknown argument") << QStringList{"--window", "dd", "--template", "1", "--pdf", "a.pdf", "--copies", "2"} << "unknown argument";
+        QTest::newRow("two destinations")
+            << QStringList{"--window", "dd", "--template", "1", "--pdf", "a.pdf", "--printer", "P"} << "exactly one";
+        QTest::newRow("unknown argument")
+            << QStringList{"--window", "dd", "--template", "1", "--pdf", "a.pdf", "--copies", "2"} << "unknown argument";
         QTest::newRow("missing value") << QStringList{"--window", "dd", "--template"} << "needs a value";
     }
     void badArgumentsAreRefused()
@@ -88,7 +95,8 @@ private Q_SLOTS:
         // A book named on the command line is opened, never made.
         QTemporaryDir empty;
         QDir::setCurrent(empty.path());
-        const RenderRun outcome = runRenderInProcess({"--window", "dd", "--template", "1", "--book", "shop.mdb", "--pdf", "a.pdf"});
+        const RenderRun outcome =
+            runRenderInProcess({"--window", "dd", "--template", "1", "--book", "shop.mdb", "--pdf", "a.pdf"});
         QDir::setCurrent(dir.path());
         QCOMPARE(outcome.status, 1);
         QVERIFY2(outcome.errors.contains(QStringLiteral("找不到地址簿文件")), qPrintable(outcome.errors));
@@ -100,9 +108,14 @@ private Q_SLOTS:
     {
         QTest::addColumn<QStringList>("args");
         QTest::addColumn<QString>("message");
-        QTest::newRow("recipient row 4 of 3") << QStringList{"--window", "dd", "--template", "1", "--recipient-row", "4", "--pdf", "x.pdf"} << "recipient row 4 does not exist";
-        QTest::newRow("sender row 3 of 2") << QStringList{"--window", "edd", "--template", "1", "--sender-row", "3", "--pdf", "x.pdf"} << "sender row 3 does not exist";
-        QTest::newRow("no such printer") << QStringList{"--window", "dd", "--template", "1", "--printer", "NoSuchQueue"} << "打印机“NoSuchQueue”";
+        QTest::newRow("recipient row 4 of 3")
+            << QStringList{"--window", "dd", "--template", "1", "--recipient-row", "4", "--pdf", "x.pdf"}
+            << "recipient row 4 does not exist";
+        QTest::newRow("sender row 3 of 2")
+            << QStringList{"--window", "edd", "--template", "1", "--sender-row", "3", "--pdf", "x.pdf"}
+            << "sender row 3 does not exist";
+        QTest::newRow("no such printer") << QStringList{"--window", "dd", "--template", "1", "--printer", "NoSuchQueue"}
+                                         << "打印机“NoSuchQueue”";
     }
     void rowsThatDoNotExistAndUnknownPrintersAreErrors()
     {
@@ -122,10 +135,18 @@ private Q_SLOTS:
         QTest::addColumn<QString>("recipientName");
         QTest::addColumn<QSizeF>("sizeMm");
         QTest::addColumn<double>("senderLeftPt");
-        QTest::newRow("dd, template 1, defaults") << QStringList{} << 1 << "dd" << "王立新" << "inr收件1" << QSizeF(230, 127) << 90.0;
-        QTest::newRow("edd, rows 2 and 3") << QStringList{"--sender-row", "2", "--recipient-row", "3"} << 1 << "edd" << "赵寄二" << "excel收件3" << QSizeF(230, 127) << 90.0;
-        QTest::newRow("moved 8 px right") << QStringList{"--move-x", "8", "--move-y", "-4"} << 1 << "dd" << "王立新" << "inr收件1" << QSizeF(230, 127) << 96.0;
-        QTest::newRow("template 9: 229.9 x 150.3 mm") << QStringList{} << 9 << "dd" << "王立新" << "inr收件1" << QSizeF(229.9, 150.3) << -1.0;
+        QTest::newRow("dd, template 1, defaults") << QStringList{} << 1 << "dd"
+                                                  << "王立新"
+                                                  << "inr收件1" << QSizeF(230, 127) << 90.0;
+        QTest::newRow("edd, rows 2 and 3") << QStringList{"--sender-row", "2", "--recipient-row", "3"} << 1 << "edd"
+                                           << "赵寄二"
+                                           << "excel收件3" << QSizeF(230, 127) << 90.0;
+        QTest::newRow("moved 8 px right") << QStringList{"--move-x", "8", "--move-y", "-4"} << 1 << "dd"
+                                          << "王立新"
+                                          << "inr收件1" << QSizeF(230, 127) << 96.0;
+        QTest::newRow("template 9: 229.9 x 150.3 mm") << QStringList{} << 9 << "dd"
+                                                      << "王立新"
+                                                      << "inr收件1" << QSizeF(229.9, 150.3) << -1.0;
     }
     void singleWaybillToPdf()
     {
@@ -138,7 +159,8 @@ private Q_SLOTS:
         QFETCH(double, senderLeftPt);
         const QString pdf = dir.filePath(QStringLiteral("single.pdf"));
         QFile::remove(pdf);
-        const RenderRun outcome = runRenderInProcess(QStringList{"--window", window, "--template", QString::number(templateNumber), "--pdf", pdf} + extra);
+        const RenderRun outcome = runRenderInProcess(
+            QStringList{"--window", window, "--template", QString::number(templateNumber), "--pdf", pdf} + extra);
         QVERIFY2(outcome.status == 0, qPrintable(outcome.errors));
         QCOMPARE(pageCount(pdf), 1);
         const QSizeF size = pageSizeMm(pdf);
@@ -146,7 +168,7 @@ private Q_SLOTS:
                  qPrintable(QStringLiteral("%1 x %2 mm").arg(size.width()).arg(size.height())));
         const double left = wordLeft(pdf, 1, senderName);
         QVERIFY2(left >= 0, qPrintable(toolOutput("pdftotext", {pdf, "-"})));
-        if (senderLeftPt >= 0) // slot 1 at 120 px is 31.75 mm = 90 pt from the sheet's edge
+        if (senderLeftPt >= 0)   // slot 1 at 120 px is 31.75 mm = 90 pt from the sheet's edge
             QVERIFY2(qAbs(left - senderLeftPt) < 0.5, qPrintable(QString::number(left)));
         QVERIFY(wordLeft(pdf, 1, recipientName) >= 0);
         QVERIFY(wordLeft(pdf, 1, QStringLiteral("Corvane快递单打印软件")) >= 0);
@@ -156,8 +178,10 @@ private Q_SLOTS:
     {
         QTest::addColumn<QString>("window");
         QTest::addColumn<QString>("table");
-        QTest::newRow("pd over inr") << "pd" << "inr";
-        QTest::newRow("ped over excel") << "ped" << "excel";
+        QTest::newRow("pd over inr") << "pd"
+                                     << "inr";
+        QTest::newRow("ped over excel") << "ped"
+                                        << "excel";
     }
     void batchGivesOnePagePerRow()
     {

@@ -18,9 +18,13 @@ namespace {
 
 QString senderValue(const QString& column)
 {
-    static const QHash<QString, QString> values{
-        {"姓名", "王立新"}, {"手机", "13858123467"}, {"寄件单位", "青禾茶叶"}, {"地址", "文三路478号"},
-        {"年", "2026"}, {"月", "01"}, {"日", "05"}};
+    static const QHash<QString, QString> values{{"姓名", "王立新"},
+                                                {"手机", "13858123467"},
+                                                {"寄件单位", "青禾茶叶"},
+                                                {"地址", "文三路478号"},
+                                                {"年", "2026"},
+                                                {"月", "01"},
+                                                {"日", "05"}};
     return values.value(column);
 }
 
@@ -101,7 +105,7 @@ private Q_SLOTS:
             int cityCount = 0;
             for (const DrawnText& text : sheet.texts)
                 cityCount += text.text == rows.rows.at(k - 1);
-            QCOMPARE(cityCount, 2); // slot 33 in 15 px type and slot 464 in 48 px type
+            QCOMPARE(cityCount, 2);   // slot 33 in 15 px type and slot 464 in 48 px type
             QVERIFY(sheet.find(QStringLiteral("王立新")));
             QVERIFY(sheet.allText().contains(QStringLiteral("Corvane")));
         }
@@ -110,7 +114,8 @@ private Q_SLOTS:
     void emptyRecipientLeavesItsBoxesEmpty()
     {
         Catalogue catalogue(PrintWindowKind::Dd);
-        TemplateReportPage page(catalogue.waybillTemplate(1), SlotRows{senderValue, [](const QString&) { return QString(); }});
+        TemplateReportPage page(catalogue.waybillTemplate(1),
+                                SlotRows{senderValue, [](const QString&) { return QString(); }});
         TPageRun run(system);
         page.layout(run);
         QCOMPARE(page.band.element(QStringLiteral("QRRichText9"))->lines, QStringList{});
@@ -122,7 +127,8 @@ private Q_SLOTS:
     void movesAndTypeChangesReachTheNextLayout()
     {
         Catalogue catalogue(PrintWindowKind::Dd);
-        TemplateReportPage page(catalogue.waybillTemplate(1), SlotRows{senderValue, [](const QString&) { return QString(); }});
+        TemplateReportPage page(catalogue.waybillTemplate(1),
+                                SlotRows{senderValue, [](const QString&) { return QString(); }});
         TPageRun before(system);
         page.layout(before);
         const DrawnText first = *replay(*before.GetPage(1)).find(QStringLiteral("王立新"));
@@ -135,7 +141,7 @@ private Q_SLOTS:
         page.layout(after);
         const DrawnText moved = *replay(*after.GetPage(1)).find(QStringLiteral("王立新"));
         QCOMPARE(moved.baseline.x() - first.baseline.x(), 10.0);
-        QCOMPARE(moved.font.pointSize(), 15); // 20 px = 15 pt
+        QCOMPARE(moved.font.pointSize(), 15);   // 20 px = 15 pt
         QVERIFY(moved.baseline.y() < first.baseline.y() + 4);
     }
 

@@ -4,10 +4,10 @@
 #include "app/Commands.h"
 #include "core/Error.h"
 #include "core/Fonts.h"
+#include "output/TemplateReportPage.h"
 #include "printing/PdfFileCheck.h"
 #include "printing/PdfTextRepair.h"
 #include "printing/QtPrintingSystem.h"
-#include "output/TemplateReportPage.h"
 #include "templates/Catalogue.h"
 #include "testsupport/AddressBookRows.h"
 #include "testsupport/ExternalTools.h"
@@ -29,7 +29,8 @@ namespace {
 
 QString pdfText(const QString& pdf)
 {
-    return toolOutput(QStringLiteral("pdftotext"), {QStringLiteral("-enc"), QStringLiteral("UTF-8"), pdf, QStringLiteral("-")});
+    return toolOutput(QStringLiteral("pdftotext"),
+                      {QStringLiteral("-enc"), QStringLiteral("UTF-8"), pdf, QStringLiteral("-")});
 }
 
 // Whether the file reads without qpdf having to mend anything, every object included.
@@ -110,8 +111,10 @@ void PdfTextTest::initTestCase()
     Connection::createDatabase(QStringLiteral("data.mdb"));
     Connection connection;
     connection.Open();
-    appendAddressRows(connection, QStringLiteral("outr"), {{{"姓名", senderName}, {"地址", senderAddress}, {"电话", phone}}});
-    appendAddressRows(connection, QStringLiteral("inr"), {{{"姓名", recipientName}, {"地址", QStringLiteral("人民大道一号")}}});
+    appendAddressRows(connection, QStringLiteral("outr"),
+                      {{{"姓名", senderName}, {"地址", senderAddress}, {"电话", phone}}});
+    appendAddressRows(connection, QStringLiteral("inr"),
+                      {{{"姓名", recipientName}, {"地址", QStringLiteral("人民大道一号")}}});
 }
 
 void PdfTextTest::cleanupTestCase()
@@ -142,12 +145,10 @@ void PdfTextTest::cmapsAreRewritten_data()
     QTest::newRow("range with an array, as Qt writes it")
         << header + "2 beginbfrange\n<0000> <0000> <0000>\n<0001> <0004> [<738B> <2F24> <9524> <0009> ]\nendbfrange\n"
         << QByteArray("<0000> <0000>\n<0001> <738B>\n<0002> <5927>\n<0003> <9524>\n<0004> <0020>\n");
-    QTest::newRow("range counting up")
-        << header + "1 beginbfrange\n<0010> <0012> <2F00>\nendbfrange\n"
-        << QByteArray("<0010> <4E00>\n<0011> <4E28>\n<0012> <4E36>\n");
-    QTest::newRow("single characters")
-        << header + "2 beginbfchar\n<0003> <2F74>\n<0004> <0041>\nendbfchar\n"
-        << QByteArray("<0003> <7ACB>\n<0004> <0041>\n");
+    QTest::newRow("range counting up") << header + "1 beginbfrange\n<0010> <0012> <2F00>\nendbfrange\n"
+                                       << QByteArray("<0010> <4E00>\n<0011> <4E28>\n<0012> <4E36>\n");
+    QTest::newRow("single characters") << header + "2 beginbfchar\n<0003> <2F74>\n<0004> <0041>\nendbfchar\n"
+                                       << QByteArray("<0003> <7ACB>\n<0004> <0041>\n");
     QTest::newRow("nothing to mend") << header + "1 beginbfchar\n<0003> <7ACB>\nendbfchar\n" << QByteArray();
     QTest::newRow("ligature kept whole") << header + "2 beginbfchar\n<0003> <00660069>\n<0004> <2F24>\nendbfchar\n"
                                          << QByteArray("<0003> <00660069>\n<0004> <5927>\n");
@@ -169,7 +170,8 @@ void PdfTextTest::cmapsAreRewritten()
     QVERIFY(repaired.startsWith("/CIDInit /ProcSet findresource begin\n12 dict begin\nbegincmap\n1 begincodespacerange"));
     QVERIFY(repaired.endsWith("endcmap\nCMapName currentdict /CMap defineresource pop\nend\nend\n"));
     const int count = expected.count('\n');
-    QVERIFY2(repaired.contains(QByteArray::number(count) + " beginbfchar\n" + expected + "endbfchar\n"), repaired.constData());
+    QVERIFY2(repaired.contains(QByteArray::number(count) + " beginbfchar\n" + expected + "endbfchar\n"),
+             repaired.constData());
 }
 
 void PdfTextTest::whatQtWritesIsRepaired_data()
@@ -179,8 +181,8 @@ void PdfTextTest::whatQtWritesIsRepaired_data()
     QTest::addColumn<bool>("radicalsFromQt");   // what Qt alone writes extracts with radicals
     QTest::addColumn<PdfTextRepair::Update>("update");
     // Replaced through a temporary file, or appended to a file that is itself a temporary one.
-    for (const auto& [update, how] : {std::pair{PdfTextRepair::Update::Replace, "replaced"},
-                                      std::pair{PdfTextRepair::Update::Append, "appended"}}) {
+    for (const auto& [update, how] :
+         {std::pair{PdfTextRepair::Update::Replace, "replaced"}, std::pair{PdfTextRepair::Update::Append, "appended"}}) {
         QTest::addRow("宋体, %s", how) << "宋体" << true << false << update;
         QTest::addRow("微软雅黑, %s", how) << "微软雅黑" << true << true << update;
         QTest::addRow("Noto Serif CJK SC, %s", how) << "Noto Serif CJK SC" << false << true << update;
@@ -225,7 +227,8 @@ void PdfTextTest::renderWritesTheTextPrinted()
     QFile::remove(pdf);
     QCOMPARE(runRenderCommand({"--window", "dd", "--template", "1", "--pdf", pdf}), 0);
     const QString text = pdfText(pdf);
-    for (const QString& printed : {senderName, senderAddress, recipientName, phone, QStringLiteral("Corvane快递单打印软件")})
+    for (const QString& printed :
+         {senderName, senderAddress, recipientName, phone, QStringLiteral("Corvane快递单打印软件")})
         QVERIFY2(text.contains(printed), qPrintable(printed + " not in:\n" + text));
     QVERIFY2(radicalsIn(text).isEmpty(), qPrintable(text));
     // Nothing is left beside the file.
@@ -289,8 +292,8 @@ void PdfTextTest::aPdfCutShortOrWithAHoleIsNotWhole_data()
     QTest::addColumn<bool>("whole");
     using Damage = std::function<QByteArray(QByteArray)>;
     QTest::newRow("as written") << Damage([](QByteArray pdf) { return pdf; }) << true;
-    QTest::newRow("cut short before its trailer") << Damage([](QByteArray pdf) { return pdf.left(pdf.size() * 9 / 10); })
-                                                  << false;
+    QTest::newRow("cut short before its trailer")
+        << Damage([](QByteArray pdf) { return pdf.left(pdf.size() * 9 / 10); }) << false;
     QTest::newRow("cut short by its last bytes") << Damage([](QByteArray pdf) { return pdf.chopped(7); }) << false;
     QTest::newRow("a hole over an object's start") << Damage([](QByteArray pdf) {
         const qsizetype at = pdf.indexOf(" 0 obj", pdf.size() / 3);

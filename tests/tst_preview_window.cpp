@@ -1,15 +1,14 @@
 // The preview window over a real page run: status, progress, thumbnails, zoom, keys, the
 // setup and print buttons, closing (also in the middle of a batch or of a print run).
+#include "output/TPageRun.h"
 #include "outputwindows/PageImage.h"
 #include "outputwindows/PreviewPageView.h"
-#include "output/TPageRun.h"
 #include "outputwindows/TQRStandardPreview.h"
 #include "outputwindows/ThumbGrid.h"
 #include "testsupport/AnsweringDialogs.h"
 #include "testsupport/OutputFixtures.h"
 #include "testsupport/PreviewLayout.h"
 #include "testsupport/PrintingTestDouble.h"
-
 
 #include <QLabel>
 #include <QPainter>
@@ -71,7 +70,7 @@ private Q_SLOTS:
         QCOMPARE(captions, (QStringList{"合适大小", "合适宽度", "缩放100%", "首 页", "上一页", "下一页", "末 页",
                                         "设 置", "打 印", "关 闭"}));
         QCOMPARE(geometry, QGuiApplication::primaryScreen()->availableGeometry());
-        QVERIFY(!waybill.page.previewRun()); // released with the window
+        QVERIFY(!waybill.page.previewRun());   // released with the window
         QVERIFY(waybill.page.available());
     }
 
@@ -84,9 +83,8 @@ private Q_SLOTS:
         int rowsAtEnd = 0;
         int pageInView = 0;
         connect(&waybill.page, &ReportPage::previewOpened, this, [&](TQRStandardPreview* window) {
-            connect(window->run(), &TPageRun::pageAvailable, this, [&, window](int) {
-                statuses << window->statusPanel(1)->text();
-            });
+            connect(window->run(), &TPageRun::pageAvailable, this,
+                    [&, window](int) { statuses << window->statusPanel(1)->text(); });
             connect(window->run(), &TPageRun::progressChanged, this, [&, window](int) {
                 const QString text = window->statusPanel(0)->text();
                 if (progressTexts.isEmpty() || progressTexts.last() != text)
@@ -101,9 +99,9 @@ private Q_SLOTS:
         QStringList expected;
         for (int n = 2; n <= 40; ++n)
             expected << QStringLiteral("第 1/%1 页").arg(n);
-        expected << QStringLiteral("第 1/40 页"); // the last page, at the end of the run
+        expected << QStringLiteral("第 1/40 页");   // the last page, at the end of the run
         QCOMPARE(statuses, expected);
-        QStringList percents{QStringLiteral("0%")}; // 2% is below the 5% step
+        QStringList percents{QStringLiteral("0%")};   // 2% is below the 5% step
         for (int p = 5; p <= 95; p += 5)
             percents << QString::number(p) + QLatin1Char('%');
         percents << QString();
@@ -131,8 +129,8 @@ private Q_SLOTS:
                 fitZoom = view->zoom();
                 window->SpeedButton(3)->click();
                 at100 = view->image()->size();
-                expectedCentre = QPoint(qMax(0, (area.width() - at100.width()) / 2),
-                                        qMax(0, (area.height() - at100.height()) / 2));
+                expectedCentre =
+                    QPoint(qMax(0, (area.width() - at100.width()) / 2), qMax(0, (area.height() - at100.height()) / 2));
                 centred = view->image()->pos();
                 view->setZoom(1);
                 view->setZoom(2001);
@@ -153,11 +151,12 @@ private Q_SLOTS:
         QTest::addColumn<int>("startPage");
         QTest::addColumn<int>("key");
         QTest::addColumn<int>("modifiers");
-        QTest::addColumn<int>("button"); // 0: the key is used
+        QTest::addColumn<int>("button");   // 0: the key is used
         QTest::addColumn<int>("expectedPage");
         QTest::newRow("Ctrl+PageDown: last") << 2 << int(Qt::Key_PageDown) << int(Qt::ControlModifier) << 0 << 6;
         QTest::newRow("Shift+PageDown: next") << 2 << int(Qt::Key_PageDown) << int(Qt::ShiftModifier) << 0 << 3;
-        QTest::newRow("Ctrl+Shift+PageDown: next") << 2 << int(Qt::Key_PageDown) << int(Qt::ControlModifier | Qt::ShiftModifier) << 0 << 3;
+        QTest::newRow("Ctrl+Shift+PageDown: next")
+            << 2 << int(Qt::Key_PageDown) << int(Qt::ControlModifier | Qt::ShiftModifier) << 0 << 3;
         QTest::newRow("PageUp: previous") << 4 << int(Qt::Key_PageUp) << 0 << 0 << 3;
         QTest::newRow("Ctrl+PageUp: first") << 4 << int(Qt::Key_PageUp) << int(Qt::ControlModifier) << 0 << 1;
         QTest::newRow("Home") << 4 << int(Qt::Key_Home) << 0 << 0 << 1;
@@ -231,7 +230,7 @@ private Q_SLOTS:
         waybill.page.band.BeforePrint = [&](DetailBand& band, bool& print) {
             handler(band, print);
             if (waybill.beforePrintCalls == 6) {
-                preview->SpeedButton(7)->click(); // 末 页: page 5 is being laid out
+                preview->SpeedButton(7)->click();   // 末 页: page 5 is being laid out
                 pageShown = preview->QRPreview()->pageNumber();
                 emptyWhileLaidOut = !preview->QRPreview()->image()->hasPage();
             }
@@ -264,9 +263,8 @@ private Q_SLOTS:
         QVERIFY(!watch);
         // A new preview lays the page out again, in a new window.
         waybill.page.band.BeforePrint = handler;
-        connect(&waybill.page, &ReportPage::previewOpened, this, [&](TQRStandardPreview* window) {
-            whenLaidOut(waybill.page, window, [] {});
-        });
+        connect(&waybill.page, &ReportPage::previewOpened, this,
+                [&](TQRStandardPreview* window) { whenLaidOut(waybill.page, window, [] {}); });
         waybill.page.Preview();
         QCOMPARE(waybill.beforePrintCalls, 110);
     }
@@ -349,7 +347,7 @@ private Q_SLOTS:
         auto handler = waybill.page.band.BeforePrint;
         waybill.page.band.BeforePrint = [&](DetailBand& band, bool& print) {
             handler(band, print);
-            if (waybill.beforePrintCalls == 6 + 3) // third row of the print run
+            if (waybill.beforePrintCalls == 6 + 3)   // third row of the print run
                 preview->close();
         };
         waybill.page.Preview();
@@ -390,16 +388,17 @@ private Q_SLOTS:
         QCOMPARE(run.settings().paperWidth, 2100.0);
         const std::unique_ptr<QPicture> page = run.GetPage(1);
         QVERIFY(page);
-        const int w = 149, h = 213; // a thumbnail of the 193 px wide list
+        const int w = 149, h = 213;   // a thumbnail of the 193 px wide list
         QImage image(w + 40, h, QImage::Format_RGB32);
         image.fill(Qt::darkGray);
         QPainter painter(&image);
         drawPageImage(painter, *page, w, h);
         painter.end();
-        QCOMPARE(image.pixelColor(w / 2, h / 2), QColor(Qt::white)); // the page itself
+        QCOMPARE(image.pixelColor(w / 2, h / 2), QColor(Qt::white));   // the page itself
         for (int y = 0; y < h; ++y)
             for (int x = w; x < w + 40; ++x)
-                QVERIFY2(image.pixelColor(x, y) == QColor(Qt::darkGray), qPrintable(QStringLiteral("(%1, %2)").arg(x).arg(y)));
+                QVERIFY2(image.pixelColor(x, y) == QColor(Qt::darkGray),
+                         qPrintable(QStringLiteral("(%1, %2)").arg(x).arg(y)));
     }
 };
 

@@ -1,9 +1,9 @@
 // Printing through the real CUPS queue (the cups-pdf test printer): the PDF that arrives has
 // the waybill's size, the right sheets, and the print boxes where the template puts them.
 #include "output/PrinterDevice.h"
-#include "printing/QtPrintingSystem.h"
 #include "output/TPageRun.h"
 #include "output/TemplateReportPage.h"
+#include "printing/QtPrintingSystem.h"
 #include "testsupport/CupsPdfQueue.h"
 #include "testsupport/ExternalTools.h"
 #include "testsupport/OutputFixtures.h"
@@ -24,7 +24,7 @@ using namespace corvane::test;
 
 namespace {
 
-const QString block = QString(QChar(0x2588)); // full block: its ink starts at the pen position
+const QString block = QString(QChar(0x2588));   // full block: its ink starts at the pen position
 
 struct PdfFacts {
     int pages = 0;
@@ -76,8 +76,10 @@ private Q_SLOTS:
 
         const PdfFacts facts = pdfInfo(pdf);
         QCOMPARE(facts.pages, 1);
-        QVERIFY2(qAbs(facts.pointSize.width() * 25.4 / 72 - 230) < 0.5, qPrintable(QString::number(facts.pointSize.width())));
-        QVERIFY2(qAbs(facts.pointSize.height() * 25.4 / 72 - 127) < 0.5, qPrintable(QString::number(facts.pointSize.height())));
+        QVERIFY2(qAbs(facts.pointSize.width() * 25.4 / 72 - 230) < 0.5,
+                 qPrintable(QString::number(facts.pointSize.width())));
+        QVERIFY2(qAbs(facts.pointSize.height() * 25.4 / 72 - 127) < 0.5,
+                 qPrintable(QString::number(facts.pointSize.height())));
 
         // Slot 1 (sender 姓名) is at 120, 100 px: 317.5, 264.6 tenths from the sheet's corner.
         const QImage image = pdfPageAt254Dpi(pdf, 1);
@@ -97,9 +99,8 @@ private Q_SLOTS:
         TemplateReportPage page(catalogue.waybillTemplate(1),
                                 SlotRows{[](const QString&) { return QStringLiteral("寄件"); },
                                          [&rows](const QString& column) {
-                                             return column == QStringLiteral("姓名")
-                                                        ? block.repeated(rows.position + 1)
-                                                        : QString();
+                                             return column == QStringLiteral("姓名") ? block.repeated(rows.position + 1)
+                                                                                     : QString();
                                          }});
         page.DataSet = &rows;
         page.setPrintingSystem(&system);
@@ -119,7 +120,7 @@ private Q_SLOTS:
         const QString pdf = waitForNewCupsPdf(page.ReportTitle, before);
         QVERIFY2(!pdf.isEmpty(), "no PDF arrived from the queue within 30 s");
         QThread::msleep(1500);
-        QCOMPARE(cupsPdfFiles(page.ReportTitle).size(), before.size() + 1); // one job, not one per waybill
+        QCOMPARE(cupsPdfFiles(page.ReportTitle).size(), before.size() + 1);   // one job, not one per waybill
         const PdfFacts facts = pdfInfo(pdf);
         QCOMPARE(facts.pages, 2);
         // Slot 7 (recipient 姓名) at 120, 216 px, 100 px wide; a block is one em (11 pt = 38.8 tenths).
@@ -215,8 +216,8 @@ private Q_SLOTS:
         const int job = QRegularExpression(QStringLiteral("作业 (\\d+)")).match(message).captured(1).toInt();
         QVERIFY2(job > 0, qPrintable(message));
         cups_job_t* jobs = nullptr;
-        const int count = cupsGetJobs2(CUPS_HTTP_DEFAULT, &jobs, cupsPdfQueueName().toUtf8().constData(), 0,
-                                       CUPS_WHICHJOBS_ALL);
+        const int count =
+            cupsGetJobs2(CUPS_HTTP_DEFAULT, &jobs, cupsPdfQueueName().toUtf8().constData(), 0, CUPS_WHICHJOBS_ALL);
         ipp_jstate_t state = IPP_JSTATE_PENDING;
         for (int i = 0; i < count; ++i)
             if (jobs[i].id == job)

@@ -7,7 +7,6 @@
 #include "testsupport/OutputFixtures.h"
 #include "testsupport/PrintingTestDouble.h"
 
-
 #include <QLabel>
 #include <QProgressBar>
 #include <QPushButton>
@@ -71,7 +70,7 @@ private Q_SLOTS:
         QTest::addColumn<int>("rows");
         QTest::addColumn<int>("first");
         QTest::addColumn<int>("last");
-        QTest::addColumn<QStringList>("sheets"); // empty: no job at all
+        QTest::addColumn<QStringList>("sheets");   // empty: no job at all
         QTest::newRow("2 to 3 of 5") << 5 << 2 << 3 << QStringList{"行2", "行3"};
         QTest::newRow("7 to 9 of 5: no job") << 5 << 7 << 9 << QStringList{};
         QTest::newRow("all pages") << 3 << 0 << 0 << QStringList{"行1", "行2", "行3"};
@@ -94,7 +93,7 @@ private Q_SLOTS:
             QVERIFY(system.jobs.isEmpty());
             return;
         }
-        QCOMPARE(system.jobs.size(), 1); // one job for the whole batch
+        QCOMPARE(system.jobs.size(), 1);   // one job for the whole batch
         QCOMPARE(system.jobs.first().sheets.size(), sheets.size());
         QCOMPARE(sheetTexts(system.jobs.first(), numberedRows(rows)), sheets);
     }

@@ -3,8 +3,8 @@
 // 24-hour check.
 #include "testsupport/AppTestSupport.h"
 #include "testsupport/CupsPdfQueue.h"
-#include "testsupport/PrintWindowTestSupport.h"
 #include "testsupport/PdfPageImages.h"
+#include "testsupport/PrintWindowTestSupport.h"
 #include "testsupport/PrintingTestDouble.h"
 #include "testsupport/RenderCommandRun.h"
 
@@ -17,20 +17,20 @@
 #include "app/Startup.h"
 #include "core/Error.h"
 #include "core/Fonts.h"
-#include "printing/QtPrintingSystem.h"
 #include "output/TemplateReportPage.h"
+#include "printing/QtPrintingSystem.h"
 #include "printwindows/AlignmentSheet.h"
 #include "printwindows/CalibrationControls.h"
-#include "printwindows/SavedCalibration.h"
 #include "printwindows/PrintedBefore.h"
 #include "printwindows/Reprint.h"
+#include "printwindows/SavedCalibration.h"
 #include "templates/Catalogue.h"
 
+#include <QElapsedTimer>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QLabel>
 #include <QMenu>
-#include <QElapsedTimer>
 #include <QTimer>
 #include <QToolButton>
 #include <QtTest>
@@ -132,7 +132,8 @@ private Q_SLOTS:
             model.setShrinkToFit(false);
             run.window(other).model().moveVertically(QStringLiteral("9"));   // never saved
             CalibrationControls* controls = run.window(kind).calibration();
-            QCOMPARE(controls->moveLabel()->text(), QStringLiteral("下移 3 像素（0.79 毫米） · 左移 2 像素（0.53 毫米）"));
+            QCOMPARE(controls->moveLabel()->text(),
+                     QStringLiteral("下移 3 像素（0.79 毫米） · 左移 2 像素（0.53 毫米）"));
             controls->saveButton()->click();
             QVERIFY(run.dialogs.texts().isEmpty());
         }
@@ -179,7 +180,8 @@ private Q_SLOTS:
         Run run;
         QCOMPARE(run.form->ADOQuery1()->RecNo(), 1);
         QCOMPARE(run.form->findChild<QLabel*>("CurrentSender")->text(), QStringLiteral("当前寄件人：李秀英"));
-        QCOMPARE(run.window(PrintWindowKind::Dd).calibration()->senderLabel()->text(), QStringLiteral("当前寄件人：李秀英"));
+        QCOMPARE(run.window(PrintWindowKind::Dd).calibration()->senderLabel()->text(),
+                 QStringLiteral("当前寄件人：李秀英"));
         // Reading the sender list again keeps it too.
         run.form->SpeedButton1Click();
         QCOMPARE(run.form->ADOQuery1()->RecNo(), 1);
@@ -208,12 +210,12 @@ private Q_SLOTS:
             {"", 0, -1, -1, {"赵四", "李明", "王小红", "王小明"}},
             {"王小", 0, -1, -1, {"王小红", "王小明"}},
             {"王立新", 0, -1, -1, {"赵四", "李明", "王小红", "王小明"}},   // the sender
-            {"1111", 0, -1, -1, {"李明", "王小明"}},                      // a phone's last digits
+            {"1111", 0, -1, -1, {"李明", "王小明"}},                       // a phone's last digits
             {"139", 0, -1, -1, {"李明"}},                                  // its first digits
             {"东方", 0, -1, -1, {"李明", "王小明"}},                       // the unit
             {"", 1, -1, -1, {"赵四", "李明", "王小明"}},
             {"", 0, 1, 3, {"李明", "王小红"}},
-            {"明", 0, -1, -1, {}},                                         // not a beginning
+            {"明", 0, -1, -1, {}},   // not a beginning
             {"%", 0, -1, -1, {}},
         };
         for (const Case& row : cases) {
@@ -259,14 +261,15 @@ private Q_SLOTS:
         const QDateTime now(QDate(2026, 3, 5), QTime(12, 0), Qt::UTC);
         Rows rows;
         for (int k = 1; k <= 4; ++k)
-            rows << QStringList{QStringLiteral("收件人%1").arg(k), "上海", "", "200001", "南京东路 收件人" + QString::number(k),
-                                QStringLiteral("1390000000%1").arg(k)};
+            rows << QStringList{
+                QStringLiteral("收件人%1").arg(k),    "上海", "", "200001", "南京东路 收件人" + QString::number(k),
+                QStringLiteral("1390000000%1").arg(k)};
         for (const QStringList& row : rows)
             book.insert("inr", row);
         Connection c(book.databasePath());
         QList<PrintLogEntry> printed{entry("收件人1", "13900000001", "", 3, now.addSecs(-3600)),
                                      entry("收件人2", "13900000002", "", 3, now.addSecs(-25 * 3600)),   // too long ago
-                                     entry("收件人3", "13900000003", "", 4, now.addSecs(-60)),          // other template
+                                     entry("收件人3", "13900000003", "", 4, now.addSecs(-60)),   // other template
                                      entry("收件人4", "13900000004", "", 3, now.addSecs(-23 * 3600))};
         PrintLog(c).record(printed);
         List recipients(&c);
@@ -396,21 +399,29 @@ private Q_SLOTS:
             const QRect top = inkIn(sheetImage, QRect(frame.left() + 10, frame.top() - 3, frame.width() - 20, 7));
             const QRect left = inkIn(sheetImage, QRect(frame.left() - 3, frame.top() + 10, 7, frame.height() - 20));
             QVERIFY2(top.width() >= frame.width() - 24 && left.height() >= frame.height() - 24,
-                     qPrintable(QStringLiteral("slot %1: no frame at %2,%3").arg(slot.number).arg(frame.x()).arg(frame.y())));
+                     qPrintable(
+                         QStringLiteral("slot %1: no frame at %2,%3").arg(slot.number).arg(frame.x()).arg(frame.y())));
             if (slot.column != "姓名")
                 continue;
             // The waybill's own text of the box lies inside the frame the sheet drew for it.
             const QRect text = inkIn(waybillImage, frame.adjusted(-6, -6, 6, 6));
             // Within the frame, give or take the antialiased edge of a glyph that fills its em.
             QVERIFY2(!text.isEmpty() && frame.adjusted(-4, -4, 4, 4).contains(text),
-                     qPrintable(QStringLiteral("slot %1: frame %2,%3 %4x%5, text %6,%7 %8x%9").arg(slot.number)
-                                    .arg(frame.x()).arg(frame.y()).arg(frame.width()).arg(frame.height())
-                                    .arg(text.x()).arg(text.y()).arg(text.width()).arg(text.height())));
+                     qPrintable(QStringLiteral("slot %1: frame %2,%3 %4x%5, text %6,%7 %8x%9")
+                                    .arg(slot.number)
+                                    .arg(frame.x())
+                                    .arg(frame.y())
+                                    .arg(frame.width())
+                                    .arg(frame.height())
+                                    .arg(text.x())
+                                    .arg(text.y())
+                                    .arg(text.width())
+                                    .arg(text.height())));
         }
         // The top scale: a long tick at every centimetre from the paper's left edge.
         for (int cm = 1; cm <= 10; ++cm)
             QVERIFY(!inkIn(sheetImage, QRect(cm * 100 - 3, 0, 7, int(AlignmentSheetPage::longTick) - 5)).isEmpty());
-        QVERIFY(!inkIn(sheetImage, QRect(67, 0, 8, 15)).isEmpty());   // the tick at 7 mm
+        QVERIFY(!inkIn(sheetImage, QRect(67, 0, 8, 15)).isEmpty());                                  // the tick at 7 mm
         QVERIFY(inkIn(sheetImage, QRect(67, int(AlignmentSheetPage::tick) + 5, 8, 10)).isEmpty());   // is short
     }
 
@@ -426,12 +437,13 @@ private Q_SLOTS:
             saveCalibration(c, PrintWindowKind::Dd, saved);
         }
         const QString pdf = book.path() + "/out.pdf";
-        const RenderRun toFile = runRenderInProcess({"--window", "dd", "--template", "1", "--pdf", pdf, "--book", book.databasePath()});
+        const RenderRun toFile =
+            runRenderInProcess({"--window", "dd", "--template", "1", "--pdf", pdf, "--book", book.databasePath()});
         QCOMPARE(toFile.status, 0);
         if (findCupsPdfQueue(QtPrintingSystem()) < 0)
             QFAIL("No CUPS queue CorvanePDF here (scripts/cups-test-printer.sh adds it)");
-        const RenderRun toPrinter =
-            runRenderInProcess({"--window", "dd", "--template", "1", "--printer", cupsPdfQueueName(), "--book", book.databasePath()});
+        const RenderRun toPrinter = runRenderInProcess(
+            {"--window", "dd", "--template", "1", "--printer", cupsPdfQueueName(), "--book", book.databasePath()});
         QVERIFY2(toPrinter.status == 0, qPrintable(toPrinter.errors));
         {
             Connection c(book.databasePath());
@@ -474,20 +486,23 @@ private Q_SLOTS:
             QFAIL("No CUPS queue CorvanePDF here (scripts/cups-test-printer.sh adds it)");
         Rows recipients;
         for (int k = 1; k <= 20; ++k)
-            recipients << QStringList{QStringLiteral("收件人%1").arg(k, 2, 10, QLatin1Char('0')), "上海", "商行", "200001",
-                                      "南京东路", QStringLiteral("139000012%1").arg(k, 2, 10, QLatin1Char('0'))};
+            recipients << QStringList{
+                QStringLiteral("收件人%1").arg(k, 2, 10, QLatin1Char('0')),   "上海", "商行", "200001", "南京东路",
+                QStringLiteral("139000012%1").arg(k, 2, 10, QLatin1Char('0'))};
         MainWindowFixture f(Rows{threeSenders.first()}, recipients);
         PrintWindow& w = *f.form().printWindow(PrintWindowKind::Pd);
         const QString title = QStringLiteral("corvane-test-printlog-%1").arg(QCoreApplication::applicationPid());
         bool printed = false;
         QAction* entryAction = f.form().templateMenu(PrintWindowKind::Pd)->findChild<QAction*>(QStringLiteral("EMS3"));
-        QVERIFY(whileOpen(w, [entryAction] { entryAction->trigger(); }, [&](PrintWindow& win) {
-            TemplateReportPage& page = win.reportPage(win.shownTemplate());
-            page.setPrintingSystem(&system);
-            page.PrinterSettings.PrinterIndex = queue;
-            page.ReportTitle = title;
-            printed = page.printJob();
-        }));
+        QVERIFY(whileOpen(
+            w, [entryAction] { entryAction->trigger(); },
+            [&](PrintWindow& win) {
+                TemplateReportPage& page = win.reportPage(win.shownTemplate());
+                page.setPrintingSystem(&system);
+                page.PrinterSettings.PrinterIndex = queue;
+                page.ReportTitle = title;
+                printed = page.printJob();
+            }));
         QVERIFY(printed);
         const QString pdf = waitForNewCupsPdf(title);
         QVERIFY2(!pdf.isEmpty(), "no PDF arrived from the queue within 30 s");

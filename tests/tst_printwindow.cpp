@@ -16,10 +16,10 @@
 #include "templates/Catalogue.h"
 
 #include <QGroupBox>
-#include <QTabBar>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
+#include <QTabBar>
 #include <QTabWidget>
 #include <QToolButton>
 #include <QtTest>
@@ -32,15 +32,19 @@ namespace {
 using Rows = QVector<QStringList>;
 
 // outr: 姓名 城市 寄件单位 邮编 地址 手机 电话 签名 备注 年 月 日
-const QStringList senderRow{"王立新", "杭州", "青禾茶叶", "310012", "文三路478号", "13858123467",
-                         "0571-88001234", "王立新", "", "2026", "01", "05"};
+const QStringList senderRow{"王立新",        "杭州",   "青禾茶叶", "310012", "文三路478号", "13858123467",
+                            "0571-88001234", "王立新", "",         "2026",   "01",          "05"};
 // inr / excel: 姓名 城市 收件单位 邮编 地址 手机 电话 内件品名 数量 备注
 QStringList recipient(const QString& name, const QString& city = QStringLiteral("上海"))
 {
-    return QStringList{name, city, name + QStringLiteral("商行"), "200001", "南京东路1号", "13900001111", "", "茶叶", "2", "易碎"};
+    return QStringList{name, city,  name + QStringLiteral("商行"), "200001", "南京东路1号", "13900001111", "", "茶叶",
+                       "2",  "易碎"};
 }
 
-const RecordedSheet sheetOf(const QPicture& page) { return replay(page); }
+const RecordedSheet sheetOf(const QPicture& page)
+{
+    return replay(page);
+}
 
 // The text drawn at the top-left of slot K's box (baseline inside the box, start at its left).
 bool drawnInSlot(const RecordedSheet& sheet, const QString& text, const TextSlot& slot)
@@ -49,7 +53,7 @@ bool drawnInSlot(const RecordedSheet& sheet, const QString& text, const TextSlot
     if (!drawn)
         return false;
     return qAbs(drawn->baseline.x() - slot.rect.x()) <= 3 && drawn->baseline.y() > slot.rect.top()
-        && drawn->baseline.y() <= slot.rect.bottom() + 1;
+           && drawn->baseline.y() <= slot.rect.bottom() + 1;
 }
 
 }
@@ -68,7 +72,8 @@ private:
         QAction* action = f.form().templateMenu(kind)->findChild<QAction*>(item);
         if (!action)
             return false;
-        return whileOpen(window(f, kind), [action] { action->trigger(); }, inside);
+        return whileOpen(
+            window(f, kind), [action] { action->trigger(); }, inside);
     }
 
 private Q_SLOTS:
@@ -107,9 +112,10 @@ private Q_SLOTS:
             for (const TemplateMenuRow& row : templateMenuRows()) {
                 if (!row.templateNumber)
                     continue;
-                const QString item = QString::fromLatin1(row.names[kind == PrintWindowKind::Dd ? 0
-                                                                   : kind == PrintWindowKind::Pd ? 1
-                                                                   : kind == PrintWindowKind::Edd ? 2 : 3]);
+                const QString item = QString::fromLatin1(row.names[kind == PrintWindowKind::Dd    ? 0
+                                                                   : kind == PrintWindowKind::Pd  ? 1
+                                                                   : kind == PrintWindowKind::Edd ? 2
+                                                                                                  : 3]);
                 bool checked = false;
                 const bool seen = openFromMenu(f, kind, item, [&](PrintWindow& w) {
                     const QString where = item + QLatin1Char(' ') + w.traits().className;
@@ -402,9 +408,8 @@ private Q_SLOTS:
 
         // Next time the dialog starts from the confirmed font; a cancel changes nothing.
         chooser.confirm = false;
-        QVERIFY(openFromMenu(f, PrintWindowKind::Pd, "EMS3", [](PrintWindow& win) {
-            win.findChild<QToolButton*>("SpeedButton1")->click();
-        }));
+        QVERIFY(openFromMenu(f, PrintWindowKind::Pd, "EMS3",
+                             [](PrintWindow& win) { win.findChild<QToolButton*>("SpeedButton1")->click(); }));
         QCOMPARE(chooser.offered.last().pixelSize(), 20);
         QCOMPARE(now.slot(1).font.pixelSize(), 20);
         QVERIFY(f.dialogs.messages.isEmpty());
@@ -446,7 +451,8 @@ private Q_SLOTS:
         QCOMPARE(button("SpeedButton5")->parentWidget(), group);
         QCOMPARE(w.findChild<QLabel*>("Label1")->text(), QStringLiteral("上下移动"));
         QCOMPARE(w.findChild<QLabel*>("Label2")->text(), QStringLiteral("左右移动"));
-        QCOMPARE(w.findChild<QTabWidget*>("PageControl1")->geometry(), QRect(0, 55, w.traits().clientWidth, pageControlHeight));
+        QCOMPARE(w.findChild<QTabWidget*>("PageControl1")->geometry(),
+                 QRect(0, 55, w.traits().clientWidth, pageControlHeight));
         QCOMPARE(w.findChild<QTabWidget*>("PageControl1")->count(), 33);
         QCOMPARE(w.findChild<QFrame*>("Panel1")->geometry(), QRect(0, 0, 881, 79));
         QVERIFY(!(w.windowFlags() & Qt::WindowMinimizeButtonHint));
@@ -460,8 +466,9 @@ private Q_SLOTS:
     {
         MainWindowFixture f(Rows{senderRow}, Rows{recipient("李娜"), recipient("赵敏")});
         PrintWindow& w = window(f, PrintWindowKind::Dd);
-        QVERIFY(whileOpen(w, [&] { f.form().templateMenu(PrintWindowKind::Dd)->findChild<QAction*>("EMS1")->trigger(); },
-                          [](PrintWindow& win) { win.close(); }));
+        QVERIFY(whileOpen(
+            w, [&] { f.form().templateMenu(PrintWindowKind::Dd)->findChild<QAction*>("EMS1")->trigger(); },
+            [](PrintWindow& win) { win.close(); }));
         QVERIFY(!w.isVisible());
         QVERIFY(w.pageBuilt(1));
         f.clickRow(QStringLiteral("DBGridEh2"), 1);

@@ -87,8 +87,7 @@ private Q_SLOTS:
         try {
             model.moveVertically(QStringLiteral("x"));
             QFAIL("moved");
-        } catch (const Error&) {
-        }
+        } catch (const Error&) {}
         QCOMPARE(changes, 2);
         QCOMPARE(model.catalogue().slot(1).rect, built.slot(1).rect.translated(-7, 3));
     }

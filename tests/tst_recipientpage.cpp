@@ -1,7 +1,7 @@
 // The recipient page, driven through its widgets against a temporary data.mdb.
-#include "testsupport/AppTestSupport.h"
-#include "app/DataGrid.h"
 #include "addressbook/List.h"
+#include "app/DataGrid.h"
+#include "testsupport/AppTestSupport.h"
 
 #include <QAbstractButton>
 #include <QApplication>
@@ -28,12 +28,9 @@ QStringList recipient(const QString& name, const QString& mobile, const QString&
 
 // Names chosen so that every search below has rows it must find and rows it must leave.
 const Rows people{
-    recipient("张伟", "13912345678", "北京中关村科技"),
-    recipient("张敏", "13800001111", "上海浦江贸易"),
-    recipient("李娜", "18613900000", "南京秦淮文具店"),
-    recipient("王芳", "15000000000", "北京\"宏达\"商贸"),
-    recipient("赵磊", "17700000000", "百分之百%公司"),
-    recipient("孙_燕", "13300000000", "O'Neil; 贸易"),
+    recipient("张伟", "13912345678", "北京中关村科技"), recipient("张敏", "13800001111", "上海浦江贸易"),
+    recipient("李娜", "18613900000", "南京秦淮文具店"), recipient("王芳", "15000000000", "北京\"宏达\"商贸"),
+    recipient("赵磊", "17700000000", "百分之百%公司"),  recipient("孙_燕", "13300000000", "O'Neil; 贸易"),
 };
 
 QStringList names(List* list)
@@ -80,12 +77,13 @@ void RecipientPageTest::add_data()
     blanks[4] = " ";
     QTest::newRow("only 数量") << Typing{{"Edit18", "3"}} << QStringList() << Rows{quantityOnly};
     QTest::newRow("blanks count as filled") << Typing{{"Edit14", " "}} << QStringList() << Rows{blanks};
-    QTest::newRow("every box")
-        << Typing{{"Edit10", "周强"}, {"Edit11", "武汉"}, {"Edit12", "江城机电"}, {"Edit13", "430070"},
-                  {"Edit14", "珞喻路1037号"}, {"Edit15", "13707151234"}, {"Edit16", "027-1"},
-                  {"Edit17", "配件"}, {"Edit18", "1"}, {"Edit19", "电话联系"}}
-        << QStringList()
-        << Rows{{"周强", "武汉", "江城机电", "430070", "珞喻路1037号", "13707151234", "027-1", "配件", "1", "电话联系"}};
+    QTest::newRow("every box") << Typing{{"Edit10", "周强"},    {"Edit11", "武汉"},         {"Edit12", "江城机电"},
+                                         {"Edit13", "430070"},  {"Edit14", "珞喻路1037号"}, {"Edit15", "13707151234"},
+                                         {"Edit16", "027-1"},   {"Edit17", "配件"},         {"Edit18", "1"},
+                                         {"Edit19", "电话联系"}}
+                               << QStringList()
+                               << Rows{{"周强", "武汉", "江城机电", "430070", "珞喻路1037号", "13707151234", "027-1",
+                                        "配件", "1", "电话联系"}};
     QTest::newRow("ten empty boxes are refused") << Typing{} << QStringList{"收件信息不能为空！"} << Rows{};
 }
 
@@ -110,7 +108,7 @@ void RecipientPageTest::add()
 
 void RecipientPageTest::modify_data()
 {
-    QTest::addColumn<QString>("openWith");    // double-click or the menu's "修改记录"
+    QTest::addColumn<QString>("openWith");   // double-click or the menu's "修改记录"
     QTest::addColumn<Typing>("typing");
     QTest::addColumn<QStringList>("row");
 
@@ -164,7 +162,7 @@ void RecipientPageTest::modifyOnEmptyList()
 
 void RecipientPageTest::search_data()
 {
-    QTest::addColumn<QStringList>("boxes");    // 姓名, 手机, 收件单位
+    QTest::addColumn<QStringList>("boxes");   // 姓名, 手机, 收件单位
     QTest::addColumn<QStringList>("found");
 
     const QStringList everyone{"张伟", "张敏", "李娜", "王芳", "赵磊", "孙_燕"};
@@ -252,7 +250,7 @@ void RecipientPageTest::deleteTwoRowsFromTheMenu()
 void RecipientPageTest::deleteWithoutSelectionGivesTheHint()
 {
     MainWindowFixture f({}, people);
-    f.clickRow("DBGridEh2", 1);     // a current row is no selection
+    f.clickRow("DBGridEh2", 1);   // a current row is no selection
     f.click("SpeedButton17");
     QCOMPARE(f.dialogs.messages.size(), 1);
     QCOMPARE(f.dialogs.messages.first().icon, MessageIcon::Information);

@@ -1,6 +1,6 @@
 // The recognition box of the recipient and sender pages, driven through the main window.
-#include "testsupport/AppTestSupport.h"
 #include "app/RecognitionBox.h"
+#include "testsupport/AppTestSupport.h"
 
 #include <QAbstractButton>
 #include <QApplication>
@@ -107,8 +107,8 @@ void RecognitionBoxTest::fillsMarksAndSavesOnlyOnAdd()
     f.click(page.addButton);
     QCOMPARE(f.book.rows(page.table).size(), 1);
     const QStringList saved = f.book.rows(page.table).first();
-    QCOMPARE(saved.mid(0, 7), (QStringList{"张三", "杭州市", "青禾茶叶", "310012", "浙江省杭州市西湖区文三路138号",
-                                           "13800138000", ""}));
+    QCOMPARE(saved.mid(0, 7),
+             (QStringList{"张三", "杭州市", "青禾茶叶", "310012", "浙江省杭州市西湖区文三路138号", "13800138000", ""}));
     // 添加 empties the boxes, and with them their marks.
     for (Box b : {Name, Postcode, Address, Mobile})
         QVERIFY(!RecognitionBox::isMarked(box(f, page, b)));
@@ -139,14 +139,15 @@ void RecognitionBoxTest::ambiguityIsSaidAndOtherBoxesStay()
 
 void RecognitionBoxTest::modifyWritesWhatRecognitionFilled()
 {
-    const QStringList row{"王五", "上海", "申达物流", "200001", "黄浦区南京东路100号", "15800001111", "", "衣服", "3", ""};
+    const QStringList row{"王五",        "上海", "申达物流", "200001", "黄浦区南京东路100号",
+                          "15800001111", "",     "衣服",     "3",      ""};
     MainWindowFixture f({}, {row});
     f.doubleClickRow(recipientPage.grid, 0);
     recognizeWithKeys(f, recipientPage, "王五 北京市朝阳区建国路88号 13912345678");
     f.click("SpeedButton16");
     QCOMPARE(f.dialogs.texts(), QStringList{"修改记录成功！"});
-    QCOMPARE(f.book.rows("inr"), (Rows{{"王五", "北京", "申达物流", "200001", "北京市朝阳区建国路88号", "13912345678", "",
-                                        "衣服", "3", ""}}));
+    QCOMPARE(f.book.rows("inr"),
+             (Rows{{"王五", "北京", "申达物流", "200001", "北京市朝阳区建国路88号", "13912345678", "", "衣服", "3", ""}}));
 }
 
 void RecognitionBoxTest::buttonDoesWhatCtrlEnterDoes()
@@ -155,8 +156,8 @@ void RecognitionBoxTest::buttonDoesWhatCtrlEnterDoes()
     f.find<QAbstractButton>("SpeedButton1")->click();
     textBox(f, senderPage)->setPlainText("陈美玲，020-83791234，广州越秀区中山二路18号");
     f.find<QWidget>(senderPage.page)->findChild<QAbstractButton*>("RecognizeButton")->click();
-    QCOMPARE(f.texts(senderPage.boxes).mid(0, 7), (QStringList{"陈美玲", "广州", "", "", "广东省广州市越秀区中山二路18号", "",
-                                                              "020-83791234"}));
+    QCOMPARE(f.texts(senderPage.boxes).mid(0, 7),
+             (QStringList{"陈美玲", "广州", "", "", "广东省广州市越秀区中山二路18号", "", "020-83791234"}));
 }
 
 void RecognitionBoxTest::liesOverTheGridWithoutMovingIt()

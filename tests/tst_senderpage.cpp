@@ -1,6 +1,6 @@
 // The sender page, driven through its widgets against a temporary data.mdb.
-#include "testsupport/AppTestSupport.h"
 #include "addressbook/List.h"
+#include "testsupport/AppTestSupport.h"
 
 #include <QAbstractButton>
 #include <QApplication>
@@ -65,8 +65,8 @@ void SenderPageTest::startUp_data()
     QTest::newRow("a shown date becomes today; other senders keep theirs")
         << Rows{senderRow("王立新", "1", may1), senderRow("陈美玲", "2", may1)} << "隐藏日期" << today
         << Rows{senderRow("王立新", "1", today), senderRow("陈美玲", "2", may1)};
-    QTest::newRow("one part is enough to count as shown")
-        << Rows{senderRow("王立新", "1", {"", "", "7"})} << "隐藏日期" << today << Rows{senderRow("王立新", "1", today)};
+    QTest::newRow("one part is enough to count as shown") << Rows{senderRow("王立新", "1", {"", "", "7"})} << "隐藏日期"
+                                                          << today << Rows{senderRow("王立新", "1", today)};
     QTest::newRow("a hidden date stays hidden")
         << Rows{senderRow("王立新", "1"), senderRow("陈美玲", "2", may1)} << "显示日期" << noDate
         << Rows{senderRow("王立新", "1"), senderRow("陈美玲", "2", may1)};
@@ -99,25 +99,22 @@ void SenderPageTest::add_data()
     const QStringList firstToday = senderRow("王立新", "1", today);
     const QStringList remarkOnly{"", "", "", "", "", "", "", "", "易碎"};
     QTest::newRow("only 备注, date boxes showing today")
-        << Rows{first} << Typing{{"Edit9", "易碎"}} << QStringList()
-        << Rows{firstToday, remarkOnly + today};
-    QTest::newRow("only 备注, date boxes empty")
-        << Rows{senderRow("王立新", "1")} << Typing{{"Edit9", "易碎"}} << QStringList()
-        << Rows{senderRow("王立新", "1"), remarkOnly + noDate};
-    QTest::newRow("blanks count as filled")
-        << Rows{} << Typing{{"Edit1", "  "}} << QStringList()
-        << Rows{QStringList{"  ", "", "", "", "", "", "", "", ""} + noDate};
-    QTest::newRow("every box")
-        << Rows{} << Typing{{"Edit1", "刘建国"}, {"Edit2", "成都"}, {"Edit3", "蜀锦坊"}, {"Edit4", "610041"},
-                            {"Edit5", "人民南路4段"}, {"Edit6", "18980011234"}, {"Edit7", "028-1"},
-                            {"Edit8", "刘"}, {"Edit9", "周末不发货"}}
-        << QStringList()
-        << Rows{QStringList{"刘建国", "成都", "蜀锦坊", "610041", "人民南路4段", "18980011234", "028-1", "刘",
-                            "周末不发货"} + noDate};
+        << Rows{first} << Typing{{"Edit9", "易碎"}} << QStringList() << Rows{firstToday, remarkOnly + today};
+    QTest::newRow("only 备注, date boxes empty") << Rows{senderRow("王立新", "1")} << Typing{{"Edit9", "易碎"}}
+                                                 << QStringList() << Rows{senderRow("王立新", "1"), remarkOnly + noDate};
+    QTest::newRow("blanks count as filled") << Rows{} << Typing{{"Edit1", "  "}} << QStringList()
+                                            << Rows{QStringList{"  ", "", "", "", "", "", "", "", ""} + noDate};
+    QTest::newRow("every box") << Rows{}
+                               << Typing{{"Edit1", "刘建国"}, {"Edit2", "成都"},        {"Edit3", "蜀锦坊"},
+                                         {"Edit4", "610041"}, {"Edit5", "人民南路4段"}, {"Edit6", "18980011234"},
+                                         {"Edit7", "028-1"},  {"Edit8", "刘"},          {"Edit9", "周末不发货"}}
+                               << QStringList()
+                               << Rows{QStringList{"刘建国", "成都", "蜀锦坊", "610041", "人民南路4段", "18980011234",
+                                                   "028-1", "刘", "周末不发货"}
+                                       + noDate};
     QTest::newRow("all empty is refused, whatever the date boxes hold")
         << Rows{first} << Typing{} << QStringList{"寄件信息不能为空！"} << Rows{firstToday};
-    QTest::newRow("all empty on an empty list")
-        << Rows{} << Typing{} << QStringList{"寄件信息不能为空！"} << Rows{};
+    QTest::newRow("all empty on an empty list") << Rows{} << Typing{} << QStringList{"寄件信息不能为空！"} << Rows{};
 }
 
 void SenderPageTest::add()
@@ -148,7 +145,7 @@ void SenderPageTest::add()
 void SenderPageTest::modify_data()
 {
     QTest::addColumn<Typing>("typing");
-    QTest::addColumn<int>("rowAtPress");     // the row made current after the double-click
+    QTest::addColumn<int>("rowAtPress");   // the row made current after the double-click
     QTest::addColumn<Rows>("stored");
 
     const QStringList a = senderRow("王立新", "13800000001", today), b = senderRow("陈美玲", "13900000002"),
@@ -159,12 +156,11 @@ void SenderPageTest::modify_data()
     bNoCity[1] = "";
     QStringList cNewRemark = c;
     cNewRemark[8] = "改过";
-    QTest::newRow("only the changed box is written") << Typing{{"Edit6", "13911112222"}} << 1
-                                                     << Rows{a, bNewMobile, c};
+    QTest::newRow("only the changed box is written") << Typing{{"Edit6", "13911112222"}} << 1 << Rows{a, bNewMobile, c};
     QTest::newRow("emptying a box empties its column") << Typing{{"Edit2", ""}} << 1 << Rows{a, bNoCity, c};
     QTest::newRow("no change still posts") << Typing{} << 1 << Rows{a, b, c};
-    QTest::newRow("the row current at the press takes the change") << Typing{{"Edit9", "改过"}} << 2
-                                                                   << Rows{a, b, cNewRemark};
+    QTest::newRow("the row current at the press takes the change")
+        << Typing{{"Edit9", "改过"}} << 2 << Rows{a, b, cNewRemark};
 }
 
 void SenderPageTest::modify()
@@ -210,7 +206,7 @@ void SenderPageTest::modifyOnEmptyList()
 
 void SenderPageTest::remove_data()
 {
-    QTest::addColumn<QString>("trigger");           // button or menu entry
+    QTest::addColumn<QString>("trigger");   // button or menu entry
     QTest::addColumn<QVector<int>>("selected");
     QTest::addColumn<bool>("answerOk");
     QTest::addColumn<QStringList>("left");
@@ -258,17 +254,16 @@ void SenderPageTest::remove()
 void SenderPageTest::dateButton_data()
 {
     QTest::addColumn<Rows>("senders");
-    QTest::addColumn<int>("row");                 // clicked before the press
+    QTest::addColumn<int>("row");   // clicked before the press
     QTest::addColumn<QString>("caption");
     QTest::addColumn<QStringList>("boxes");
     QTest::addColumn<Rows>("stored");
 
-    QTest::newRow("hide on a shown row")
-        << Rows{senderRow("甲", "1", may1), senderRow("乙", "2", may1)} << 1 << "显示日期" << noDate
-        << Rows{senderRow("甲", "1", today), senderRow("乙", "2", noDate)};
-    QTest::newRow("show on a hidden row")
-        << Rows{senderRow("甲", "1"), senderRow("乙", "2")} << 1 << "隐藏日期" << today
-        << Rows{senderRow("甲", "1"), senderRow("乙", "2", today)};
+    QTest::newRow("hide on a shown row") << Rows{senderRow("甲", "1", may1), senderRow("乙", "2", may1)} << 1
+                                         << "显示日期" << noDate
+                                         << Rows{senderRow("甲", "1", today), senderRow("乙", "2", noDate)};
+    QTest::newRow("show on a hidden row") << Rows{senderRow("甲", "1"), senderRow("乙", "2")} << 1 << "隐藏日期"
+                                          << today << Rows{senderRow("甲", "1"), senderRow("乙", "2", today)};
     QTest::newRow("show on an empty table writes a row holding only the date")
         << Rows{} << -1 << "隐藏日期" << today << Rows{QStringList(9, QString()) + today};
 }
@@ -312,7 +307,7 @@ void SenderPageTest::senderInfoReloadsTheList()
 {
     MainWindowFixture f({senderRow("甲", "1", may1)});
     f.type("Edit1", "未保存");
-    f.book.insert("outr", senderRow("乙", "2"));       // through another connection
+    f.book.insert("outr", senderRow("乙", "2"));   // through another connection
     f.clickRow("DBGridEh1", 0);
     f.click("SpeedButton1");
     QCOMPARE(f.form().PageControl1()->currentWidget()->objectName(), QString("TabSheet1"));

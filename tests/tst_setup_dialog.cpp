@@ -1,8 +1,8 @@
 // The printer setup dialog: after a preview run it offers that run's pages, from page 1 to the
 // last; it has only controls whose choices printing uses, says in Chinese what it does, and its
 // choices reach the next print of the report page.
-#include "outputwindows/PrinterSetupDialog.h"
 #include "output/TPageRun.h"
+#include "outputwindows/PrinterSetupDialog.h"
 #include "outputwindows/TQRStandardPreview.h"
 #include "testsupport/AnsweringDialogs.h"
 #include "testsupport/OutputFixtures.h"
@@ -57,10 +57,7 @@ private:
     InstalledPrintingDouble system;
 
 private Q_SLOTS:
-    void initTestCase()
-    {
-        installFontSubstitutions();
-    }
+    void initTestCase() { installFontSubstitutions(); }
     void init()
     {
         system.printers = {PrintingTestDouble::customSizePrinter(QStringLiteral("Waybills")),
@@ -89,7 +86,7 @@ private Q_SLOTS:
             dialog.pageRangeButton()->click();
             dialog.fromPageBox()->setValue(2);
             dialog.toPageBox()->setValue(3);
-            dialog.toPageBox()->setValue(9); // beyond the run's pages: kept at 5
+            dialog.toPageBox()->setValue(9);   // beyond the run's pages: kept at 5
             clampedTo = dialog.toPageBox()->value();
             dialog.toPageBox()->setValue(3);
             dialog.confirmButton()->click();
@@ -156,8 +153,8 @@ private Q_SLOTS:
                      qPrintable(edit->objectName()));
         dialog.printerBox()->setCurrentIndex(2);
         QVERIFY(dialog.fileNameEdit()->isVisibleTo(&dialog));
-        QCOMPARE(dialog.findChildren<QSpinBox*>().size(), 3); // copies, from, to
-        QCOMPARE(dialog.findChildren<QRadioButton*>().size(), 4); // all pages, range, portrait, landscape
+        QCOMPARE(dialog.findChildren<QSpinBox*>().size(), 3);       // copies, from, to
+        QCOMPARE(dialog.findChildren<QRadioButton*>().size(), 4);   // all pages, range, portrait, landscape
         const QRegularExpression english(QStringLiteral("[A-Za-z]{2,}"));
         for (QString text : shownTexts(dialog))
             QVERIFY2(!text.remove(QStringLiteral("PDF")).contains(english), qPrintable(text));

@@ -48,8 +48,9 @@ void makeBook(const QString& path)
     Connection::createDatabase(path);
     Connection connection(path);
     connection.Open();
-    appendAddressRows(connection, QStringLiteral("outr"),
-                      {{{"姓名", "王立新"}, {"手机", "13858123467"}, {"寄件单位", "青禾茶叶"}, {"地址", "杭州市西湖区文三路1号"}}});
+    appendAddressRows(
+        connection, QStringLiteral("outr"),
+        {{{"姓名", "王立新"}, {"手机", "13858123467"}, {"寄件单位", "青禾茶叶"}, {"地址", "杭州市西湖区文三路1号"}}});
     appendAddressRows(connection, QStringLiteral("inr"),
                       {{{"姓名", "李收件"}, {"手机", "13900000001"}, {"地址", "上海市人民路2号"}, {"城市", "上海"}}});
 }
@@ -62,7 +63,8 @@ int templateCommand(const QStringList& args)
 QString renderPdf(const QTemporaryDir& dir, const QString& templateName, const QString& pdfName)
 {
     const QString pdf = dir.filePath(pdfName);
-    const RenderRun run = runRenderInProcess({"--window", "dd", "--template", templateName, "--book", book(dir), "--pdf", pdf});
+    const RenderRun run =
+        runRenderInProcess({"--window", "dd", "--template", templateName, "--book", book(dir), "--pdf", pdf});
     if (run.status != 0)
         qWarning("render failed: %s", qPrintable(run.errors));
     return run.status == 0 ? pdf : QString();
@@ -247,8 +249,8 @@ private Q_SLOTS:
     {
         QTemporaryDir dir;
         makeBook(book(dir));
-        const RenderRun run =
-            runRenderInProcess({"--window", "dd", "--template", "一", "--book", book(dir), "--pdf", dir.filePath("a.pdf")});
+        const RenderRun run = runRenderInProcess(
+            {"--window", "dd", "--template", "一", "--book", book(dir), "--pdf", dir.filePath("a.pdf")});
         QCOMPARE(run.status, 1);
         QVERIFY2(run.errors.contains("没有名为“一”的自定义模板"), qPrintable(run.errors));
         QVERIFY(!QFile::exists(dir.filePath("a.pdf")));
@@ -360,7 +362,8 @@ private Q_SLOTS:
         const double dragged = wordLeft(renderPdf(dir, "拖过的", "dragged.pdf"), 1, "王立新");
         QVERIFY(still > 0);
         QVERIFY2(qAbs((dragged - still) / pointsPerMm - dragMm) <= 0.1,
-                 qPrintable(QStringLiteral("moved %1 mm, dragged %2 mm").arg((dragged - still) / pointsPerMm).arg(dragMm)));
+                 qPrintable(
+                     QStringLiteral("moved %1 mm, dragged %2 mm").arg((dragged - still) / pointsPerMm).arg(dragMm)));
 
         // Arrow keys: 0.1 mm, with Shift 1 mm.
         const ShopBox afterDrag = designer.document().shopTemplate().boxes.at(name);
@@ -483,15 +486,17 @@ private Q_SLOTS:
         const QSize target = storedPictureSize(230, 127, clicked.boundingRect().size().toSize());
         const QImage straight = straightenPicture(photo.image, clicked, target);
         QCOMPARE(straight.size(), target);
-        const QPoint pageCorners[] = {QPoint(3, 3), QPoint(target.width() - 4, 3), QPoint(target.width() - 4, target.height() - 4),
-                                      QPoint(3, target.height() - 4)};
+        const QPoint pageCorners[] = {QPoint(3, 3), QPoint(target.width() - 4, 3),
+                                      QPoint(target.width() - 4, target.height() - 4), QPoint(3, target.height() - 4)};
         for (int i = 0; i < 4; ++i)
             QVERIFY2(near(straight.pixelColor(pageCorners[i]), photo.colours.at(i)),
                      qPrintable(QStringLiteral("corner %1: %2").arg(i).arg(straight.pixelColor(pageCorners[i]).name())));
         // The middle of the page is the form's white, not the grey around it.
         QVERIFY(near(straight.pixelColor(target.width() / 2, target.height() / 2), Qt::white));
         // Corners that cross make no page.
-        QVERIFY(straightenPicture(photo.image, QPolygonF({QPointF(0, 0), QPointF(0, 0), QPointF(0, 0), QPointF(0, 0)}), target).isNull());
+        QVERIFY(straightenPicture(photo.image, QPolygonF({QPointF(0, 0), QPointF(0, 0), QPointF(0, 0), QPointF(0, 0)}),
+                                  target)
+                    .isNull());
     }
 
     void aPictureIsKeptAtNoMoreThan200Dpi()

@@ -2,24 +2,24 @@
 // largest smaller type that holds it (half-pixel steps, down to 9 px, or 60 % of a large-type city
 // box's size), inside the box, the same on screen, in the preview and on paper; only what does not
 // fit even then is cut, and 打 印 asks before sending such a run. Off, the boxes cut as before.
+#include "app/MainUnit.h"
 #include "output/CutTextReport.h"
-#include "printing/PdfFilePrintingSystem.h"
 #include "output/SlotTextFit.h"
 #include "output/TPageRun.h"
 #include "output/TemplateReportPage.h"
 #include "outputwindows/TQRStandardPreview.h"
-#include "app/MainUnit.h"
+#include "printing/PdfFilePrintingSystem.h"
 #include "printwindows/PrintWindow.h"
 #include "printwindows/PrintWindowModel.h"
 #include "printwindows/TemplateMenus.h"
 #include "printwindows/ViewBox.h"
 #include "testsupport/AnsweringDialogs.h"
 #include "testsupport/AppTestSupport.h"
-#include "testsupport/PrintWindowTestSupport.h"
 #include "testsupport/ExternalTools.h"
 #include "testsupport/OutputFixtures.h"
 #include "testsupport/PdfPageImages.h"
 #include "testsupport/PreviewLayout.h"
+#include "testsupport/PrintWindowTestSupport.h"
 #include "testsupport/PrintingTestDouble.h"
 #include "testsupport/RenderCommandRun.h"
 
@@ -46,19 +46,33 @@ using Row = QHash<QString, QString>;
 // The longest values a clerk types: registered company names (one a branch's), addresses down to
 // the room (one with delivery hours), landlines with extensions, four-character names and cities,
 // the date's two-digit parts.
-const Row longSender{{"姓名", "欧阳建国"}, {"城市", "乌鲁木齐"},
-                     {"寄件单位", "新疆乌鲁木齐天山区国际商贸物流发展集团股份有限公司"}, {"邮编", "830000"},
+const Row longSender{{"姓名", "欧阳建国"},
+                     {"城市", "乌鲁木齐"},
+                     {"寄件单位", "新疆乌鲁木齐天山区国际商贸物流发展集团股份有限公司"},
+                     {"邮编", "830000"},
                      {"地址", "新疆维吾尔自治区乌鲁木齐市天山区新华北路165号中天广场B座32层1203室"},
-                     {"手机", "13999123456"}, {"电话", "0991-88886666转8021"}, {"签名", "欧阳建国"},
-                     {"年", "2026"}, {"月", "12"}, {"日", "11"}};
-const Row longRecipient{{"姓名", "司马文博"}, {"城市", "呼和浩特"},
-                        {"收件单位", "内蒙古自治区呼和浩特市赛罕区农业科技开发集团股份有限公司第二十六分公司"}, {"邮编", "010020"},
-                        {"地址", "内蒙古自治区呼和浩特市赛罕区大学西街110号科技园创业大厦A座17层1706室（工作日9:00-18:00送达）"},
-                        {"手机", "15847123456"}, {"电话", "0471-66661234转806"},
-                        {"内件品名", "电子元器件样品及合同文件"}, {"数量", "20"},
+                     {"手机", "13999123456"},
+                     {"电话", "0991-88886666转8021"},
+                     {"签名", "欧阳建国"},
+                     {"年", "2026"},
+                     {"月", "12"},
+                     {"日", "11"}};
+const Row longRecipient{{"姓名", "司马文博"},
+                        {"城市", "呼和浩特"},
+                        {"收件单位", "内蒙古自治区呼和浩特市赛罕区农业科技开发集团股份有限公司第二十六分公司"},
+                        {"邮编", "010020"},
+                        {"地址",
+                         "内蒙古自治区呼和浩特市赛罕区大学西街110号科技园创业大厦A座17层1706室（工作日9:00-18:00送达）"},
+                        {"手机", "15847123456"},
+                        {"电话", "0471-66661234转806"},
+                        {"内件品名", "电子元器件样品及合同文件"},
+                        {"数量", "20"},
                         {"备注", "易碎品，轻拿轻放，到达前请先电话联系收件人"}};
 
-const Row& rowOf(SlotRole role) { return role == SlotRole::Sender ? longSender : longRecipient; }
+const Row& rowOf(SlotRole role)
+{
+    return role == SlotRole::Sender ? longSender : longRecipient;
+}
 
 double pixelsAt96(const QFont& font)
 {
@@ -87,9 +101,8 @@ struct OneColumnPerPage {
         for (const TextSlot& slot : t.textSlots) {
             if (rowOf(slot.role).value(slot.column).isEmpty())
                 continue;
-            auto same = std::find_if(columns.begin(), columns.end(), [&](const Column& c) {
-                return c.role == slot.role && c.name == slot.column;
-            });
+            auto same = std::find_if(columns.begin(), columns.end(),
+                                     [&](const Column& c) { return c.role == slot.role && c.name == slot.column; });
             if (same == columns.end())
                 columns.append({slot.role, slot.column, {&slot}});
             else
@@ -117,7 +130,7 @@ std::unique_ptr<TemplateReportPage> pageOverColumns(WaybillTemplate& t, OneColum
     auto page = std::make_unique<TemplateReportPage>(t, columns.rows());
     page->DataSet = &columns.pages;
     page->ShowProgress = false;
-    page->band.elements.last().enabled = false; // the banner
+    page->band.elements.last().enabled = false;   // the banner
     return page;
 }
 
@@ -170,8 +183,9 @@ private Q_SLOTS:
         PdfFilePrintingSystem pdfPrinter(pdf);
         page->setPrintingSystem(&pdfPrinter);
         QVERIFY(page->printJob());
-        const QStringList pageTexts = toolOutput(QStringLiteral("pdftotext"), {QStringLiteral("-raw"), pdf, QStringLiteral("-")})
-                                          .split(QLatin1Char('\f'));
+        const QStringList pageTexts =
+            toolOutput(QStringLiteral("pdftotext"), {QStringLiteral("-raw"), pdf, QStringLiteral("-")})
+                .split(QLatin1Char('\f'));
         QVERIFY(pageTexts.size() >= columns.columns.size());
         for (qsizetype p = 0; p < columns.columns.size(); ++p) {
             const QString value = rowOf(columns.columns[p].role).value(columns.columns[p].name);
@@ -192,8 +206,10 @@ private Q_SLOTS:
             const QRect outside = inkIn(image, image.rect());
             QVERIFY2(outside.isEmpty(), qPrintable(QStringLiteral("%1: ink outside its box at %2,%3 %4x%5")
                                                        .arg(columns.columns[p].name)
-                                                       .arg(outside.x()).arg(outside.y())
-                                                       .arg(outside.width()).arg(outside.height())));
+                                                       .arg(outside.x())
+                                                       .arg(outside.y())
+                                                       .arg(outside.width())
+                                                       .arg(outside.height())));
         }
 
         // The type printed: smaller where the value needed it, never under the box's floor.
@@ -212,8 +228,9 @@ private Q_SLOTS:
             for (const DrawnText& text : sheets[p].texts) {
                 QVERIFY2(pixelsAt96(text.font) >= floor - 1e-6,
                          qPrintable(QStringLiteral("%1 in %2 px").arg(text.text).arg(pixelsAt96(text.font))));
-                someShrunk = someShrunk
-                             || pixelsAt96(text.font) < pixelsAt96(outputFont(columns.columns[p].slots.first()->font)) - 0.25;
+                someShrunk =
+                    someShrunk
+                    || pixelsAt96(text.font) < pixelsAt96(outputFont(columns.columns[p].slots.first()->font)) - 0.25;
             }
         }
         QVERIFY(someShrunk);
@@ -273,8 +290,7 @@ private Q_SLOTS:
 
         catalogue.setShrinkToFit(true);
         const QString tooLong = QString(60, QChar(u'长'));   // 12 a line at 9 px, two lines: 24 fit
-        TemplateReportPage page(catalogue.waybillTemplate(1),
-                                SlotRows{reader({{"姓名", tooLong}}), reader({})});
+        TemplateReportPage page(catalogue.waybillTemplate(1), SlotRows{reader({{"姓名", tooLong}}), reader({})});
         TPageRun run(system);
         page.layout(run);
         QCOMPARE(run.cutTexts().size(), 1);
@@ -318,8 +334,10 @@ private Q_SLOTS:
         OutputRowsDataSet cities({"北京", city, "上海"});
         const Row recipient = longRecipient;
         TemplateReportPage page(catalogue.waybillTemplate(2), SlotRows{reader(longSender), [&](const QString& column) {
-                                    return column == QStringLiteral("城市") ? cities.current() : recipient.value(column);
-                                }});
+                                                                           return column == QStringLiteral("城市")
+                                                                                      ? cities.current()
+                                                                                      : recipient.value(column);
+                                                                       }});
         page.DataSet = &cities;
         page.ShowProgress = false;
         page.PrinterSettings.FirstPage = firstPage;
@@ -343,7 +361,8 @@ private Q_SLOTS:
         QCOMPARE(question.title, QStringLiteral("提示"));
         // The large-type city on page 2: page, field, whole value and what it loses.
         QVERIFY2(question.text.startsWith(QStringLiteral("1 页共 1 处文字未能完整打印")), qPrintable(question.text));
-        QVERIFY2(question.text.contains(QStringLiteral("第 2 页  收件人城市（大字）：") + city + QStringLiteral("\n    印不下：")),
+        QVERIFY2(question.text.contains(QStringLiteral("第 2 页  收件人城市（大字）：") + city
+                                        + QStringLiteral("\n    印不下：")),
                  qPrintable(question.text));
         const QString lost = question.text.section(QStringLiteral("印不下："), 1).section(QLatin1Char('\n'), 0, 0);
         QVERIFY(!lost.isEmpty());
@@ -369,7 +388,8 @@ private Q_SLOTS:
         });
         page.Preview();
         QCOMPARE(dialogs.messages.size(), 1);
-        QVERIFY(dialogs.messages.first().text.contains(QStringLiteral("第 1 页  收件单位：") + longRecipient.value("收件单位")));
+        QVERIFY(dialogs.messages.first().text.contains(QStringLiteral("第 1 页  收件单位：")
+                                                       + longRecipient.value("收件单位")));
         QVERIFY(system.jobs.isEmpty());
     }
 
@@ -392,8 +412,9 @@ private Q_SLOTS:
         }
 
         QCOMPARE(cut.status, 3);
-        QVERIFY2(cut.output.contains(QStringLiteral("checked, nothing printed\n1 页共 1 处文字未能完整打印\n第 1 页  寄件人地址：")
-                                     + longSender.value("地址") + QStringLiteral("\n    印不下：")),
+        QVERIFY2(cut.output.contains(
+                     QStringLiteral("checked, nothing printed\n1 页共 1 处文字未能完整打印\n第 1 页  寄件人地址：")
+                     + longSender.value("地址") + QStringLiteral("\n    印不下：")),
                  qPrintable(cut.output));
         const QString lost = cut.output.section(QStringLiteral("印不下："), 1).trimmed();
         QVERIFY(!lost.isEmpty());
@@ -421,9 +442,18 @@ private Q_SLOTS:
         QFETCH(int, kind);
         QFETCH(QString, entry);
         // outr: 姓名 城市 寄件单位 邮编 地址 手机 电话 签名 备注 年 月 日
-        const QStringList sender{longSender["姓名"], longSender["城市"], longSender["寄件单位"], longSender["邮编"],
-                                 longSender["地址"], longSender["手机"], longSender["电话"], longSender["签名"],
-                                 "", "2026", "12", "11"};
+        const QStringList sender{longSender["姓名"],
+                                 longSender["城市"],
+                                 longSender["寄件单位"],
+                                 longSender["邮编"],
+                                 longSender["地址"],
+                                 longSender["手机"],
+                                 longSender["电话"],
+                                 longSender["签名"],
+                                 "",
+                                 "2026",
+                                 "12",
+                                 "11"};
         MainWindowFixture f(QVector<QStringList>{sender}, QVector<QStringList>{{"李娜", "上海"}});
         PrintWindow& w = *f.form().printWindow(PrintWindowKind(kind));
         auto* shrink = w.findChild<QCheckBox*>(QStringLiteral("ShrinkToFit"));
@@ -438,7 +468,9 @@ private Q_SLOTS:
 
         const auto open = [&](const std::function<void(PrintWindow&)>& inside) {
             QAction* action = f.form().templateMenu(PrintWindowKind(kind))->findChild<QAction*>(entry);
-            return action && whileOpen(w, [action] { action->trigger(); }, inside);
+            return action
+                   && whileOpen(
+                       w, [action] { action->trigger(); }, inside);
         };
         const int address = 5;   // the sender's address on the EMS form: one 343 px line
         QVERIFY(open([&](PrintWindow& win) {
@@ -489,9 +521,11 @@ private Q_SLOTS:
         PdfFilePrintingSystem pdfPrinter(pdf);
         page.setPrintingSystem(&pdfPrinter);
         QVERIFY(page.printJob());
-        const QStringList words = toolOutput(QStringLiteral("pdftotext"), {QStringLiteral("-raw"), pdf, QStringLiteral("-")})
-                                      .split(QRegularExpression(QStringLiteral("\\s+")), Qt::SkipEmptyParts);
-        QVERIFY2(words.contains(QStringLiteral("12")) && words.contains(QStringLiteral("11")), qPrintable(words.join(' ')));
+        const QStringList words =
+            toolOutput(QStringLiteral("pdftotext"), {QStringLiteral("-raw"), pdf, QStringLiteral("-")})
+                .split(QRegularExpression(QStringLiteral("\\s+")), Qt::SkipEmptyParts);
+        QVERIFY2(words.contains(QStringLiteral("12")) && words.contains(QStringLiteral("11")),
+                 qPrintable(words.join(' ')));
         QVERIFY(!words.contains(QStringLiteral("1")));
     }
 };

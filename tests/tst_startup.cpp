@@ -2,13 +2,13 @@
 // then the engine's text, and creates nothing; a read-only book opens for browsing after one notice;
 // one program per book; an error escaping an event handler reaches the standard error box and the
 // program runs on.
-#include "testsupport/AppTestSupport.h"
-#include "app/Application.h"
-#include "app/SingleInstance.h"
-#include "core/Error.h"
-#include "app/Startup.h"
 #include "addressbook/Connection.h"
 #include "addressbook/List.h"
+#include "app/Application.h"
+#include "app/SingleInstance.h"
+#include "app/Startup.h"
+#include "core/Error.h"
+#include "testsupport/AppTestSupport.h"
 
 #include <QDir>
 #include <QFile>
@@ -122,7 +122,7 @@ void StartupTest::usableDatabase()
     QVERIFY(form);
     QVERIFY(dialogs.messages.isEmpty());
     QCOMPARE(desktop.shortcutsWritten, 1);
-    QVERIFY(!form->isVisible());    // shown by the message loop's caller
+    QVERIFY(!form->isVisible());   // shown by the message loop's caller
 }
 
 void StartupTest::bookFailuresAreNamed_data()
@@ -132,8 +132,10 @@ void StartupTest::bookFailuresAreNamed_data()
 
     QTest::newRow("missing") << "missing" << QStringList{"找不到地址簿文件", "unable to open database file"};
     QTest::newRow("a folder of that name") << "folder" << QStringList{"是一个文件夹"};
-    QTest::newRow("not a database") << "foreign" << QStringList{"不是本程序的地址簿，或者它的密码不对", "is not a database"};
-    QTest::newRow("another password") << "rekeyed" << QStringList{"不是本程序的地址簿，或者它的密码不对", "is not a database"};
+    QTest::newRow("not a database") << "foreign"
+                                    << QStringList{"不是本程序的地址簿，或者它的密码不对", "is not a database"};
+    QTest::newRow("another password") << "rekeyed"
+                                      << QStringList{"不是本程序的地址簿，或者它的密码不对", "is not a database"};
     QTest::newRow("locked longer than the wait") << "locked" << QStringList{"正被其他程序锁定", "database is locked"};
     QTest::newRow("a table missing") << "no excel" << QStringList{"不是本程序的地址簿：缺少表 excel"};
     QTest::newRow("a column missing") << "no 签名" << QStringList{"表 outr 缺少列“签名”"};
@@ -210,17 +212,16 @@ void StartupTest::bookFailuresAreNamed()
 
 void StartupTest::missingOrDamagedBookCanBeMended_data()
 {
-    QTest::addColumn<QString>("book");        // "missing" or "damaged"
-    QTest::addColumn<QList<int>>("choices");  // answers to the offer: 0 restore, 1 empty book, -1 closed
-    QTest::addColumn<QString>("backup");      // what the restore is given: "sound", "damaged" or none
-    QTest::addColumn<QStringList>("names");   // recipients of the book opened; empty: start-up ended
+    QTest::addColumn<QString>("book");         // "missing" or "damaged"
+    QTest::addColumn<QList<int>>("choices");   // answers to the offer: 0 restore, 1 empty book, -1 closed
+    QTest::addColumn<QString>("backup");       // what the restore is given: "sound", "damaged" or none
+    QTest::addColumn<QStringList>("names");    // recipients of the book opened; empty: start-up ended
 
     QTest::newRow("missing, empty book") << "missing" << QList<int>{1} << "" << QStringList{""};
     QTest::newRow("damaged, empty book") << "damaged" << QList<int>{1} << "" << QStringList{""};
     QTest::newRow("missing, restored") << "missing" << QList<int>{0} << "sound" << QStringList{"备份里的"};
     QTest::newRow("damaged, restored") << "damaged" << QList<int>{0} << "sound" << QStringList{"备份里的"};
-    QTest::newRow("damaged backup refused, then closed")
-        << "damaged" << QList<int>{0, -1} << "damaged" << QStringList{};
+    QTest::newRow("damaged backup refused, then closed") << "damaged" << QList<int>{0, -1} << "damaged" << QStringList{};
 }
 
 void StartupTest::missingOrDamagedBookCanBeMended()
@@ -290,7 +291,8 @@ void StartupTest::missingOrDamagedBookCanBeMended()
     }
     if (backup == "sound") {
         // The restore asked first, with the backup's rows.
-        QVERIFY2(dialogs.messages[1].text.contains("（寄件 0 条、收件 1 条、导入 0 条）"), qPrintable(dialogs.messages[1].text));
+        QVERIFY2(dialogs.messages[1].text.contains("（寄件 0 条、收件 1 条、导入 0 条）"),
+                 qPrintable(dialogs.messages[1].text));
         QCOMPARE(dialogs.messages[1].buttons, MessageButtons::OkCancel);
         QVERIFY(dialogs.messages[2].text.startsWith("数据恢复成功！"));
     } else {

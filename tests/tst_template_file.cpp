@@ -103,7 +103,8 @@ private Q_SLOTS:
         const QJsonArray boxes = root.value("boxes").toArray();
         QCOMPARE(boxes.size(), 3);
         const QJsonObject first = boxes.at(0).toObject();
-        for (const char* key : {"x_mm", "y_mm", "width_mm", "height_mm", "row", "column", "size_px", "bold", "align", "wrap"})
+        for (const char* key :
+             {"x_mm", "y_mm", "width_mm", "height_mm", "row", "column", "size_px", "bold", "align", "wrap"})
             QVERIFY2(first.contains(QLatin1String(key)), key);
         QCOMPARE(first.value("x_mm").toDouble(), 20.1);
         QCOMPARE(boxes.at(1).toObject().value("align").toString(), QString("right"));
@@ -116,19 +117,32 @@ private Q_SLOTS:
     {
         QTest::addColumn<QString>("file");
         QTest::addColumn<QString>("cause");
-        QTest::newRow("picture claims 50000 x 50000") << "huge_picture.zip" << "声称 50000 × 50000 像素";
-        QTest::newRow("template.json inflates to 64 MB") << "zip_bomb_json.zip" << "template.json 解压后超过 2 MB";
-        QTest::newRow("picture inflates to 100 MB") << "zip_bomb_picture.zip" << "picture.png 解压后超过 32 MB";
-        QTest::newRow("JSON array") << "not_object.zip" << "template.json 不是 JSON 对象";
-        QTest::newRow("cut-off JSON") << "not_json.zip" << "不是正确的 JSON";
-        QTest::newRow("negative x") << "negative_length.zip" << "第 1 个框的 x_mm 是负数";
-        QTest::newRow("box past the page's edge") << "outside_page.zip" << "第 1 个框的 width_mm（40 毫米）超出纸张，此处最多 10 毫米";
-        QTest::newRow("length as text") << "not_number.zip" << "第 1 个框的 y_mm 不是数字";
-        QTest::newRow("page width as text") << "page_not_number.zip" << "page 的 width_mm 不是数字";
-        QTest::newRow("unknown column") << "unknown_column.zip" << "column“身份证”不是收件人的列";
-        QTest::newRow("10000 boxes") << "too_many_boxes.zip" << "有 10000 个框，超过 1000 个的上限";
-        QTest::newRow("picture named but absent") << "missing_picture.zip" << "压缩包里没有 form.jpg";
-        QTest::newRow("not a zip") << "not_zip.zip" << "不是 zip 压缩包";
+        QTest::newRow("picture claims 50000 x 50000") << "huge_picture.zip"
+                                                      << "声称 50000 × 50000 像素";
+        QTest::newRow("template.json inflates to 64 MB") << "zip_bomb_json.zip"
+                                                         << "template.json 解压后超过 2 MB";
+        QTest::newRow("picture inflates to 100 MB") << "zip_bomb_picture.zip"
+                                                    << "picture.png 解压后超过 32 MB";
+        QTest::newRow("JSON array") << "not_object.zip"
+                                    << "template.json 不是 JSON 对象";
+        QTest::newRow("cut-off JSON") << "not_json.zip"
+                                      << "不是正确的 JSON";
+        QTest::newRow("negative x") << "negative_length.zip"
+                                    << "第 1 个框的 x_mm 是负数";
+        QTest::newRow("box past the page's edge") << "outside_page.zip"
+                                                  << "第 1 个框的 width_mm（40 毫米）超出纸张，此处最多 10 毫米";
+        QTest::newRow("length as text") << "not_number.zip"
+                                        << "第 1 个框的 y_mm 不是数字";
+        QTest::newRow("page width as text") << "page_not_number.zip"
+                                            << "page 的 width_mm 不是数字";
+        QTest::newRow("unknown column") << "unknown_column.zip"
+                                        << "column“身份证”不是收件人的列";
+        QTest::newRow("10000 boxes") << "too_many_boxes.zip"
+                                     << "有 10000 个框，超过 1000 个的上限";
+        QTest::newRow("picture named but absent") << "missing_picture.zip"
+                                                  << "压缩包里没有 form.jpg";
+        QTest::newRow("not a zip") << "not_zip.zip"
+                                   << "不是 zip 压缩包";
     }
 
     void hostileFilesAreRefusedWithTheirCause()

@@ -15,11 +15,11 @@ using namespace corvane::test;
 
 namespace {
 
-const QStringList topLevel{
-    "EMS快递单模板", "申通快递单模板", "天天快递单模板", "韵达快递单模板", "国通快递单模板", "汇通快递单模板",
-    "CCES快递单模板", "速尔快递单模板", "顺丰快递单模板", "中通快递单模板", "圆通快递单模板", "宅急送快递单模板",
-    "德邦快递单模板", "全一快递单模板", "能达快递单模板", "信丰物流模板", "联昊通快递单模板", "增益快递单模板",
-    "安捷快递单模板", "快捷快递单模板", "龙邦物流模板", "全峰快递单模板", "优速快递单模板"};
+const QStringList topLevel{"EMS快递单模板",  "申通快递单模板",   "天天快递单模板", "韵达快递单模板", "国通快递单模板",
+                           "汇通快递单模板", "CCES快递单模板",   "速尔快递单模板", "顺丰快递单模板", "中通快递单模板",
+                           "圆通快递单模板", "宅急送快递单模板", "德邦快递单模板", "全一快递单模板", "能达快递单模板",
+                           "信丰物流模板",   "联昊通快递单模板", "增益快递单模板", "安捷快递单模板", "快捷快递单模板",
+                           "龙邦物流模板",   "全峰快递单模板",   "优速快递单模板"};
 
 }
 
@@ -56,10 +56,14 @@ private Q_SLOTS:
         QTest::addColumn<int>("kind");
         QTest::addColumn<QString>("menuName");
         QTest::addColumn<QStringList>("someNames");
-        QTest::newRow("PopupMenu1") << int(PrintWindowKind::Dd) << "PopupMenu1" << QStringList{"EMS1", "N54", "N98", "N62", "N101", "N155"};
-        QTest::newRow("PopupMenu2") << int(PrintWindowKind::Pd) << "PopupMenu2" << QStringList{"EMS3", "N56", "N107", "N63", "N110", "N156"};
-        QTest::newRow("PopupMenu5") << int(PrintWindowKind::Edd) << "PopupMenu5" << QStringList{"EMS2", "N55", "N103", "N64", "N106", "N157"};
-        QTest::newRow("PopupMenu6") << int(PrintWindowKind::Ped) << "PopupMenu6" << QStringList{"EMS4", "N57", "N111", "N65", "N114", "N158"};
+        QTest::newRow("PopupMenu1") << int(PrintWindowKind::Dd) << "PopupMenu1"
+                                    << QStringList{"EMS1", "N54", "N98", "N62", "N101", "N155"};
+        QTest::newRow("PopupMenu2") << int(PrintWindowKind::Pd) << "PopupMenu2"
+                                    << QStringList{"EMS3", "N56", "N107", "N63", "N110", "N156"};
+        QTest::newRow("PopupMenu5") << int(PrintWindowKind::Edd) << "PopupMenu5"
+                                    << QStringList{"EMS2", "N55", "N103", "N64", "N106", "N157"};
+        QTest::newRow("PopupMenu6") << int(PrintWindowKind::Ped) << "PopupMenu6"
+                                    << QStringList{"EMS4", "N57", "N111", "N65", "N114", "N158"};
     }
     void menusAsBuilt()
     {
@@ -122,7 +126,7 @@ private Q_SLOTS:
     // the button; 批量打印 on the import page pops PopupMenu6 and stays there.
     void printButtonsPopTheMenuOfThePage_data()
     {
-        QTest::addColumn<int>("page");      // 0 sender, 1 recipient, 2 import
+        QTest::addColumn<int>("page");   // 0 sender, 1 recipient, 2 import
         QTest::addColumn<int>("button");
         QTest::addColumn<QString>("menu");
         QTest::addColumn<int>("pageAfter");

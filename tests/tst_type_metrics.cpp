@@ -16,11 +16,11 @@
 #include <QDir>
 #include <QFile>
 #include <QFontInfo>
-#include <QProcess>
-#include <QTemporaryDir>
 #include <QFontMetricsF>
 #include <QImage>
 #include <QPicture>
+#include <QProcess>
+#include <QTemporaryDir>
 #include <QtTest>
 
 Q_DECLARE_METATYPE(corvane::PrintWindowKind)
@@ -52,8 +52,8 @@ QString drawnInBox(const RecordedSheet& sheet, const QRectF& tenths, double dpi)
     const QRectF box(tenths.left() * scale, tenths.top() * scale, tenths.width() * scale, tenths.height() * scale);
     QList<DrawnText> inside;
     for (const DrawnText& text : sheet.texts) {
-        if (text.baseline.x() >= box.left() - 1 && text.baseline.x() <= box.right()
-            && text.baseline.y() >= box.top() && text.baseline.y() <= box.bottom() + 1)
+        if (text.baseline.x() >= box.left() - 1 && text.baseline.x() <= box.right() && text.baseline.y() >= box.top()
+            && text.baseline.y() <= box.bottom() + 1)
             inside.append(text);
     }
     std::sort(inside.begin(), inside.end(), [](const DrawnText& a, const DrawnText& b) {
@@ -190,7 +190,10 @@ void TypeMetricsTest::numbersPrintWholeWhereTheyFit()
             continue;
         ++windowCounts.fitting;
         const QString where = QStringLiteral("slot %1 (%2, %3 px, inner width %4 px)")
-                                  .arg(slot.number).arg(slot.column).arg(slot.fontPixelSize()).arg(innerWidth);
+                                  .arg(slot.number)
+                                  .arg(slot.column)
+                                  .arg(slot.fontPixelSize())
+                                  .arg(innerWidth);
         QVERIFY2(viewBoxLines(slot, rows) == QStringList{value},
                  qPrintable(where + ": the view box shows " + viewBoxLines(slot, rows).join('|')));
         const QString previewed = drawnInBox(previewSheet, slot.rectTenths(), 96);
@@ -204,12 +207,12 @@ void TypeMetricsTest::missingFacesAreNamedWithTheirPackages_data()
 {
     QTest::addColumn<QStringList>("installed");
     QTest::addColumn<bool>("chineseShowable");
-    QTest::addColumn<QStringList>("named");      // empty: no message
+    QTest::addColumn<QStringList>("named");   // empty: no message
     QTest::addColumn<QStringList>("notNamed");
     QTest::newRow("all there") << QStringList{"AR PL UMing CN", "Noto Serif CJK SC", "Noto Sans CJK SC"} << true
                                << QStringList{} << QStringList{};
-    QTest::newRow("names as the font database spells them") << QStringList{"ar pl uming cn", "NOTO SANS CJK SC"} << true
-                                                             << QStringList{} << QStringList{};
+    QTest::newRow("names as the font database spells them")
+        << QStringList{"ar pl uming cn", "NOTO SANS CJK SC"} << true << QStringList{} << QStringList{};
     QTest::newRow("only Noto, as before") << QStringList{"Noto Serif CJK SC", "Noto Sans CJK SC", "DejaVu Sans"} << true
                                           << QStringList{"AR PL UMing CN（代替宋体）", "fonts-arphic-uming"}
                                           << QStringList{"fonts-noto-cjk", "No Chinese font"};
@@ -257,19 +260,21 @@ void TypeMetricsTest::renderRefusesWithoutTheFaces()
     child.setProcessEnvironment(env);
     child.setWorkingDirectory(dir.path());
     child.start(QCoreApplication::applicationFilePath(),
-                {QStringLiteral("render"), QStringLiteral("--window"), QStringLiteral("dd"), QStringLiteral("--template"),
-                 QStringLiteral("1"), QStringLiteral("--pdf"), QStringLiteral("out.pdf")});
+                {QStringLiteral("render"), QStringLiteral("--window"), QStringLiteral("dd"),
+                 QStringLiteral("--template"), QStringLiteral("1"), QStringLiteral("--pdf"), QStringLiteral("out.pdf")});
     QVERIFY(child.waitForFinished(60000));
     const QString errors = QString::fromLocal8Bit(child.readAllStandardError());
     QCOMPARE(child.exitCode(), 1);
-    QVERIFY2(errors.contains(QStringLiteral("sudo apt-get install fonts-arphic-uming fonts-noto-cjk")), qPrintable(errors));
+    QVERIFY2(errors.contains(QStringLiteral("sudo apt-get install fonts-arphic-uming fonts-noto-cjk")),
+             qPrintable(errors));
     QVERIFY(!QFile::exists(dir.filePath(QStringLiteral("out.pdf"))));
 }
 
 void TypeMetricsTest::cleanupTestCase()
 {
     for (auto it = counts.cbegin(); it != counts.cend(); ++it)
-        qInfo("%s: %d number slots, %d where the number fits in 宋体", qPrintable(it.key()), it->numberSlots, it->fitting);
+        qInfo("%s: %d number slots, %d where the number fits in 宋体", qPrintable(it.key()), it->numberSlots,
+              it->fitting);
 }
 
 int main(int argc, char* argv[])

@@ -97,7 +97,8 @@ private Q_SLOTS:
         QList<Case> cases;
         for (const TemplateMenuRow& row : templateMenuRows())
             for (int height : {592, 642, 647, 682})
-                if (row.templateNumber > 0 && row.height == height && std::none_of(cases.begin(), cases.end(), [&](const Case& c) { return c.height == height; }))
+                if (row.templateNumber > 0 && row.height == height
+                    && std::none_of(cases.begin(), cases.end(), [&](const Case& c) { return c.height == height; }))
                     cases.append({PrintWindowKind::Dd, row.names[0], height});
         cases.append({PrintWindowKind::Pd, "EMS3", 592});
         cases.append({PrintWindowKind::Dd, cases.first().item, cases.first().height});   // again, framed before
@@ -108,7 +109,7 @@ private Q_SLOTS:
             openFromMenu(f, c.kind, QString::fromLatin1(c.item), [&](PrintWindow& win) {
                 QVERIFY(waitFor([&win] {
                     return win.windowHandle() && win.windowHandle()->isExposed()
-                        && win.windowHandle()->frameMargins().top() > 0;
+                           && win.windowHandle()->frameMargins().top() > 0;
                 }));
                 // Settled: the window manager has answered every request. Under load it may take
                 // longer than a moment; the checks below still decide.
@@ -117,15 +118,21 @@ private Q_SLOTS:
                     const QRect placed = win.frameGeometry();
                     const QPoint middle = win.screen()->geometry().center();
                     return placed.height() == c.height && qAbs(placed.center().y() - middle.y()) <= 1
-                        && qAbs(placed.center().x() - middle.x()) <= 1;
+                           && qAbs(placed.center().x() - middle.x()) <= 1;
                 });
                 outer = win.frameGeometry();
                 frame = win.windowHandle()->frameMargins();
                 screen = win.screen()->geometry();
             });
             const QString what = QStringLiteral("%1 %2: outer %3,%4 %5x%6, frame %7/%8")
-                                     .arg(c.item).arg(c.height).arg(outer.x()).arg(outer.y()).arg(outer.width())
-                                     .arg(outer.height()).arg(frame.top()).arg(frame.bottom());
+                                     .arg(c.item)
+                                     .arg(c.height)
+                                     .arg(outer.x())
+                                     .arg(outer.y())
+                                     .arg(outer.width())
+                                     .arg(outer.height())
+                                     .arg(frame.top())
+                                     .arg(frame.bottom());
             QVERIFY2(frame.top() > 0, qPrintable(what));
             QVERIFY2(outer.height() == c.height, qPrintable(what));
             QVERIFY2(qAbs(outer.center().y() - screen.center().y()) <= 1, qPrintable(what));

@@ -3,8 +3,8 @@
 
 #include <QFile>
 
-#include <tuple>
 #include <QRegularExpression>
+#include <tuple>
 
 namespace corvane {
 
@@ -87,19 +87,19 @@ using Level = DivisionTable::Level;
 using Ref = DivisionTable::Ref;
 
 // Surnames a name may begin with: the compound ones first, so that 欧阳娜娜 is not read as 欧 阳娜娜.
-const QStringList compoundSurnames{
-    "欧阳", "司马", "上官", "诸葛", "东方", "皇甫", "尉迟", "公孙", "慕容", "长孙", "宇文", "司徒", "夏侯",
-    "轩辕", "令狐", "端木", "独孤", "南宫", "西门", "呼延", "钟离", "闻人", "赫连", "澹台", "百里", "东郭"};
-const QString singleSurnames = QStringLiteral(
-    "王李张刘陈杨黄赵吴周徐孙马朱胡郭何高林罗郑梁谢宋唐许韩冯邓曹彭曾肖田董袁潘于蒋蔡余杜叶程苏魏吕丁任"
-    "沈姚卢姜崔钟谭陆汪范金石廖贾夏韦付方白邹孟熊秦邱江尹薛闫段雷侯龙史陶黎贺顾毛郝龚邵万钱严覃武戴莫孔"
-    "向汤常温康施文牛樊葛邢安齐易乔伍庞颜倪庄聂章鲁岳翟殷詹申欧耿关兰焦俞左柳甘祝包宁尚符舒阮柯纪梅童凌"
-    "毕单季裴霍涂成苗谷盛曲翁冉骆蓝路游辛靳管柴蒙鲍华喻祁蒲房滕屈饶解牟艾尤阳时穆农司卓古吉缪简车项连芦"
-    "麦褚娄窦戚岑景党宫费卜冷晏席卫米柏宗瞿桂全佟应臧闵苟邬边卞姬师和仇栾隋商刁沙荣巫寇桑郎甄丛仲虞敖巩"
-    "明佘池查麻苑迟邝官封谈匡鞠惠荆乐冀郁胥南班储原栗燕楚鄢劳谌奚皮粟冼蔺楼盘满闻位厉伊仝区郜海阚花权强"
-    "帅屠豆朴盖练廉禹井祖漆巴丰支卿国狄平计索宣晋相初门云容敬来扈晁芮都普阙浦戈伏鹿薄邸雍辜羊阿乌母裘"
-    "亓修邰赫杭况那宿鲜印逯隆茹诸战慕危玉银亢嵇公哈湛宾戎勾茅利於呼居揭干但尉冶斯元束檀衣信展阴昝智幸"
-    "奉植衡富尧闭由");
+const QStringList compoundSurnames{"欧阳", "司马", "上官", "诸葛", "东方", "皇甫", "尉迟", "公孙", "慕容",
+                                   "长孙", "宇文", "司徒", "夏侯", "轩辕", "令狐", "端木", "独孤", "南宫",
+                                   "西门", "呼延", "钟离", "闻人", "赫连", "澹台", "百里", "东郭"};
+const QString singleSurnames =
+    QStringLiteral("王李张刘陈杨黄赵吴周徐孙马朱胡郭何高林罗郑梁谢宋唐许韩冯邓曹彭曾肖田董袁潘于蒋蔡余杜叶程苏魏吕丁任"
+                   "沈姚卢姜崔钟谭陆汪范金石廖贾夏韦付方白邹孟熊秦邱江尹薛闫段雷侯龙史陶黎贺顾毛郝龚邵万钱严覃武戴莫孔"
+                   "向汤常温康施文牛樊葛邢安齐易乔伍庞颜倪庄聂章鲁岳翟殷詹申欧耿关兰焦俞左柳甘祝包宁尚符舒阮柯纪梅童凌"
+                   "毕单季裴霍涂成苗谷盛曲翁冉骆蓝路游辛靳管柴蒙鲍华喻祁蒲房滕屈饶解牟艾尤阳时穆农司卓古吉缪简车项连芦"
+                   "麦褚娄窦戚岑景党宫费卜冷晏席卫米柏宗瞿桂全佟应臧闵苟邬边卞姬师和仇栾隋商刁沙荣巫寇桑郎甄丛仲虞敖巩"
+                   "明佘池查麻苑迟邝官封谈匡鞠惠荆乐冀郁胥南班储原栗燕楚鄢劳谌奚皮粟冼蔺楼盘满闻位厉伊仝区郜海阚花权强"
+                   "帅屠豆朴盖练廉禹井祖漆巴丰支卿国狄平计索宣晋相初门云容敬来扈晁芮都普阙浦戈伏鹿薄邸雍辜羊阿乌母裘"
+                   "亓修邰赫杭况那宿鲜印逯隆茹诸战慕危玉银亢嵇公哈湛宾戎勾茅利於呼居揭干但尉冶斯元束檀衣信展阴昝智幸"
+                   "奉植衡富尧闭由");
 
 // Text that ends an address part rather than a name: 文三路, 华创大厦, 502室.
 const QString addressEndings = QStringLiteral("路街道巷弄号室楼厦栋幢座层区县市省州镇乡村组苑院场城湾庄寓园厂店");
@@ -173,8 +173,8 @@ struct Chain {
     QString ambiguousDistrict;   // a district several cities have, none of them named
     QVector<Ref> candidates;     // the districts it may be
     int levels = 0;
-    bool fullName = false;       // some level was written in full (杭州市, not 杭州)
-    int end = 0;                 // where the detailed address starts
+    bool fullName = false;   // some level was written in full (杭州市, not 杭州)
+    int end = 0;             // where the detailed address starts
 };
 
 class Recognizer {
@@ -183,7 +183,10 @@ public:
     RecognizedAddress run(const QString& text);
 
 private:
-    struct Match { int length = 0; QVector<Ref> refs; };
+    struct Match {
+        int length = 0;
+        QVector<Ref> refs;
+    };
     template <typename Accept>
     Match longestAt(const QString& s, int pos, Accept accept, int longest = 1 << 16) const;
     Chain chainAt(const QString& s, int pos) const;
@@ -249,10 +252,11 @@ Chain Recognizer::chainAt(const QString& s, int pos) const
         districts = districtsAt(pos + city.length, city.refs.first().index, -1);
         // 青岛市北区 is 青岛 and its district 市北区.
         if (districts.refs.isEmpty()) {
-            const Match shorter = startLevel == Level::City
-                                      ? longestAt(s, pos, [](const Ref& r) { return r.level == Level::City; }, city.length - 1)
-                                      : longestAt(s, pos, cityOfProvince, city.length - 1);
-            const Match after = shorter.refs.isEmpty() ? Match{} : districtsAt(pos + shorter.length, shorter.refs.first().index, -1);
+            const Match shorter = startLevel == Level::City ? longestAt(
+                                      s, pos, [](const Ref& r) { return r.level == Level::City; }, city.length - 1)
+                                                            : longestAt(s, pos, cityOfProvince, city.length - 1);
+            const Match after =
+                shorter.refs.isEmpty() ? Match{} : districtsAt(pos + shorter.length, shorter.refs.first().index, -1);
             if (!after.refs.isEmpty()) {
                 city = shorter;
                 districts = after;
@@ -346,8 +350,9 @@ void Recognizer::resolveElsewhere(Chain& chain, const QStringList& tokens, QVect
         QVector<int> fits;
         for (const Ref& named : m_table.lookUp(tokens[i])) {
             for (const Ref& district : chain.candidates) {
-                const bool inside = named.level == Level::City ? m_table.cityOf(district) == named.index
-                                    : named.level == Level::Province && m_table.provinceOf(district) == named.index;
+                const bool inside = named.level == Level::City
+                                        ? m_table.cityOf(district) == named.index
+                                        : named.level == Level::Province && m_table.provinceOf(district) == named.index;
                 if (inside && !fits.contains(district.index))
                     fits << district.index;
             }
@@ -368,7 +373,9 @@ RecognizedAddress Recognizer::run(const QString& text)
     RecognizedAddress result;
     // One person's particulars fit in far less; a whole pasted page would only be guessed at.
     if (text.size() > maxBlockLength) {
-        result.notes << QStringLiteral("文字太长（%1 字），一次只识别一个人的信息，最多 %2 字").arg(text.size()).arg(maxBlockLength);
+        result.notes << QStringLiteral("文字太长（%1 字），一次只识别一个人的信息，最多 %2 字")
+                            .arg(text.size())
+                            .arg(maxBlockLength);
         return result;
     }
     QString s = normalised(text);
@@ -389,8 +396,8 @@ RecognizedAddress Recognizer::run(const QString& text)
                     "(\\d{7,8}|\\d{3,4}[-\\s]\\d{4}|\\d{4}[-\\s]\\d{3})"
                     "(?:\\s*(?:-|转|ext\\.?)\\s*(\\d{1,6}))?(?!\\d)"),
             [&](const QRegularExpressionMatch& m) {
-                QString phone = m.captured(1) + m.captured(2) + QLatin1Char('-')
-                                + m.captured(3).remove(pattern("[-\\s]"));
+                QString phone =
+                    m.captured(1) + m.captured(2) + QLatin1Char('-') + m.captured(3).remove(pattern("[-\\s]"));
                 if (!m.captured(4).isEmpty())
                     phone += QLatin1Char('-') + m.captured(4);
                 phones << phone;
@@ -411,7 +418,11 @@ RecognizedAddress Recognizer::run(const QString& text)
 
     // The address: the token where divisions start, with the tokens after it that carry on its
     // levels or its detail.
-    struct Found { int first = -1, last = -1, at = 0; Chain chain; QString text; };
+    struct Found {
+        int first = -1, last = -1, at = 0;
+        Chain chain;
+        QString text;
+    };
     const auto rank = [](const Found& f) {
         const QString detail = f.text.mid(f.chain.end);
         return std::tuple(f.chain.levels, f.chain.fullName, hasDigit(detail), -f.first, -f.at);
@@ -436,10 +447,10 @@ RecognizedAddress Recognizer::run(const QString& text)
                                          : chain;
                 const bool moreLevels = longer.levels > chain.levels;
                 const bool hasDetail = chain.end < joined.size();
-                const bool detail = !nameLike(next) && !pattern("^\\d+$").match(next).hasMatch()
-                                    && (!hasDetail || hasDigit(next)
-                                        || std::any_of(next.begin(), next.end(),
-                                                       [](QChar c) { return addressMarkers.contains(c); }));
+                const bool detail =
+                    !nameLike(next) && !pattern("^\\d+$").match(next).hasMatch()
+                    && (!hasDetail || hasDigit(next)
+                        || std::any_of(next.begin(), next.end(), [](QChar c) { return addressMarkers.contains(c); }));
                 if (!moreLevels && !detail)
                     break;
                 joined += next;
@@ -509,11 +520,8 @@ RecognizedAddress Recognizer::run(const QString& text)
                                                          [&](const QString& w) { return candidate.startsWith(w); });
                 const bool minority = candidate.contains(QChar(0x00B7));
                 if ((minority || (candidate.size() <= 4 && startsWithSurname(candidate))) && !startsAsAddress
-                    && !numberEndings.contains(candidate.front())
-                    && nameLike(candidate)
-                    && !before.isEmpty()
-                    && (before.back().isDigit() || addressEndings.contains(before.back())
-                        || before.back().unicode() < 0x80
+                    && !numberEndings.contains(candidate.front()) && nameLike(candidate) && !before.isEmpty()
+                    && (before.back().isDigit() || addressEndings.contains(before.back()) || before.back().unicode() < 0x80
                         || std::any_of(addressWords.begin(), addressWords.end(),
                                        [&](const QString& w) { return before.endsWith(w); }))) {
                     result.name = candidate;

@@ -26,10 +26,22 @@ struct RecognizedAddress {
 class DivisionTable {
 public:
     enum class Level { Province, City, District };
-    struct Province { QString full; bool municipality; };
-    struct City { QString full, shown; int province; };
-    struct District { QString full; int city; };
-    struct Ref { Level level; int index; };
+    struct Province {
+        QString full;
+        bool municipality;
+    };
+    struct City {
+        QString full, shown;
+        int province;
+    };
+    struct District {
+        QString full;
+        int city;
+    };
+    struct Ref {
+        Level level;
+        int index;
+    };
 
     // Parses the table's text; throws corvane::Error naming the line that does not parse.
     explicit DivisionTable(const QString& text);

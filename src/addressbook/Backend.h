@@ -47,7 +47,7 @@ public:
                            const std::function<bool(QStringList&)>& next) = 0;
 
     virtual bool inTransaction() = 0;
-    virtual void begin() = 0;              // a transaction that will write
+    virtual void begin() = 0;   // a transaction that will write
     virtual void commit() = 0;
     virtual void rollback() noexcept = 0;
 

@@ -65,7 +65,9 @@ BookRowCounts copyBook(Connection& from, Connection& to, bool replace)
             const qint64 copied = rowCount(to, table);
             if (copied != rows.ids.size())
                 throw Error(QStringLiteral("复制表 %1 后，%2中有 %3 行，原来有 %4 行；什么也没有改动。")
-                                .arg(name, to.bookName()).arg(copied).arg(rows.ids.size()));
+                                .arg(name, to.bookName())
+                                .arg(copied)
+                                .arg(rows.ids.size()));
             countOf(counts, table) = copied;
         }
     });

@@ -17,8 +17,9 @@ QString BookSettings::value(const QString& name)
     m_connection.ensureTable(table());
     if (!m_connection.hasTable(table().name))
         return QString();
-    const auto rows = m_connection.select(
-        QStringLiteral("SELECT value FROM settings WHERE name = ?1 ORDER BY id DESC LIMIT 1"), {name});
+    const auto rows =
+        m_connection.select(QStringLiteral("SELECT value FROM settings WHERE name = ?1 ORDER BY id DESC LIMIT 1"),
+                            {name});
     return rows.isEmpty() ? QString() : rows.first().value(0).toString();
 }
 

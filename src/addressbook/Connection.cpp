@@ -46,17 +46,14 @@ QString addressBookFailure(const QString& fileName, int rc, const QString& engin
     QString cause;
     switch (rc & 0xff) {
     case SQLITE_CANTOPEN: cause = cannotOpenCause(fileName); break;
-    case SQLITE_NOTADB:
-        cause = QStringLiteral("“%1”不是本程序的地址簿，或者它的密码不对").arg(file);
-        break;
+    case SQLITE_NOTADB: cause = QStringLiteral("“%1”不是本程序的地址簿，或者它的密码不对").arg(file); break;
     case SQLITE_BUSY:
     case SQLITE_LOCKED:
         cause = QStringLiteral("地址簿“%1”正被其他程序锁定，等了%2秒仍未解开，请稍后再试")
-                    .arg(file).arg(Connection::BusyTimeoutMs / 1000);
+                    .arg(file)
+                    .arg(Connection::BusyTimeoutMs / 1000);
         break;
-    case SQLITE_READONLY:
-        cause = QStringLiteral("地址簿“%1”不能写入（只读），记录没有改动").arg(file);
-        break;
+    case SQLITE_READONLY: cause = QStringLiteral("地址簿“%1”不能写入（只读），记录没有改动").arg(file); break;
     case SQLITE_FULL: cause = QStringLiteral("磁盘已满，地址簿“%1”写不进去，记录没有改动").arg(file); break;
     case SQLITE_IOERR: cause = QStringLiteral("读写地址簿“%1”时磁盘出错").arg(file); break;
     case SQLITE_CORRUPT: cause = QStringLiteral("地址簿“%1”已经损坏").arg(file); break;
@@ -77,8 +74,8 @@ void bindParameters(sqlite3* db, sqlite3_stmt* stmt, const QVariantList& params)
         } else if (v.typeId() == QMetaType::QByteArray) {
             const QByteArray bytes = v.toByteArray();
             rc = sqlite3_bind_blob64(stmt, i + 1, bytes.constData(), sqlite3_uint64(bytes.size()), SQLITE_TRANSIENT);
-        } else if (v.typeId() == QMetaType::Int || v.typeId() == QMetaType::LongLong
-                   || v.typeId() == QMetaType::UInt || v.typeId() == QMetaType::Bool) {
+        } else if (v.typeId() == QMetaType::Int || v.typeId() == QMetaType::LongLong || v.typeId() == QMetaType::UInt
+                   || v.typeId() == QMetaType::Bool) {
             rc = sqlite3_bind_int64(stmt, i + 1, v.toLongLong());
         } else {
             const QByteArray utf8 = v.toString().toUtf8();
@@ -105,9 +102,11 @@ Connection::Connection()
         m_server = OpenBook::server();
 }
 
-Connection::Connection(const QString& fileName) : m_fileName(QFileInfo(fileName).absoluteFilePath()) {}
+Connection::Connection(const QString& fileName) : m_fileName(QFileInfo(fileName).absoluteFilePath())
+{}
 
-Connection::Connection(const Server& server) : m_server(server.conninfo) {}
+Connection::Connection(const Server& server) : m_server(server.conninfo)
+{}
 
 Connection::~Connection()
 {
@@ -170,7 +169,9 @@ void Connection::checkAddressBook()
                             .arg(bookName(), QLatin1String(ServerBackend::Schema)));
         if (version != ServerBackend::SchemaVersion)
             throw Error(QStringLiteral("%1上的地址簿是第 %2 版，与本程序（第 %3 版）不相符，无法使用。")
-                            .arg(bookName()).arg(version).arg(ServerBackend::SchemaVersion));
+                            .arg(bookName())
+                            .arg(version)
+                            .arg(ServerBackend::SchemaVersion));
     }
     for (const auto& [table, columns] : addressBookTables()) {
         const QStringList present = tableColumns(table);
@@ -178,8 +179,7 @@ void Connection::checkAddressBook()
             throw Error(QStringLiteral("“%1”不是本程序的地址簿：缺少表 %2。").arg(bookName(), table));
         for (const QString& column : columns) {
             if (!present.contains(column))
-                throw Error(QStringLiteral("地址簿“%1”的表 %2 缺少列“%3”，无法使用。")
-                                .arg(bookName(), table, column));
+                throw Error(QStringLiteral("地址簿“%1”的表 %2 缺少列“%3”，无法使用。").arg(bookName(), table, column));
         }
     }
 }
@@ -247,7 +247,8 @@ QString Connection::listStatement(Table table, const QString& searchColumn)
     const QString name = tableName(table);
     QStringList columns;
     for (const QString& column : book.tableColumns(name))
-        columns << QLatin1Char('"') + QString(column).replace(QLatin1Char('"'), QStringLiteral("\"\"")) + QLatin1Char('"');
+        columns << QLatin1Char('"') + QString(column).replace(QLatin1Char('"'), QStringLiteral("\"\""))
+                       + QLatin1Char('"');
     // A table that is gone: the engine's own "no such table" says which.
     if (columns.isEmpty())
         columns << QStringLiteral("*");
@@ -272,8 +273,7 @@ std::optional<QString> Connection::dataVersion()
     return backend().dataVersion();
 }
 
-int Connection::insertMany(const QString& table, const QStringList& columns,
-                           const std::function<bool(QStringList&)>& next)
+int Connection::insertMany(const QString& table, const QStringList& columns, const std::function<bool(QStringList&)>& next)
 {
     return backend().insertMany(table, columns, next);
 }
@@ -344,15 +344,15 @@ QStringList Connection::tableColumns(const QString& table)
 
 const QStringList& Connection::senderColumns()
 {
-    static const QStringList columns{"姓名", "城市", "寄件单位", "邮编", "地址", "手机", "电话",
-                                     "签名", "备注", "年", "月", "日"};
+    static const QStringList columns{"姓名", "城市", "寄件单位", "邮编", "地址", "手机",
+                                     "电话", "签名", "备注",     "年",   "月",   "日"};
     return columns;
 }
 
 const QStringList& Connection::recipientColumns()
 {
-    static const QStringList columns{"姓名", "城市", "收件单位", "邮编", "地址", "手机", "电话",
-                                     "内件品名", "数量", "备注"};
+    static const QStringList columns{"姓名", "城市", "收件单位", "邮编", "地址",
+                                     "手机", "电话", "内件品名", "数量", "备注"};
     return columns;
 }
 
@@ -371,8 +371,8 @@ void Connection::createDatabase(const QString& fileName)
     if (QFileInfo::exists(fileName))
         throw Error(QStringLiteral("%1 already exists").arg(fileName));
     sqlite3* db = nullptr;
-    int rc = sqlite3_open_v2(QFile::encodeName(fileName).constData(), &db,
-                             SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, nullptr);
+    int rc = sqlite3_open_v2(QFile::encodeName(fileName).constData(), &db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE,
+                             nullptr);
     try {
         checkSqlite(db, rc);
         const QByteArray key(DatabasePassword);
@@ -384,8 +384,9 @@ void Connection::createDatabase(const QString& fileName)
             QStringList defs;
             for (const QString& c : columns)
                 defs << QStringLiteral("\"%1\" TEXT").arg(c);
-            FileBackend::execPlain(db, QStringLiteral("CREATE TABLE %1 (%2)").arg(QLatin1String(table), defs.join(", "))
-                              .toUtf8().constData());
+            FileBackend::execPlain(
+                db,
+                QStringLiteral("CREATE TABLE %1 (%2)").arg(QLatin1String(table), defs.join(", ")).toUtf8().constData());
         };
         create("outr", senderColumns());
         create("inr", recipientColumns());

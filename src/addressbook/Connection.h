@@ -27,8 +27,8 @@ struct RecordColumn {
 };
 struct RecordTable {
     QString name;
-    QVector<RecordColumn> columns;    // beside "id": 64-bit, increasing in the order rows are added
-    QVector<QStringList> indexes;     // ordered indexes, each over these columns
+    QVector<RecordColumn> columns;   // beside "id": 64-bit, increasing in the order rows are added
+    QVector<QStringList> indexes;    // ordered indexes, each over these columns
 };
 
 class Backend;
@@ -88,9 +88,9 @@ public:
     // Runs a statement that returns no rows; parameters bind to ?1, ?2, ...
     void ExecSQL(const QString& sql, const QVariantList& params = {});
     qint64 lastInsertRowId() const;
-    int changes() const;         // rows changed by the last statement
-    sqlite3* handle();           // the file's engine, opened on demand; throws on a server book
-    Backend& backend();          // opens on demand
+    int changes() const;   // rows changed by the last statement
+    sqlite3* handle();     // the file's engine, opened on demand; throws on a server book
+    Backend& backend();    // opens on demand
 
     // The statement a list over `table` reads: the row id first, then every column, in the order
     // rows were added; with a search column, only rows where it holds the pattern bound to ?1
@@ -143,7 +143,7 @@ private:
     QString m_server;
     QString m_protectedPath;
     std::unique_ptr<Backend> m_backend;
-    FileBackend* m_file = nullptr;    // m_backend on the file
+    FileBackend* m_file = nullptr;   // m_backend on the file
     bool m_open = false;
     int m_changes = 0;
     qint64 m_lastInsertId = -1;

@@ -9,10 +9,10 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QTemporaryFile>
-#include <sqlcipher/sqlite3.h>
 #include <cerrno>
 #include <cstring>
 #include <memory>
+#include <sqlcipher/sqlite3.h>
 #include <unistd.h>
 
 namespace corvane {
@@ -25,7 +25,8 @@ using Database = std::unique_ptr<sqlite3, int (*)(sqlite3*)>;
 class EngineFailure : public Error {
 public:
     EngineFailure(const QString& fileName, sqlite3* db, int rc)
-        : Error(addressBookFailure(fileName, rc, engineText(db, rc))), code(rc & 0xff) {}
+        : Error(addressBookFailure(fileName, rc, engineText(db, rc))), code(rc & 0xff)
+    {}
     static QString engineText(sqlite3* db, int rc)
     {
         const QString text = db ? QString::fromUtf8(sqlite3_errmsg(db)) : QString::fromUtf8(sqlite3_errstr(rc));
@@ -156,14 +157,12 @@ void backupDatabase(const QString& databaseFile, const QString& backupFile)
 
     QTemporaryFile temporary(QFileInfo(backupFile).absoluteFilePath() + QStringLiteral(".XXXXXX"));
     if (!temporary.open())
-        throw Error(QStringLiteral("无法在“%1”所在的文件夹中写入：%2")
-                        .arg(native(backupFile), temporary.errorString()));
+        throw Error(QStringLiteral("无法在“%1”所在的文件夹中写入：%2").arg(native(backupFile), temporary.errorString()));
     const QString temporaryName = temporary.fileName();
     temporary.close();   // kept on disk until the rename or until it goes out of scope
     {
         sqlite3* raw = nullptr;
-        int rc = sqlite3_open_v2(QFile::encodeName(temporaryName).constData(), &raw,
-                                 SQLITE_OPEN_READWRITE, nullptr);
+        int rc = sqlite3_open_v2(QFile::encodeName(temporaryName).constData(), &raw, SQLITE_OPEN_READWRITE, nullptr);
         Database target(raw, sqlite3_close);
         const QByteArray key(Connection::DatabasePassword);
         if (rc == SQLITE_OK)
@@ -217,13 +216,15 @@ BookRowCounts checkAddressBookFile(const QString& fileName)
         problems << EngineFailure::engineText(db.get(), e.code);
     }
     if (problems != QStringList{QStringLiteral("ok")})
-        throw Error(QStringLiteral("“%1”已经损坏，不能使用。\n%2").arg(native(fileName), problems.join(QLatin1Char('\n'))));
+        throw Error(
+            QStringLiteral("“%1”已经损坏，不能使用。\n%2").arg(native(fileName), problems.join(QLatin1Char('\n'))));
     const QString missing = missingTables(db.get(), fileName);
     if (!missing.isEmpty())
         throw Error(missing);
     auto count = [&](const char* table) {
         return queryColumn(db.get(), fileName, QStringLiteral("SELECT count(*) FROM %1").arg(QLatin1String(table)))
-            .value(0).toLongLong();
+            .value(0)
+            .toLongLong();
     };
     return {count("outr"), count("inr"), count("excel")};
 }
@@ -240,7 +241,7 @@ BookFault bookFault(const QString& fileName)
         return missingTables(db.get(), fileName).isEmpty() ? BookFault::None : BookFault::Damaged;
     } catch (const EngineFailure& e) {
         return e.code == SQLITE_NOTADB || e.code == SQLITE_CORRUPT || e.code == SQLITE_FORMAT ? BookFault::Damaged
-                                                                                             : BookFault::Unreachable;
+                                                                                              : BookFault::Unreachable;
     }
 }
 
@@ -273,7 +274,8 @@ QString restoreDatabase(const QString& sourceFile, const QString& databaseFile)
     // question was asked cannot slip through.
     QTemporaryFile copy(QFileInfo(databaseFile).absoluteFilePath() + QStringLiteral(".restore-XXXXXX"));
     if (!copy.open())
-        throw Error(QStringLiteral("无法在地址簿“%1”所在的文件夹中写入：%2").arg(native(databaseFile), copy.errorString()));
+        throw Error(
+            QStringLiteral("无法在地址簿“%1”所在的文件夹中写入：%2").arg(native(databaseFile), copy.errorString()));
     if (QFileInfo::exists(databaseFile))
         copy.setPermissions(QFile::permissions(databaseFile));
     copyBytes(sourceFile, copy, databaseFile);

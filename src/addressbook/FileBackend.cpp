@@ -48,7 +48,7 @@ QString readOnlyCause(const QString& fileName)
         if (error == EROFS)
             return QStringLiteral("所在的文件系统是只读的");
         return writable(info.absoluteFilePath(), &error) ? QStringLiteral("所在的文件夹不能写入")
-                                                          : QStringLiteral("是只读文件");
+                                                         : QStringLiteral("是只读文件");
     }
     return QString();
 }
@@ -108,7 +108,8 @@ QByteArray derivedKey(const QByteArray& salt)
 
 }
 
-FileBackend::FileBackend(QString fileName) : m_fileName(std::move(fileName)) {}
+FileBackend::FileBackend(QString fileName) : m_fileName(std::move(fileName))
+{}
 
 FileBackend::~FileBackend()
 {
@@ -138,8 +139,7 @@ void FileBackend::open()
     const QString readOnlyBecause = QFileInfo::exists(m_fileName) ? readOnlyCause(m_fileName) : QString();
     sqlite3* db = nullptr;
     // Without create: the address book is supplied, never made here.
-    const int flags = (readOnlyBecause.isEmpty() ? SQLITE_OPEN_READWRITE : SQLITE_OPEN_READONLY)
-                      | SQLITE_OPEN_FULLMUTEX;
+    const int flags = (readOnlyBecause.isEmpty() ? SQLITE_OPEN_READWRITE : SQLITE_OPEN_READONLY) | SQLITE_OPEN_FULLMUTEX;
     int rc = sqlite3_open_v2(QFile::encodeName(m_fileName).constData(), &db, flags, nullptr);
     if (rc != SQLITE_OK) {
         const QString engineText = db ? QString::fromUtf8(sqlite3_errmsg(db)) : QString::fromUtf8(sqlite3_errstr(rc));
@@ -225,8 +225,8 @@ QVector<QVariantList> FileBackend::select(const QString& sql, const QVariantList
             case SQLITE_INTEGER: row << QVariant(qint64(sqlite3_column_int64(s, c))); break;
             case SQLITE_FLOAT: row << QVariant(sqlite3_column_double(s, c)); break;
             case SQLITE_BLOB:
-                row << QVariant(QByteArray(static_cast<const char*>(sqlite3_column_blob(s, c)),
-                                           sqlite3_column_bytes(s, c)));
+                row << QVariant(
+                    QByteArray(static_cast<const char*>(sqlite3_column_blob(s, c)), sqlite3_column_bytes(s, c)));
                 break;
             default:
                 row << QVariant(QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_column_text(s, c)),

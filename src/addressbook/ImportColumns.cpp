@@ -11,12 +11,12 @@ const QStringList combinedHeaders{QStringLiteral("收件信息"), QStringLiteral
 
 // The columns the combined column's recognition fills, with what each takes from it.
 const QVector<QPair<QString, QString RecognizedAddress::*>> recognizedColumns{
-    {QStringLiteral("姓名"), &RecognizedAddress::name},    {QStringLiteral("城市"), &RecognizedAddress::city},
+    {QStringLiteral("姓名"), &RecognizedAddress::name},     {QStringLiteral("城市"), &RecognizedAddress::city},
     {QStringLiteral("邮编"), &RecognizedAddress::postcode}, {QStringLiteral("地址"), &RecognizedAddress::address},
-    {QStringLiteral("手机"), &RecognizedAddress::mobile},  {QStringLiteral("电话"), &RecognizedAddress::phone},
+    {QStringLiteral("手机"), &RecognizedAddress::mobile},   {QStringLiteral("电话"), &RecognizedAddress::phone},
 };
 
-QString RecognizedAddress::* recognizedField(const QString& column)
+QString RecognizedAddress::*recognizedField(const QString& column)
 {
     for (const auto& [name, field] : recognizedColumns)
         if (name == column)

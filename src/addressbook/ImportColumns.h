@@ -21,8 +21,8 @@ public:
     const QStringList& unsplitRows() const { return m_unsplit; }
 
 private:
-    QVector<int> m_source;      // per recipient column: its sheet column, or -1
-    int m_combined = -1;        // the sheet column "收件信息" / "收货信息", or -1
+    QVector<int> m_source;   // per recipient column: its sheet column, or -1
+    int m_combined = -1;     // the sheet column "收件信息" / "收货信息", or -1
     QStringList m_unsplit;
 };
 

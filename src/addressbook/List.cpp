@@ -5,7 +5,6 @@
 
 #include <QRegularExpression>
 
-
 namespace corvane {
 
 namespace {
@@ -334,8 +333,7 @@ void List::Post()
         for (int i = 0; i < names.size(); ++i)
             sets << QStringLiteral("%1 = ?%2").arg(quoted(names[i])).arg(i + 1);
         const QString where = rowAsRead(m_current, values);
-        m_connection->ExecSQL(QStringLiteral("UPDATE %1 SET %2 WHERE %3").arg(m_table, sets.join(", "), where),
-                              values);
+        m_connection->ExecSQL(QStringLiteral("UPDATE %1 SET %2 WHERE %3").arg(m_table, sets.join(", "), where), values);
         if (m_connection->changes() == 0)
             readAgainAfterStaleRow(QStringLiteral("这条记录已被其他程序修改或删除，这次修改没有保存。"));
     }
@@ -379,8 +377,7 @@ void List::deleteRows(QVector<int> rows)
         throw Error(QStringLiteral("Cannot modify a read-only dataset"));
     std::sort(rows.begin(), rows.end());
     rows.erase(std::unique(rows.begin(), rows.end()), rows.end());
-    rows.erase(std::remove_if(rows.begin(), rows.end(), [&](int r) { return r < 0 || r >= rowCount(); }),
-               rows.end());
+    rows.erase(std::remove_if(rows.begin(), rows.end(), [&](int r) { return r < 0 || r >= rowCount(); }), rows.end());
     if (rows.isEmpty())
         return;
     Cancel();

@@ -21,9 +21,9 @@ public:
 };
 
 // A list over one table of the book, all its rows or a search, with a static cursor: Open() takes
-// a snapshot of the rows into memory, each row remembering its id, in the order rows were added. Post and Delete change a table row only while it still holds
-// the values the snapshot read; otherwise they throw StaleRowError and read the list again.
-// Rows appended or deleted through the list show at once; other changes show on the next Open().
+// a snapshot of the rows into memory, each row remembering its id, in the order rows were added. Post and Delete change
+// a table row only while it still holds the values the snapshot read; otherwise they throw StaleRowError and read the
+// list again. Rows appended or deleted through the list show at once; other changes show on the next Open().
 class List : public QObject {
     Q_OBJECT
 public:
@@ -35,6 +35,7 @@ public:
         QString AsString() const;
         void setAsString(const QString& value);
         const QString& DisplayName() const { return m_name; }
+
     private:
         friend class List;
         Field(List* list, int column, QString name) : m_list(list), m_column(column), m_name(std::move(name)) {}
@@ -56,29 +57,29 @@ public:
     void setSQL(const QString& sql, const QVariantList& parameters = {});
     const QVariantList& Parameters() const { return m_parameters; }
 
-    void Open();        // runs the statement, stands on the first row; throws corvane::Error
+    void Open();   // runs the statement, stands on the first row; throws corvane::Error
     void Close();
     bool Active() const;
-    void ExecSQL();     // runs the statement without rows
+    void ExecSQL();   // runs the statement without rows
 
     int RecordCount() const;
-    int RecNo() const { return m_current; }            // 0-based current row, -1 when empty
-    void setRecNo(int row);                              // moves the current row
+    int RecNo() const { return m_current; }   // 0-based current row, -1 when empty
+    void setRecNo(int row);                   // moves the current row
     void First();
     void Next();
     bool Eof() const { return m_eof; }
 
-    void Edit();        // change mode on the current row; a new row on an empty list
-    void Append();      // a new row at the end
-    void Post();        // writes the new or changed row; throws corvane::Error, StaleRowError
+    void Edit();     // change mode on the current row; a new row on an empty list
+    void Append();   // a new row at the end
+    void Post();     // writes the new or changed row; throws corvane::Error, StaleRowError
     void Cancel();
-    void Delete();      // deletes the current row from the table
-    void deleteRows(QVector<int> rows);                  // several rows, by list position
+    void Delete();                        // deletes the current row from the table
+    void deleteRows(QVector<int> rows);   // several rows, by list position
     State state() const { return m_state; }
 
-    Field FieldByName(const QString& name);              // throws for an unknown column
-    QStringList Fields() const { return m_columns; }     // column names in table order
-    QString value(int row, int column) const;            // snapshot value, "" when absent
+    Field FieldByName(const QString& name);            // throws for an unknown column
+    QStringList Fields() const { return m_columns; }   // column names in table order
+    QString value(int row, int column) const;          // snapshot value, "" when absent
     int columnIndex(const QString& name) const { return m_columns.indexOf(name); }
 
     // A search statement over `table` whose `column` contains `text` literally.
@@ -87,8 +88,8 @@ public:
 
 Q_SIGNALS:
     void aboutToReset();
-    void reset();                     // opened, closed or rows added/removed
-    void rowChanged(int row);         // a row's values changed (posted)
+    void reset();               // opened, closed or rows added/removed
+    void rowChanged(int row);   // a row's values changed (posted)
     void currentChanged(int row);
 
 private:
@@ -119,9 +120,9 @@ private:
     Connection* m_connection;
     QString m_sql;
     QVariantList m_parameters;
-    std::optional<Table> m_listTable;  // what the statement names
+    std::optional<Table> m_listTable;   // what the statement names
     QString m_searchColumn;
-    QString m_table;                  // table the snapshot came from
+    QString m_table;   // table the snapshot came from
     QStringList m_columns;
     QVector<qint64> m_rowids;
     QVector<quint32> m_offsets;
@@ -132,7 +133,7 @@ private:
     int m_current = -1;
     bool m_eof = true;
     State m_state = State::Inactive;
-    Row m_buffer;                     // the row being edited or inserted
+    Row m_buffer;   // the row being edited or inserted
     QVector<bool> m_changed;
 };
 

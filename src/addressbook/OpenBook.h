@@ -21,7 +21,7 @@ public:
         UserFolder,      // the user's own book, $XDG_DATA_HOME/corvane/data.mdb
     };
     struct Choice {
-        QString path;    // absolute
+        QString path;   // absolute
         Source source = Source::UserFolder;
         bool created = false;   // the user's book was missing and has just been made, empty
     };

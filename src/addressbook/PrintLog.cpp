@@ -13,9 +13,22 @@ namespace {
 
 const QStringList& storedColumns()
 {
-    static const QStringList columns{"printed_at", "host", "window", "template_number", "caption", "printer", "job",
-                                     "sheet", "reprint_of", "sender_name", "recipient_name", "recipient_phone",
-                                     "phone_reversed", "recipient_unit", "recipient_key", "fields"};
+    static const QStringList columns{"printed_at",
+                                     "host",
+                                     "window",
+                                     "template_number",
+                                     "caption",
+                                     "printer",
+                                     "job",
+                                     "sheet",
+                                     "reprint_of",
+                                     "sender_name",
+                                     "recipient_name",
+                                     "recipient_phone",
+                                     "phone_reversed",
+                                     "recipient_unit",
+                                     "recipient_key",
+                                     "fields"};
     return columns;
 }
 
@@ -58,12 +71,12 @@ const RecordTable& PrintLog::table()
     static const RecordTable log = [] {
         RecordTable t{QStringLiteral("print_log"), {}, {}};
         for (const QString& name : storedColumns()) {
-            const bool integer = name == "printed_at" || name == "template_number" || name == "sheet"
-                                 || name == "reprint_of";
+            const bool integer =
+                name == "printed_at" || name == "template_number" || name == "sheet" || name == "reprint_of";
             t.columns.append({name, integer ? ColumnType::Integer : ColumnType::Text});
         }
-        t.indexes = {{"printed_at"},     {"job", "sheet"},   {"template_number", "printed_at"},
-                     {"recipient_name"}, {"sender_name"},    {"recipient_phone"},
+        t.indexes = {{"printed_at"},     {"job", "sheet"},  {"template_number", "printed_at"},
+                     {"recipient_name"}, {"sender_name"},   {"recipient_phone"},
                      {"phone_reversed"}, {"recipient_unit"}};
         return t;
     }();
@@ -83,11 +96,12 @@ void PrintLog::record(QList<PrintLogEntry>& entries)
     m_connection.transaction([&] {
         for (PrintLogEntry& e : entries) {
             const QString phone = e.recipientPhone();
-            e.id = m_connection.insert(
-                table().name, storedColumns(),
-                {e.printedAt.toMSecsSinceEpoch(), e.host, e.window, e.templateNumber, e.caption, e.printer, e.job,
-                 e.sheet, e.reprintOf, e.value(true, QStringLiteral("姓名")), e.recipientName(), phone, reversed(phone),
-                 e.value(false, QStringLiteral("收件单位")), e.recipientKey(), printedValuesJson(e.values)});
+            e.id = m_connection.insert(table().name, storedColumns(),
+                                       {e.printedAt.toMSecsSinceEpoch(), e.host, e.window, e.templateNumber, e.caption,
+                                        e.printer, e.job, e.sheet, e.reprintOf, e.value(true, QStringLiteral("姓名")),
+                                        e.recipientName(), phone, reversed(phone),
+                                        e.value(false, QStringLiteral("收件单位")), e.recipientKey(),
+                                        printedValuesJson(e.values)});
         }
     });
 }
@@ -96,11 +110,11 @@ QList<PrintLogEntry> PrintLog::read(const QString& where, const QVariantList& pa
 {
     if (!m_connection.hasTable(table().name))
         return {};
-    const auto rows = m_connection.select(QStringLiteral("SELECT id, printed_at, host, window, template_number, caption, "
-                                                         "printer, job, sheet, reprint_of, fields FROM print_log")
-                                              + (where.isEmpty() ? QString() : QStringLiteral(" WHERE ") + where)
-                                              + order,
-                                          params);
+    const auto rows =
+        m_connection.select(QStringLiteral("SELECT id, printed_at, host, window, template_number, caption, "
+                                           "printer, job, sheet, reprint_of, fields FROM print_log")
+                                + (where.isEmpty() ? QString() : QStringLiteral(" WHERE ") + where) + order,
+                            params);
     QList<PrintLogEntry> entries;
     entries.reserve(rows.size());
     for (const QVariantList& row : rows) {
@@ -140,7 +154,8 @@ QList<PrintLogEntry> PrintLog::search(const PrintLogQuery& query)
     const int limit = qMax(1, query.limit);
     const QString text = query.text.trimmed();
     if (text.isEmpty())
-        return read(conditions.join(QStringLiteral(" AND ")), params, QStringLiteral(" ORDER BY id DESC LIMIT %1").arg(limit));
+        return read(conditions.join(QStringLiteral(" AND ")), params,
+                    QStringLiteral(" ORDER BY id DESC LIMIT %1").arg(limit));
     if (!m_connection.hasTable(table().name))
         return {};
 
@@ -188,8 +203,8 @@ QList<PrintLogEntry> PrintLog::jobFrom(const QString& job, int fromSheet)
 
 QList<PrintLogEntry> PrintLog::printedSince(int templateNumber, const QDateTime& since)
 {
-    return read(QStringLiteral("template_number = ?1 AND printed_at >= ?2"), {templateNumber, since.toMSecsSinceEpoch()},
-                QStringLiteral(" ORDER BY id DESC"));
+    return read(QStringLiteral("template_number = ?1 AND printed_at >= ?2"),
+                {templateNumber, since.toMSecsSinceEpoch()}, QStringLiteral(" ORDER BY id DESC"));
 }
 
 QString printedValuesJson(const QList<PrintedValue>& values)
@@ -198,8 +213,8 @@ QString printedValuesJson(const QList<PrintedValue>& values)
     QJsonArray array;
     for (const PrintedValue& v : values)
         if (!v.value.isEmpty())
-            array.append(QJsonArray{v.slot, v.sender ? QStringLiteral("s") : QStringLiteral("r"), v.column, v.field,
-                                    v.value});
+            array.append(
+                QJsonArray{v.slot, v.sender ? QStringLiteral("s") : QStringLiteral("r"), v.column, v.field, v.value});
     return QString::fromUtf8(QJsonDocument(array).toJson(QJsonDocument::Compact));
 }
 

@@ -10,24 +10,24 @@ namespace corvane {
 // One print box's text on a printed sheet.
 struct PrintedValue {
     int slot = 0;
-    bool sender = false;     // the sender's row, else the recipient's
-    QString column;          // the row's column it was read from
-    QString field;           // as the clerk names the box ("收件人城市")
-    QString value;           // the whole text printed in it
+    bool sender = false;   // the sender's row, else the recipient's
+    QString column;        // the row's column it was read from
+    QString field;         // as the clerk names the box ("收件人城市")
+    QString value;         // the whole text printed in it
 };
 
 // One waybill sheet sent to a printer.
 struct PrintLogEntry {
     qint64 id = 0;
-    QDateTime printedAt;     // UTC, milliseconds
-    QString host;            // the station
-    QString window;          // "dd", "edd", "pd", "ped"
+    QDateTime printedAt;   // UTC, milliseconds
+    QString host;          // the station
+    QString window;        // "dd", "edd", "pd", "ped"
     int templateNumber = 0;
-    QString caption;         // the template's company caption ("EMS快递单模板")
+    QString caption;   // the template's company caption ("EMS快递单模板")
     QString printer;
-    QString job;             // the same for every sheet of one print job
-    int sheet = 0;           // 1-based, in the job
-    qint64 reprintOf = 0;    // the entry this sheet reprints; 0 for a first print
+    QString job;            // the same for every sheet of one print job
+    int sheet = 0;          // 1-based, in the job
+    qint64 reprintOf = 0;   // the entry this sheet reprints; 0 for a first print
     QList<PrintedValue> values;
 
     // The printed text of the first box reading this column of the sender's or recipient's row.
@@ -43,11 +43,11 @@ struct PrintLogQuery {
     // Matched at the start of the recipient's or sender's name, the recipient's unit or phone,
     // and at the end of the phone (its last digits); empty matches all.
     QString text;
-    int templateNumber = 0;  // 0: any
-    QDateTime from;          // inclusive; invalid: no bound
-    QDateTime to;            // exclusive; invalid: no bound
+    int templateNumber = 0;   // 0: any
+    QDateTime from;           // inclusive; invalid: no bound
+    QDateTime to;             // exclusive; invalid: no bound
     int limit = 500;
-    qint64 beforeId = 0;     // only entries older than this one; 0: from the newest
+    qint64 beforeId = 0;   // only entries older than this one; 0: from the newest
 };
 
 // The print log the book keeps: every sheet sent to a printer, newest first when read.

@@ -10,13 +10,13 @@ class List;
 // It is shown when any of the three holds text, hidden when all three are empty.
 class SenderPageDate {
 public:
-    static const QStringList& columns();                  // 年, 月, 日
-    static QStringList partsOf(const QDate& day);         // "2024", "05", "09"
-    static QStringList hiddenParts();                     // three empty strings
+    static const QStringList& columns();            // 年, 月, 日
+    static QStringList partsOf(const QDate& day);   // "2024", "05", "09"
+    static QStringList hiddenParts();               // three empty strings
 
-    static QStringList currentParts(List& senders);       // of the current row
+    static QStringList currentParts(List& senders);   // of the current row
     static bool isShown(const QStringList& parts);
-    static QString buttonCaption(bool shown);             // what a press of the date button does
+    static QString buttonCaption(bool shown);   // what a press of the date button does
 
     // Writes the parts into the current row (a new row on an empty list) and posts it.
     static void write(List& senders, const QStringList& parts);

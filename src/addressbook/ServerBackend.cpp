@@ -79,7 +79,8 @@ void appendCopyValue(QByteArray& out, const QString& value)
 
 }
 
-ServerBackend::ServerBackend(QString conninfo) : m_conninfo(std::move(conninfo)) {}
+ServerBackend::ServerBackend(QString conninfo) : m_conninfo(std::move(conninfo))
+{}
 
 ServerBackend::~ServerBackend()
 {
@@ -145,8 +146,8 @@ QString ServerBackend::describe(const QString& conninfo)
 
 QString ServerBackend::station()
 {
-    static const QString name = QSysInfo::machineHostName() + QLatin1Char(':')
-                                + QString::number(QCoreApplication::applicationPid());
+    static const QString name =
+        QSysInfo::machineHostName() + QLatin1Char(':') + QString::number(QCoreApplication::applicationPid());
     return name;
 }
 
@@ -319,10 +320,13 @@ QVector<QVariantList> ServerBackend::select(const QString& sql, const QVariantLi
             }
             const char* text = PQgetvalue(r, row, c);
             switch (PQftype(r, c)) {
-            case 20: case 21: case 23:   // int8, int2, int4
+            case 20:
+            case 21:
+            case 23:   // int8, int2, int4
                 values << QVariant(QByteArray(text).toLongLong());
                 break;
-            case 700: case 701: values << QVariant(QByteArray(text).toDouble()); break;
+            case 700:
+            case 701: values << QVariant(QByteArray(text).toDouble()); break;
             case 17: {   // bytea, in its text form
                 size_t length = 0;
                 unsigned char* bytes = PQunescapeBytea(reinterpret_cast<const unsigned char*>(text), &length);
@@ -362,8 +366,8 @@ RowBlock ServerBackend::readRows(const QString& sql, const QVariantList& params)
 
 qint64 ServerBackend::insert(const QString& table, const QStringList& columns, const QVariantList& values)
 {
-    const QVector<QVariantList> rows
-        = select(Connection::insertStatement(table, columns) + QStringLiteral(" RETURNING id"), values);
+    const QVector<QVariantList> rows =
+        select(Connection::insertStatement(table, columns) + QStringLiteral(" RETURNING id"), values);
     return rows.isEmpty() ? -1 : rows.first().value(0).toLongLong();
 }
 
@@ -373,7 +377,8 @@ int ServerBackend::insertMany(const QString& table, const QStringList& columns,
     QStringList names;
     for (const QString& column : columns)
         names << quotedName(column);
-    Result started = owned(run(QStringLiteral("COPY %1 (%2) FROM STDIN").arg(quotedName(table), names.join(QLatin1Char(','))), {}));
+    Result started =
+        owned(run(QStringLiteral("COPY %1 (%2) FROM STDIN").arg(quotedName(table), names.join(QLatin1Char(','))), {}));
     int added = 0;
     QByteArray chunk;
     QStringList row;

@@ -19,8 +19,7 @@ bool blank(const QStringList& cells)
 
 }
 
-int importWorkbookIntoExcel(Connection& connection, const QString& fileName, QStringList* unsplitRows,
-                            EarlierRows earlier)
+int importWorkbookIntoExcel(Connection& connection, const QString& fileName, QStringList* unsplitRows, EarlierRows earlier)
 {
     std::unique_ptr<WorkbookReader> reader = openImportSheet(fileName);
 

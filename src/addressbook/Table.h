@@ -10,7 +10,7 @@ enum class Table { Senders, Recipients, Imported };
 
 struct TableInfo {
     Table table;
-    const char* name;                 // outr, inr, excel
+    const char* name;   // outr, inr, excel
     const QStringList& (*columns)();
 };
 

@@ -36,7 +36,9 @@ void WorkbookReader::fail(const QString& cause) const
 
 void WorkbookReader::failCellTooLong(qint64 row, int column) const
 {
-    fail(QStringLiteral("第%1行第%2列的单元格超过 %3 个字符的上限").arg(row).arg(column + 1)
+    fail(QStringLiteral("第%1行第%2列的单元格超过 %3 个字符的上限")
+             .arg(row)
+             .arg(column + 1)
              .arg(WorkbookLimits::MaxCellCharacters));
 }
 
@@ -49,8 +51,8 @@ WorkbookFormat sniffWorkbookFormat(const QString& fileName)
 {
     QFile file(fileName);
     if (!QFileInfo(fileName).isFile() || !file.open(QIODevice::ReadOnly))
-        throw Error(QStringLiteral("无法打开文件“%1”：%2").arg(fileName,
-                    QFileInfo::exists(fileName) ? file.errorString() : QStringLiteral("文件不存在")));
+        throw Error(QStringLiteral("无法打开文件“%1”：%2")
+                        .arg(fileName, QFileInfo::exists(fileName) ? file.errorString() : QStringLiteral("文件不存在")));
     const QByteArray head = file.read(8);
     static const QByteArray ole2("\xD0\xCF\x11\xE0\xA1\xB1\x1A\xE1", 8);
     if (head == ole2)
@@ -60,16 +62,12 @@ WorkbookFormat sniffWorkbookFormat(const QString& fileName)
     return WorkbookFormat::Csv;
 }
 
-std::unique_ptr<WorkbookReader> openWorkbookSheet(WorkbookFormat format, const QString& fileName,
-                                                  const QString& sheetName)
+std::unique_ptr<WorkbookReader> openWorkbookSheet(WorkbookFormat format, const QString& fileName, const QString& sheetName)
 {
     switch (format) {
-    case WorkbookFormat::Xls:
-        return std::make_unique<XlsSheetReader>(fileName, sheetName);
-    case WorkbookFormat::Xlsx:
-        return std::make_unique<XlsxSheetReader>(fileName, sheetName);
-    case WorkbookFormat::Csv:
-        return std::make_unique<CsvReader>(fileName);
+    case WorkbookFormat::Xls: return std::make_unique<XlsSheetReader>(fileName, sheetName);
+    case WorkbookFormat::Xlsx: return std::make_unique<XlsxSheetReader>(fileName, sheetName);
+    case WorkbookFormat::Csv: return std::make_unique<CsvReader>(fileName);
     }
     return nullptr;
 }

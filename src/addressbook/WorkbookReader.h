@@ -58,6 +58,9 @@ std::unique_ptr<WorkbookReader> openWorkbookSheet(WorkbookFormat format, const Q
 std::unique_ptr<WorkbookReader> openImportSheet(const QString& fileName);
 
 // The name an import requires of its sheet.
-inline QString importSheetName() { return QStringLiteral("Sheet1"); }
+inline QString importSheetName()
+{
+    return QStringLiteral("Sheet1");
+}
 
 }

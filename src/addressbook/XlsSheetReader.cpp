@@ -18,16 +18,37 @@ namespace corvane {
 namespace {
 
 enum RecordType : quint16 {
-    Bof = 0x0809, Bof4 = 0x0409, Bof3 = 0x0209, Bof2 = 0x0009, Eof = 0x000A, CodePage = 0x0042,
-    DateMode = 0x0022, FilePass = 0x002F, Format = 0x041E, XF = 0x00E0, BoundSheet = 0x0085, SST = 0x00FC,
-    Continue = 0x003C, LabelSST = 0x00FD, Label = 0x0204, RString = 0x00D6, RK = 0x027E, MulRK = 0x00BD,
-    Number = 0x0203, BoolErr = 0x0205, Formula = 0x0006, String = 0x0207,
+    Bof = 0x0809,
+    Bof4 = 0x0409,
+    Bof3 = 0x0209,
+    Bof2 = 0x0009,
+    Eof = 0x000A,
+    CodePage = 0x0042,
+    DateMode = 0x0022,
+    FilePass = 0x002F,
+    Format = 0x041E,
+    XF = 0x00E0,
+    BoundSheet = 0x0085,
+    SST = 0x00FC,
+    Continue = 0x003C,
+    LabelSST = 0x00FD,
+    Label = 0x0204,
+    RString = 0x00D6,
+    RK = 0x027E,
+    MulRK = 0x00BD,
+    Number = 0x0203,
+    BoolErr = 0x0205,
+    Formula = 0x0006,
+    String = 0x0207,
 };
 
 constexpr quint32 ValueBits = 29;
 constexpr quint32 ValueMask = (1u << ValueBits) - 1;
 
-QString damaged() { return QStringLiteral("工作簿内容已损坏"); }
+QString damaged()
+{
+    return QStringLiteral("工作簿内容已损坏");
+}
 
 QString errorText(quint8 code)
 {
@@ -60,8 +81,10 @@ QStringDecoder codePageDecoder(quint16 codePage)
 {
     switch (codePage) {
     case 367: return QStringDecoder("US-ASCII");
-    case 1200: case 0x8001: return QStringDecoder("windows-1252");
-    case 0x8000: case 10000: return QStringDecoder("macintosh");
+    case 1200:
+    case 0x8001: return QStringDecoder("windows-1252");
+    case 0x8000:
+    case 10000: return QStringDecoder("macintosh");
     case 932: return QStringDecoder("Shift_JIS");
     case 936: return QStringDecoder("GB18030");   // a superset of GBK
     case 949: return QStringDecoder("windows-949");
@@ -160,8 +183,16 @@ public:
             nextSegment();
         return quint8(m_reader.m_stream[m_pos++]);
     }
-    quint16 u16() { const quint8 low = u8(); return quint16(low | (u8() << 8)); }
-    quint32 u32() { const quint16 low = u16(); return low | (quint32(u16()) << 16); }
+    quint16 u16()
+    {
+        const quint8 low = u8();
+        return quint16(low | (u8() << 8));
+    }
+    quint32 u32()
+    {
+        const quint16 low = u16();
+        return low | (quint32(u16()) << 16);
+    }
     void skip(qint64 bytes)
     {
         while (bytes > 0) {
@@ -246,9 +277,7 @@ QByteArray XlsSheetReader::workbookStreamOf(const QString& fileName)
 {
     static std::once_flag initialised;
     std::call_once(initialised, [] { gsf_init(); });
-    auto fail = [&](const QString& cause) {
-        throw Error(QStringLiteral("无法读取“%1”：%2").arg(fileName, cause));
-    };
+    auto fail = [&](const QString& cause) { throw Error(QStringLiteral("无法读取“%1”：%2").arg(fileName, cause)); };
     GError* error = nullptr;
     GsfInput* input = gsf_input_stdio_new(QFile::encodeName(fileName).constData(), &error);
     if (!input) {
@@ -293,8 +322,7 @@ QByteArray XlsSheetReader::workbookStreamOf(const QString& fileName)
 
 XlsSheetReader::XlsSheetReader(const QString& fileName, const QString& sheetName)
     : XlsSheetReader(fileName, workbookStreamOf(fileName), sheetName)
-{
-}
+{}
 
 XlsSheetReader::XlsSheetReader(const QString& fileName, const QByteArray& workbookStream, const QString& sheetName)
     : WorkbookReader(fileName), m_stream(workbookStream), m_codePage(codePageDecoder(1252))
@@ -318,15 +346,12 @@ void XlsSheetReader::readGlobals(const QString& sheetName)
     qint64 sheetOffset = -1;
     for (records.next(); records.type != Eof; records.next()) {
         switch (records.type) {
-        case FilePass:
-            fail(QStringLiteral("工作簿设有密码，请在Excel中取消密码后另存"));
+        case FilePass: fail(QStringLiteral("工作簿设有密码，请在Excel中取消密码后另存"));
         case CodePage:
             if (!m_biff8)
                 m_codePage = codePageDecoder(records.u16(0));
             break;
-        case DateMode:
-            m_date1904 = records.u16(0) == 1;
-            break;
+        case DateMode: m_date1904 = records.u16(0) == 1; break;
         case Format: {
             const quint16 number = records.u16(0);
             Strings s(*this, records, 2);
@@ -338,9 +363,7 @@ void XlsSheetReader::readGlobals(const QString& sheetName)
             dateFormats.insert(number, isDateFormatCode(code));
             break;
         }
-        case XF:
-            xfFormats << records.u16(2);
-            break;
+        case XF: xfFormats << records.u16(2); break;
         case BoundSheet: {
             const quint32 offset = records.u32(0);
             Strings s(*this, records, 6);
@@ -362,15 +385,15 @@ void XlsSheetReader::readGlobals(const QString& sheetName)
             for (quint32 i = 0; i < declared && !s.atEnd(); ++i) {
                 s.appendUnicode(m_text, true);
                 if (m_text.size() - m_textOffsets.back() > WorkbookLimits::MaxCellCharacters)
-                    fail(QStringLiteral("共享字符串表第%1项超过 %2 个字符的上限").arg(i + 1)
+                    fail(QStringLiteral("共享字符串表第%1项超过 %2 个字符的上限")
+                             .arg(i + 1)
                              .arg(WorkbookLimits::MaxCellCharacters));
                 m_textOffsets << quint32(m_text.size());
             }
             m_sharedStrings = m_textOffsets.size() - 1;
             break;
         }
-        default:
-            break;
+        default: break;
         }
     }
     for (quint16 format : xfFormats)
@@ -464,7 +487,10 @@ void XlsSheetReader::readSheet(qsizetype bofOffset)
                 break;
             }
             switch (records.u8(6)) {
-            case 0: pendingRow = row; pendingColumn = column; break;
+            case 0:
+                pendingRow = row;
+                pendingColumn = column;
+                break;
             case 1: add(row, column, Kind::Boolean, records.u8(8) ? 1 : 0); break;
             case 2: add(row, column, Kind::Error, records.u8(8)); break;
             default: break;   // an empty string
@@ -482,8 +508,7 @@ void XlsSheetReader::readSheet(qsizetype bofOffset)
                 pendingRow = -1;
             }
             break;
-        default:
-            break;
+        default: break;
         }
     }
     // Writers put cells in the order they were written, not always row by row; a cell written
@@ -517,12 +542,9 @@ QString XlsSheetReader::cellText(const Cell& cell) const
         std::memcpy(&number, at + 2, sizeof number);
         return numberText(number, qFromLittleEndian<quint16>(at));
     }
-    case Kind::Rk:
-        return numberText(rkValue(qFromLittleEndian<quint32>(at + 2)), qFromLittleEndian<quint16>(at));
-    case Kind::Boolean:
-        return value ? QStringLiteral("TRUE") : QStringLiteral("FALSE");
-    case Kind::Error:
-        return errorText(quint8(value));
+    case Kind::Rk: return numberText(rkValue(qFromLittleEndian<quint32>(at + 2)), qFromLittleEndian<quint16>(at));
+    case Kind::Boolean: return value ? QStringLiteral("TRUE") : QStringLiteral("FALSE");
+    case Kind::Error: return errorText(quint8(value));
     }
     return QString();
 }

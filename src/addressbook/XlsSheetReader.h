@@ -42,14 +42,14 @@ private:
 
     QByteArray m_stream;
     bool m_biff8 = true;
-    QStringDecoder m_codePage;          // BIFF5 text
+    QStringDecoder m_codePage;   // BIFF5 text
     // Strings: the shared-string table first, then the cells' own text; one buffer, with offsets.
     QString m_text;
-    QVector<quint32> m_textOffsets;     // one more than there are strings
+    QVector<quint32> m_textOffsets;   // one more than there are strings
     qsizetype m_sharedStrings = 0;
-    QVector<bool> m_dateXf;             // per cell format: a number shown as a date
+    QVector<bool> m_dateXf;   // per cell format: a number shown as a date
     bool m_date1904 = false;
-    QVector<Cell> m_cells;              // ordered by row, then column
+    QVector<Cell> m_cells;   // ordered by row, then column
     qsizetype m_nextCell = 0;
     int m_nextRow = 0;
     int m_lastRow = -1;

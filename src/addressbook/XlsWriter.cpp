@@ -7,8 +7,8 @@
 #include <QVector>
 #include <QtEndian>
 #include <gsf/gsf-infile.h>
-#include <gsf/gsf-output-memory.h>
 #include <gsf/gsf-outfile-msole.h>
+#include <gsf/gsf-output-memory.h>
 #include <gsf/gsf-utils.h>
 #include <mutex>
 
@@ -19,18 +19,51 @@ namespace {
 constexpr int MaxRecordData = 8224;
 
 enum RecordType : quint16 {
-    BOF = 0x0809, Eof = 0x000A, CodePage = 0x0042, Window1 = 0x003D, DateMode = 0x0022,
-    Precision = 0x000E, Font = 0x0031, XF = 0x00E0, Style = 0x0293, BoundSheet = 0x0085,
-    SST = 0x00FC, Continue = 0x003C, ExtSST = 0x00FF, Dimensions = 0x0200, LabelSST = 0x00FD,
-    Window2 = 0x023E, ColInfo = 0x007D,
+    BOF = 0x0809,
+    Eof = 0x000A,
+    CodePage = 0x0042,
+    Window1 = 0x003D,
+    DateMode = 0x0022,
+    Precision = 0x000E,
+    Font = 0x0031,
+    XF = 0x00E0,
+    Style = 0x0293,
+    BoundSheet = 0x0085,
+    SST = 0x00FC,
+    Continue = 0x003C,
+    ExtSST = 0x00FF,
+    Dimensions = 0x0200,
+    LabelSST = 0x00FD,
+    Window2 = 0x023E,
+    ColInfo = 0x007D,
 };
 
 class Payload {
 public:
-    Payload& u8(quint8 v) { m_data.append(char(v)); return *this; }
-    Payload& u16(quint16 v) { char b[2]; qToLittleEndian(v, b); m_data.append(b, 2); return *this; }
-    Payload& u32(quint32 v) { char b[4]; qToLittleEndian(v, b); m_data.append(b, 4); return *this; }
-    Payload& bytes(const QByteArray& b) { m_data.append(b); return *this; }
+    Payload& u8(quint8 v)
+    {
+        m_data.append(char(v));
+        return *this;
+    }
+    Payload& u16(quint16 v)
+    {
+        char b[2];
+        qToLittleEndian(v, b);
+        m_data.append(b, 2);
+        return *this;
+    }
+    Payload& u32(quint32 v)
+    {
+        char b[4];
+        qToLittleEndian(v, b);
+        m_data.append(b, 4);
+        return *this;
+    }
+    Payload& bytes(const QByteArray& b)
+    {
+        m_data.append(b);
+        return *this;
+    }
     const QByteArray& data() const { return m_data; }
     qsizetype size() const { return m_data.size(); }
 
@@ -164,8 +197,16 @@ void writeGlobals(Stream& stream)
     for (int i = 0; i < 16; ++i) {
         Payload xf;
         const bool styleFormat = i < 15;
-        xf.u16(0).u16(0).u16(styleFormat ? 0xFFF5 : 0x0001).u8(0x20).u8(0)
-          .u16(styleFormat && i > 0 ? 0xF400 : 0x0000).u16(0).u16(0).u32(0).u16(0x20C0);
+        xf.u16(0)
+            .u16(0)
+            .u16(styleFormat ? 0xFFF5 : 0x0001)
+            .u8(0x20)
+            .u8(0)
+            .u16(styleFormat && i > 0 ? 0xF400 : 0x0000)
+            .u16(0)
+            .u16(0)
+            .u32(0)
+            .u16(0x20C0);
         stream.record(XF, xf);
     }
     stream.record(Style, Payload().u16(0x8000).u8(0).u8(0xFF));
@@ -194,7 +235,9 @@ QByteArray XlsWriter::workbookStream(const QStringList& header, int rowCount, co
             return -1;
         if (text.size() > MaxCellLength)
             throw Error(QStringLiteral("第%1行“%2”列的内容超过了Excel单元格的 %3 个字符")
-                            .arg(row + 1).arg(header.value(column)).arg(MaxCellLength));
+                            .arg(row + 1)
+                            .arg(header.value(column))
+                            .arg(MaxCellLength));
         ++total;
         auto it = index.find(text);
         if (it == index.end()) {
@@ -271,8 +314,8 @@ QByteArray XlsWriter::workbookFile(const QStringList& header, int rowCount, cons
     bool ok = container != nullptr;
     if (ok) {
         GsfOutput* child = gsf_outfile_new_child(container, "Workbook", FALSE);
-        ok = child && gsf_output_write(child, gsize(workbook.size()),
-                                       reinterpret_cast<const guint8*>(workbook.constData()));
+        ok = child
+             && gsf_output_write(child, gsize(workbook.size()), reinterpret_cast<const guint8*>(workbook.constData()));
         if (child) {
             ok = gsf_output_close(child) && ok;
             g_object_unref(child);

@@ -10,7 +10,7 @@ namespace corvane {
 // rows. Rows beyond what one sheet holds continue on Sheet2, Sheet3 ..., each again with the header.
 class XlsWriter {
 public:
-    static constexpr int MaxRowsPerSheet = 65536;       // the header included
+    static constexpr int MaxRowsPerSheet = 65536;   // the header included
     static constexpr int MaxColumns = 256;
     static constexpr int MaxCellLength = 32767;
 

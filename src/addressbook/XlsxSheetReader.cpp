@@ -248,7 +248,8 @@ QString XlsxSheetReader::resolvePart(const QString& sourcePart, const QString& t
     for (const QString& p : path.split(QLatin1Char('/'), Qt::SkipEmptyParts)) {
         if (p == QLatin1String("..")) {
             if (parts.isEmpty())
-                fail(QStringLiteral("部件“%1”引用的“%2”在工作簿之外").arg(sourcePart.isEmpty() ? QStringLiteral("/") : sourcePart, target));
+                fail(QStringLiteral("部件“%1”引用的“%2”在工作簿之外")
+                         .arg(sourcePart.isEmpty() ? QStringLiteral("/") : sourcePart, target));
             parts.removeLast();
         } else if (p != QLatin1String(".")) {
             parts << p;
@@ -260,7 +261,9 @@ QString XlsxSheetReader::resolvePart(const QString& sourcePart, const QString& t
 void XlsxSheetReader::failPastLimit(const QString& part) const
 {
     fail(QStringLiteral("%1 解压后超过 %2 MB 的上限，或含有超过 %3 KB 不含标记的文字（单元格最多 %4 个字符）")
-             .arg(part).arg(WorkbookLimits::MaxPartBytes / (1024 * 1024)).arg(MaxTextRun / 1024)
+             .arg(part)
+             .arg(WorkbookLimits::MaxPartBytes / (1024 * 1024))
+             .arg(MaxTextRun / 1024)
              .arg(WorkbookLimits::MaxCellCharacters));
 }
 
@@ -302,7 +305,8 @@ void XlsxSheetReader::readSharedStrings(const QString& part)
         if (xml.isStartElement() && xml.name() == QLatin1String("si")) {
             const QString string = readRichText(xml);
             if (string.size() > WorkbookLimits::MaxCellCharacters)
-                fail(QStringLiteral("共享字符串表第%1项超过 %2 个字符的上限").arg(m_stringOffsets.size() + 1)
+                fail(QStringLiteral("共享字符串表第%1项超过 %2 个字符的上限")
+                         .arg(m_stringOffsets.size() + 1)
                          .arg(WorkbookLimits::MaxCellCharacters));
             const QByteArray text = string.toUtf8();
             m_stringOffsets << end;

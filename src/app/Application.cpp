@@ -1,12 +1,12 @@
 #include "app/Application.h"
 #include "app/CommandLine.h"
-#include "core/MemoryPolicy.h"
-#include "core/Dialogs.h"
-#include "core/Error.h"
-#include "core/Fonts.h"
 #include "app/MainUnit.h"
 #include "app/StartOptions.h"
 #include "app/Startup.h"
+#include "core/Dialogs.h"
+#include "core/Error.h"
+#include "core/Fonts.h"
+#include "core/MemoryPolicy.h"
 #include "outputwindows/WidgetReportWindows.h"
 #include "printing/QtPrintingSystem.h"
 
@@ -18,7 +18,8 @@
 
 namespace corvane {
 
-Application::Application(int& argc, char** argv) : QApplication(argc, argv) {}
+Application::Application(int& argc, char** argv) : QApplication(argc, argv)
+{}
 
 bool Application::notify(QObject* receiver, QEvent* event)
 {

@@ -5,7 +5,8 @@
 
 namespace corvane {
 
-BannerImage::BannerImage(QWidget* parent) : QLabel(parent) {}
+BannerImage::BannerImage(QWidget* parent) : QLabel(parent)
+{}
 
 void BannerImage::mousePressEvent(QMouseEvent* event)
 {

@@ -16,7 +16,7 @@ protected:
 
 private:
     bool m_dragging = false;
-    QPoint m_grabOffset;     // cursor position relative to the window's top-left corner
+    QPoint m_grabOffset;   // cursor position relative to the window's top-left corner
 };
 
 }

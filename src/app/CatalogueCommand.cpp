@@ -1,11 +1,11 @@
-#include "app/Commands.h"
-#include "app/CommandLine.h"
-#include "templates/Catalogue.h"
-#include "app/CatalogueJson.h"
 #include "addressbook/Connection.h"
 #include "addressbook/OpenBook.h"
+#include "app/CatalogueJson.h"
+#include "app/CommandLine.h"
+#include "app/Commands.h"
 #include "core/Error.h"
 #include "shoptemplates/ShopTemplateStore.h"
+#include "templates/Catalogue.h"
 
 #include <QDir>
 #include <QFileInfo>

@@ -44,7 +44,9 @@ QString slotJson(const TextSlot& s)
 {
     return QStringLiteral("{\"number\":%1,\"role\":%2,\"column\":%3,%4,\"fontPx\":%5,\"bold\":%6,\"view\":{%7}}")
         .arg(s.number)
-        .arg(jsonString(s.role == SlotRole::Sender ? QStringLiteral("S") : s.role == SlotRole::Recipient ? QStringLiteral("R") : QStringLiteral("F")),
+        .arg(jsonString(s.role == SlotRole::Sender      ? QStringLiteral("S")
+                        : s.role == SlotRole::Recipient ? QStringLiteral("R")
+                                                        : QStringLiteral("F")),
              jsonString(s.column), rectMembers(s.rect))
         .arg(s.fontPixelSize())
         .arg(s.font.bold() ? QLatin1String("true") : QLatin1String("false"), rectMembers(s.viewRect));
@@ -59,17 +61,17 @@ QString templateJson(const WaybillTemplate& t)
     return QStringLiteral("{\"number\":%1,\"company\":%2,\"variant\":%3,\"caption\":%4,")
                .arg(t.number)
                .arg(jsonString(t.company), jsonString(t.variant), jsonString(t.caption))
-        + QStringLiteral("\"pageWidth\":%1,\"pageLength\":%2,\"bandWidth\":%3,\"bandHeight\":%4,\"screenOffset\":%5,")
-              .arg(jsonNumber(t.pageWidth), jsonNumber(t.pageLength))
-              .arg(t.band.width())
-              .arg(t.band.height())
-              .arg(t.screenOffset)
-        + QStringLiteral("\"picture\":{%1,\"pixelWidth\":%2,\"pixelHeight\":%3},")
-              .arg(rectMembers(p))
-              .arg(t.pictureSize.width())
-              .arg(t.pictureSize.height())
-        + QStringLiteral("\"banner\":{\"x\":%1,\"y\":%2},").arg(t.banner.x()).arg(t.banner.y())
-        + QStringLiteral("\"slots\":[%1]}").arg(slotObjects.join(QLatin1Char(',')));
+           + QStringLiteral("\"pageWidth\":%1,\"pageLength\":%2,\"bandWidth\":%3,\"bandHeight\":%4,\"screenOffset\":%5,")
+                 .arg(jsonNumber(t.pageWidth), jsonNumber(t.pageLength))
+                 .arg(t.band.width())
+                 .arg(t.band.height())
+                 .arg(t.screenOffset)
+           + QStringLiteral("\"picture\":{%1,\"pixelWidth\":%2,\"pixelHeight\":%3},")
+                 .arg(rectMembers(p))
+                 .arg(t.pictureSize.width())
+                 .arg(t.pictureSize.height())
+           + QStringLiteral("\"banner\":{\"x\":%1,\"y\":%2},").arg(t.banner.x()).arg(t.banner.y())
+           + QStringLiteral("\"slots\":[%1]}").arg(slotObjects.join(QLatin1Char(',')));
 }
 
 }

@@ -1,9 +1,9 @@
 #include "app/CommandLine.h"
 
-#include "app/Commands.h"
 #include "addressbook/Connection.h"
 #include "addressbook/OpenBook.h"
 #include "addressbook/ServerBackend.h"
+#include "app/Commands.h"
 #include "core/Error.h"
 
 #include <QDir>

@@ -5,12 +5,12 @@
 
 #include <QApplication>
 #include <QColor>
-#include <QPainter>
-#include <QStyledItemDelegate>
 #include <QFont>
 #include <QHeaderView>
 #include <QKeyEvent>
 #include <QMouseEvent>
+#include <QPainter>
+#include <QStyledItemDelegate>
 
 namespace corvane {
 
@@ -53,9 +53,8 @@ ListModel::ListModel(List* list, QVector<GridColumn> columns, QObject* parent)
         resolveColumns();
         endResetModel();
     });
-    connect(list, &List::rowChanged, this, [this](int row) {
-        Q_EMIT dataChanged(index(row, 0), index(row, columnCount() - 1));
-    });
+    connect(list, &List::rowChanged, this,
+            [this](int row) { Q_EMIT dataChanged(index(row, 0), index(row, columnCount() - 1)); });
     // The cursor row's colour follows the list's current row, which is the one place it is kept:
     // every row's background is told changed, and the view repaints the rows it shows.
     connect(list, &List::currentChanged, this, [this] {
@@ -87,15 +86,13 @@ QVariant ListModel::data(const QModelIndex& index, int role) const
         return {};
     switch (role) {
     case Qt::DisplayRole:
-    case Qt::ToolTipRole:
-        return m_list->value(index.row(), m_listColumns.value(index.column(), -1));
+    case Qt::ToolTipRole: return m_list->value(index.row(), m_listColumns.value(index.column(), -1));
     case Qt::BackgroundRole:
         if (index.row() == m_list->RecNo())
             return cursorRowColor;
         // Row numbers count from 1: odd rows white, even rows light grey.
         return (index.row() + 1) % 2 == 0 ? evenRowColor : QColor(Qt::white);
-    default:
-        return {};
+    default: return {};
     }
 }
 
@@ -111,13 +108,11 @@ QVariant ListModel::headerData(int section, Qt::Orientation orientation, int rol
     switch (role) {
     case Qt::DisplayRole:
         return m_columns[section].title.isEmpty() ? m_columns[section].column : m_columns[section].title;
-    case Qt::TextAlignmentRole:
-        return int(Qt::AlignCenter);
+    case Qt::TextAlignmentRole: return int(Qt::AlignCenter);
     case Qt::FontRole: {
         return songTi(14, true);
     }
-    default:
-        return {};
+    default: return {};
     }
 }
 
@@ -147,24 +142,24 @@ DataGrid::DataGrid(List* list, QVector<GridColumn> columns, bool multiSelect, QW
             selectionModel()->setCurrentIndex(m_model->index(row, qMax(0, currentIndex().column())),
                                               QItemSelectionModel::NoUpdate);
     });
-    connect(selectionModel(), &QItemSelectionModel::currentRowChanged, this,
-            [this](const QModelIndex& current) {
-                if (current.isValid() && current.row() != m_list->RecNo())
-                    m_list->setRecNo(current.row());
-            });
+    connect(selectionModel(), &QItemSelectionModel::currentRowChanged, this, [this](const QModelIndex& current) {
+        if (current.isValid() && current.row() != m_list->RecNo())
+            m_list->setRecNo(current.row());
+    });
 }
 
 QVector<GridColumn> DataGrid::senderColumns()
 {
-    return {{"姓名", {}, 70}, {"城市", {}, 70}, {"寄件单位", {}, 135}, {"邮编", "邮政编码", 80},
-            {"地址", "寄件地址", 200}, {"手机", {}, 80}, {"电话", {}, 90}, {"签名", {}, 70}, {"备注", {}, 120}};
+    return {{"姓名", {}, 70},         {"城市", {}, 70},          {"寄件单位", {}, 135},
+            {"邮编", "邮政编码", 80}, {"地址", "寄件地址", 200}, {"手机", {}, 80},
+            {"电话", {}, 90},         {"签名", {}, 70},          {"备注", {}, 120}};
 }
 
 QVector<GridColumn> DataGrid::recipientColumns()
 {
-    return {{"姓名", {}, 70}, {"城市", {}, 65}, {"收件单位", {}, 110}, {"邮编", "邮政编码", 70},
-            {"地址", "收件地址", 180}, {"手机", {}, 80}, {"电话", {}, 90}, {"内件品名", {}, 110},
-            {"数量", {}, 50}, {"备注", {}, 90}};
+    return {{"姓名", {}, 70},          {"城市", {}, 65}, {"收件单位", {}, 110}, {"邮编", "邮政编码", 70},
+            {"地址", "收件地址", 180}, {"手机", {}, 80}, {"电话", {}, 90},      {"内件品名", {}, 110},
+            {"数量", {}, 50},          {"备注", {}, 90}};
 }
 
 QVector<int> DataGrid::selectedRows() const
@@ -204,8 +199,7 @@ void DataGrid::fitColumnWidths()
     }
     int used = 0;
     for (int c = 0; c < columns.size(); ++c) {
-        const int width = c + 1 == columns.size() ? available - used
-                                                  : columns[c].width * available / designed;
+        const int width = c + 1 == columns.size() ? available - used : columns[c].width * available / designed;
         setColumnWidth(c, width);
         used += width;
     }

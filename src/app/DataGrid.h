@@ -41,7 +41,7 @@ public:
 
     List* list() const { return m_list; }
     ListModel* listModel() const { return m_model; }
-    QVector<int> selectedRows() const;    // list positions, ascending
+    QVector<int> selectedRows() const;   // list positions, ascending
     void clearSelectedRows();
 
     // Ctrl+Delete and the pages' "删除": after one question, the selected rows go, or the
@@ -52,7 +52,7 @@ public:
     static QVector<GridColumn> recipientColumns();   // DBGridEh2, DBGridEh3
 
 Q_SIGNALS:
-    void cellClicked(int row);     // after the clicked row became current
+    void cellClicked(int row);   // after the clicked row became current
     void rowDoubleClicked(int row);
 
 protected:

@@ -1,6 +1,6 @@
 #include "app/DesktopShortcut.h"
-#include "app/Startup.h"
 #include "addressbook/OpenBook.h"
+#include "app/Startup.h"
 
 #include <QDir>
 #include <QFile>
@@ -121,8 +121,8 @@ QString DesktopShortcut::execArgument(const QString& argument)
 
 QString DesktopShortcut::icon(const QString& executable)
 {
-    const QString themed = QFileInfo(executable).absolutePath()
-                           + QStringLiteral("/../share/icons/hicolor/scalable/apps/corvane.svg");
+    const QString themed =
+        QFileInfo(executable).absolutePath() + QStringLiteral("/../share/icons/hicolor/scalable/apps/corvane.svg");
     if (QFileInfo::exists(themed))
         return QStringLiteral("corvane");
     const QString beside = iconPath(executable);
@@ -186,9 +186,8 @@ bool writeEntry(const QString& path, const QByteArray& content)
     if (!file.commit())
         return false;
     // Desktops start only entries marked executable.
-    return QFile::setPermissions(path, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner
-                                           | QFile::ReadGroup | QFile::ExeGroup
-                                           | QFile::ReadOther | QFile::ExeOther);
+    return QFile::setPermissions(path, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner | QFile::ReadGroup
+                                           | QFile::ExeGroup | QFile::ReadOther | QFile::ExeOther);
 }
 
 }

@@ -15,10 +15,10 @@ public:
     // The desktop folder the XDG user directories name (~/.config/user-dirs.dirs, e.g. ~/桌面),
     // else ~/Desktop; empty when the user turned the desktop folder off (set to the home folder).
     static QString desktopFolder();
-    static QString filePath();                              // the entry in the desktop folder
-    static QString applicationsFolder();                    // $XDG_DATA_HOME/applications
-    static QString menuEntryPath();                         // the entry in that folder
-    static QString iconPath(const QString& executable);     // the icon shipped beside the program
+    static QString filePath();                            // the entry in the desktop folder
+    static QString applicationsFolder();                  // $XDG_DATA_HOME/applications
+    static QString menuEntryPath();                       // the entry in that folder
+    static QString iconPath(const QString& executable);   // the icon shipped beside the program
     // The installed icon's theme name when the program is installed with its icons
     // (<prefix>/bin beside <prefix>/share/icons), else iconPath(), written there when missing.
     static QString icon(const QString& executable);

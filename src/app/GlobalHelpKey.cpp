@@ -45,8 +45,7 @@ unsigned numLockMask(Display* display)
 
 GlobalHelpKey::GlobalHelpKey(std::function<void()> pressed, QObject* parent)
     : QObject(parent), m_pressed(std::move(pressed))
-{
-}
+{}
 
 GlobalHelpKey::~GlobalHelpKey()
 {

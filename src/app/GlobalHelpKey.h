@@ -21,9 +21,9 @@ private:
     void release();
 
     std::function<void()> m_pressed;
-    void* m_display = nullptr;      // Display*, kept out of the header (Xlib's macros clash with Qt)
+    void* m_display = nullptr;   // Display*, kept out of the header (Xlib's macros clash with Qt)
     int m_keycode = 0;
-    QList<unsigned> m_modifiers;    // the lock-key variants grabbed
+    QList<unsigned> m_modifiers;   // the lock-key variants grabbed
     QSocketNotifier* m_notifier = nullptr;
 };
 

@@ -1,12 +1,12 @@
 #include "app/ImportPage.h"
 #include "addressbook/Connection.h"
-#include "app/DataGrid.h"
-#include "addressbook/List.h"
 #include "addressbook/ImportColumns.h"
+#include "addressbook/List.h"
 #include "addressbook/SpreadsheetImport.h"
+#include "app/DataGrid.h"
+#include "app/PageParts.h"
 #include "core/Dialogs.h"
 #include "core/Error.h"
-#include "app/PageParts.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -28,7 +28,6 @@ const QVector<InputBox> searchBoxes{
     {"手机", "Edit24", "手机", 296, 72, 137},
     {"收件单位", "Edit30", "收件单位", 506, 72, 247},
 };
-
 
 // The standard message, then why, so the clerk knows what to mend in the file.
 QString withCause(const QString& message, const QString& cause)
@@ -97,7 +96,8 @@ void ImportPage::showRowCount()
     if (!list->Active())
         m_count->clear();
     else
-        m_count->setText((m_showingAll ? QStringLiteral("导入 %1 条") : QStringLiteral("查到 %1 条")).arg(list->RecordCount()));
+        m_count->setText(
+            (m_showingAll ? QStringLiteral("导入 %1 条") : QStringLiteral("查到 %1 条")).arg(list->RecordCount()));
 }
 
 void ImportPage::SpeedButton5Click()

@@ -23,9 +23,9 @@ struct OpenFileDialogSettings {
 // What the import works on: the main window's connection and its three lists.
 struct AddressBook {
     Connection* connection;
-    List* senders;       // ADOQuery1
-    List* recipients;    // ADOQuery2
-    List* imported;      // ADOQuery3
+    List* senders;      // ADOQuery1
+    List* recipients;   // ADOQuery2
+    List* imported;     // ADOQuery3
 };
 
 // TabSheet3: the rows taken from a spreadsheet (table excel).
@@ -43,11 +43,11 @@ public:
     static QString dialogFilter();   // all three kinds first, then .xls, .xlsx and .csv
 
 public Q_SLOTS:
-    void SpeedButton5Click();           // "Excel导入": every imported row, and the page shown
-    void SpeedButton21Click();          // "...": choose the workbook
-    void SpeedButton22Click();          // "开始导入"
-    void SpeedButton23Click();          // "查询"
-    void SpeedButton24Click();          // "刷新"
+    void SpeedButton5Click();    // "Excel导入": every imported row, and the page shown
+    void SpeedButton21Click();   // "...": choose the workbook
+    void SpeedButton22Click();   // "开始导入"
+    void SpeedButton23Click();   // "查询"
+    void SpeedButton24Click();   // "刷新"
 
 private:
     // "导入 N 条" beside the import button, or "查到 N 条" while a search shows part of the list.
@@ -58,8 +58,8 @@ private:
     AddressBook m_book;
     std::function<QString()> m_rememberedSenderName;
     OpenFileDialogSettings* m_openDialog;
-    QLineEdit* m_path;                  // Edit22
-    QVector<QLineEdit*> m_searchBoxes;  // Edit23, Edit24, Edit30
+    QLineEdit* m_path;                   // Edit22
+    QVector<QLineEdit*> m_searchBoxes;   // Edit23, Edit24, Edit30
     DataGrid* m_grid;
     QLabel* m_count;
     bool m_showingAll = true;

@@ -5,7 +5,6 @@
 #include "addressbook/DatabaseBackup.h"
 #include "addressbook/List.h"
 #include "addressbook/ListExport.h"
-#include "app/Startup.h"
 #include "app/BannerImage.h"
 #include "app/ClickableImage.h"
 #include "app/Desktop.h"
@@ -15,14 +14,15 @@
 #include "app/PrintLogWindow.h"
 #include "app/RecipientPage.h"
 #include "app/SenderPage.h"
+#include "app/Startup.h"
 #include "core/Dialogs.h"
 #include "core/Error.h"
-#include "printwindows/CalibrationControls.h"
 #include "designer/TemplateDesigner.h"
+#include "printwindows/CalibrationControls.h"
 #include "printwindows/PrintWindow.h"
 #include "printwindows/PrintWindowModel.h"
-#include "shoptemplates/ShopTemplateStore.h"
 #include "printwindows/TemplateMenus.h"
+#include "shoptemplates/ShopTemplateStore.h"
 #include "templates/BannerLabel.h"
 
 #include <QCloseEvent>
@@ -69,7 +69,7 @@ const NavigationEntry navigationEntries[] = {
 
 struct StatusPanel {
     const char* name;
-    int width;          // 0: takes the rest of the bar
+    int width;   // 0: takes the rest of the bar
     QString text;
 };
 
@@ -114,7 +114,8 @@ TMainForm::TMainForm(QWidget* parent) : QWidget(parent, Qt::Window | Qt::Framele
     m_recipients->Open();
     m_imported->Open();
     // The shop's templates are read once the window shows: many of them never slow the start.
-    QTimer::singleShot(0, this, [this] { runGuarded(this, m_senders.get(), [this] { installBookTemplates(*m_connection); }); });
+    QTimer::singleShot(0, this,
+                       [this] { runGuarded(this, m_senders.get(), [this] { installBookTemplates(*m_connection); }); });
 
     setFixedSize(992, 685);
     buildFrame();
@@ -193,7 +194,8 @@ void TMainForm::buildNavigationBar()
         button->setAutoRaise(true);
         button->setFocusPolicy(Qt::NoFocus);
         // "Excel导入": the Latin in a face whose l is no 1.
-        button->setFont(QString::fromUtf8(entry.caption).contains(QLatin1String("Excel")) ? clearLatinSongTi() : songTi());
+        button->setFont(QString::fromUtf8(entry.caption).contains(QLatin1String("Excel")) ? clearLatinSongTi()
+                                                                                          : songTi());
         button->setGeometry(8 + 73 * n, 3, 73, 73);
         if (entry.action) {
             const auto action = entry.action;
@@ -271,8 +273,9 @@ void TMainForm::buildPages()
 
     m_senderPage = new SenderPage(m_senders.get());
     m_recipientPage = new RecipientPage(m_recipients.get());
-    m_importPage = new ImportPage({m_connection.get(), m_senders.get(), m_recipients.get(), m_imported.get()},
-                                  [this] { return m_senderPage->rememberedName(); }, &m_openDialog);
+    m_importPage = new ImportPage(
+        {m_connection.get(), m_senders.get(), m_recipients.get(), m_imported.get()},
+        [this] { return m_senderPage->rememberedName(); }, &m_openDialog);
     pages->addTab(m_senderPage, QStringLiteral("寄件信息"));
     pages->addTab(m_recipientPage, QStringLiteral("收件信息"));
     pages->addTab(m_importPage, QStringLiteral("Excel导入"));
@@ -317,9 +320,8 @@ void TMainForm::watchSharedBook()
     panel->setToolTip(m_connection->bookName());
     m_watcher = std::make_unique<BookWatcher>(m_connection->server());
     // The lists keep what they show (and the clerk's selection) until "刷新".
-    connect(m_watcher.get(), &BookWatcher::changedElsewhere, panel, [panel] {
-        panel->setText(QStringLiteral(" 地址簿已被其他电脑修改，点“刷新”查看"));
-    });
+    connect(m_watcher.get(), &BookWatcher::changedElsewhere, panel,
+            [panel] { panel->setText(QStringLiteral(" 地址簿已被其他电脑修改，点“刷新”查看")); });
     for (List* list : {m_senders.get(), m_recipients.get(), m_imported.get()})
         connect(list, &List::reset, panel, [panel, open] { panel->setText(open); });
     try {
@@ -376,8 +378,7 @@ void TMainForm::FormCreate()
 void TMainForm::createPrintWindows()
 {
     for (PrintWindowKind kind : allPrintWindowKinds) {
-        m_printWindows[size_t(kind)] =
-            makePrintWindow(kind, m_senders.get(), m_recipients.get(), m_imported.get(), this);
+        m_printWindows[size_t(kind)] = makePrintWindow(kind, m_senders.get(), m_recipients.get(), m_imported.get(), this);
         // Once the modal window has gone, the designer starts on the template it showed.
         m_printWindows[size_t(kind)]->saveAsShopTemplate = [this](const WaybillTemplate& shown) {
             QTimer::singleShot(0, this, [this, shown] {
@@ -531,9 +532,9 @@ void TMainForm::N1Click()
         Dialogs::hint(this, QStringLiteral("数据备份失败，请重新备份！\n") + e.message());
         return;
     }
-    Dialogs::hint(this, QStringLiteral("数据备份成功！\n地址簿“%1”已备份到“%2”。")
-                            .arg(m_connection->bookName(),
-                                 QDir::toNativeSeparators(QFileInfo(backup).absoluteFilePath())));
+    Dialogs::hint(this,
+                  QStringLiteral("数据备份成功！\n地址簿“%1”已备份到“%2”。")
+                      .arg(m_connection->bookName(), QDir::toNativeSeparators(QFileInfo(backup).absoluteFilePath())));
 }
 
 void TMainForm::N2Click()
@@ -566,10 +567,11 @@ void TMainForm::N2Click()
         Dialogs::hint(this, failed + e.message());
         return;
     }
-    Dialogs::hint(this, QStringLiteral("数据恢复成功！\n%1程序现在将关闭，再次启动后使用恢复的地址簿。")
-                            .arg(kept.isEmpty() ? QString()
-                                                : QStringLiteral("原来的地址簿已另存为“%1”。\n")
-                                                      .arg(QDir::toNativeSeparators(kept))));
+    Dialogs::hint(this,
+                  QStringLiteral("数据恢复成功！\n%1程序现在将关闭，再次启动后使用恢复的地址簿。")
+                      .arg(kept.isEmpty()
+                               ? QString()
+                               : QStringLiteral("原来的地址簿已另存为“%1”。\n").arg(QDir::toNativeSeparators(kept))));
     close();
     QCoreApplication::exit(0);
 }

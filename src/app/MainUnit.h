@@ -57,15 +57,15 @@ public:
     TemplateDesigner* templateDesigner() const { return m_designer.get(); }
 
     Connection& ADOConnection1() const { return *m_connection; }
-    List* ADOQuery1() const { return m_senders.get(); }     // senders (outr)
-    List* ADOQuery2() const { return m_recipients.get(); }  // recipients (inr)
-    List* ADOQuery3() const { return m_imported.get(); }    // imported rows (excel)
+    List* ADOQuery1() const { return m_senders.get(); }      // senders (outr)
+    List* ADOQuery2() const { return m_recipients.get(); }   // recipients (inr)
+    List* ADOQuery3() const { return m_imported.get(); }     // imported rows (excel)
 
     QTabWidget* PageControl1() const { return m_pages; }
     SenderPage* senderPage() const { return m_senderPage; }
     RecipientPage* recipientPage() const { return m_recipientPage; }
     ImportPage* importPage() const { return m_importPage; }
-    QToolButton* navigationButton(int number) const;       // SpeedButton1 .. SpeedButton10
+    QToolButton* navigationButton(int number) const;   // SpeedButton1 .. SpeedButton10
 
     // Where the navigation bar's menus open: at the button's left edge, just below the bar.
     QPoint popupPosition(const QAbstractButton* button) const;
@@ -89,12 +89,12 @@ public Q_SLOTS:
     void SpeedButton10Click();
     void Image2Click();
     void Image3Click();
-    void N1Click();      // "数据备份": the open book
-    void N2Click();      // "数据恢复": over the open book, after a question; the old book is kept
-    void N3Click();      // "使用帮助", also F1
-    void N5Click();      // "常见问题"
-    void N6Click();      // "软件网站"
-    void showPrintLog(); // "打印记录"
+    void N1Click();        // "数据备份": the open book
+    void N2Click();        // "数据恢复": over the open book, after a question; the old book is kept
+    void N3Click();        // "使用帮助", also F1
+    void N5Click();        // "常见问题"
+    void N6Click();        // "软件网站"
+    void showPrintLog();   // "打印记录"
 
 protected:
     void showEvent(QShowEvent* event) override;
@@ -126,12 +126,12 @@ private:
     SenderPage* m_senderPage = nullptr;
     RecipientPage* m_recipientPage = nullptr;
     ImportPage* m_importPage = nullptr;
-    QMenu* m_dataMenu = nullptr;     // PopupMenu3
+    QMenu* m_dataMenu = nullptr;   // PopupMenu3
     OpenFileDialogSettings m_openDialog;
-    QMenu* m_helpMenu = nullptr;     // PopupMenu4
-    std::array<QMenu*, 4> m_templateMenus{};                   // by PrintWindowKind
-    std::array<std::unique_ptr<PrintWindow>, 4> m_printWindows;  // by PrintWindowKind
-    std::unique_ptr<TemplateDesigner> m_designer;   // made when first asked for
+    QMenu* m_helpMenu = nullptr;                                  // PopupMenu4
+    std::array<QMenu*, 4> m_templateMenus{};                      // by PrintWindowKind
+    std::array<std::unique_ptr<PrintWindow>, 4> m_printWindows;   // by PrintWindowKind
+    std::unique_ptr<TemplateDesigner> m_designer;                 // made when first asked for
 };
 
 }

@@ -13,8 +13,8 @@ PageControl::PageControl(QWidget* parent) : QTabWidget(parent)
 void PageControl::keyPressEvent(QKeyEvent* event)
 {
     const bool pageKey = (event->modifiers() & Qt::ControlModifier)
-        && (event->key() == Qt::Key_Tab || event->key() == Qt::Key_Backtab || event->key() == Qt::Key_PageUp
-            || event->key() == Qt::Key_PageDown);
+                         && (event->key() == Qt::Key_Tab || event->key() == Qt::Key_Backtab
+                             || event->key() == Qt::Key_PageUp || event->key() == Qt::Key_PageDown);
     if (pageKey) {
         event->ignore();
         return;

@@ -1,6 +1,6 @@
 #include "app/PageParts.h"
-#include "app/DataGrid.h"
 #include "addressbook/List.h"
+#include "app/DataGrid.h"
 #include "core/Dialogs.h"
 #include "core/Error.h"
 #include "core/Fonts.h"
@@ -130,8 +130,7 @@ bool allEmpty(const QVector<QLineEdit*>& boxes)
     return std::all_of(boxes.begin(), boxes.end(), [](QLineEdit* box) { return box->text().isEmpty(); });
 }
 
-void writeBoxes(List& list, const QVector<InputBox>& table, const QVector<QLineEdit*>& boxes,
-                bool onlyModified)
+void writeBoxes(List& list, const QVector<InputBox>& table, const QVector<QLineEdit*>& boxes, bool onlyModified)
 {
     for (int i = 0; i < boxes.size(); ++i)
         if (!onlyModified || boxes[i]->isModified())
@@ -146,8 +145,7 @@ void readBoxes(List& list, const QVector<InputBox>& table, const QVector<QLineEd
     setTexts(boxes, texts);
 }
 
-void modifyCurrentRow(QWidget* page, List& list, const QVector<InputBox>& table,
-                      const QVector<QLineEdit*>& boxes)
+void modifyCurrentRow(QWidget* page, List& list, const QVector<InputBox>& table, const QVector<QLineEdit*>& boxes)
 {
     if (list.RecordCount() == 0) {
         Dialogs::hint(page, QStringLiteral("当前修改记录为空！"));

@@ -21,7 +21,8 @@ namespace corvane {
 
 namespace {
 
-const QStringList headers{"打印时间", "工作站", "模板", "打印机", "第几张", "寄件人", "收件人", "收件电话", "收件地址", "说明"};
+const QStringList headers{"打印时间", "工作站", "模板",     "打印机",   "第几张",
+                          "寄件人",   "收件人", "收件电话", "收件地址", "说明"};
 
 }
 

@@ -29,8 +29,8 @@ public:
 
 public Q_SLOTS:
     void search();
-    void reprintSelected();     // 重打所选
-    void reprintFromSheet();    // 从第 N 张重打: asks N for the selected sheet's job
+    void reprintSelected();    // 重打所选
+    void reprintFromSheet();   // 从第 N 张重打: asks N for the selected sheet's job
     void reprintJobFrom(int row, int sheet);
 
 private:

@@ -1,9 +1,9 @@
 #include "app/RecipientPage.h"
-#include "app/DataGrid.h"
 #include "addressbook/List.h"
-#include "core/Dialogs.h"
+#include "app/DataGrid.h"
 #include "app/PageParts.h"
 #include "app/RecognitionBox.h"
+#include "core/Dialogs.h"
 
 #include <QLabel>
 #include <QLineEdit>
@@ -15,16 +15,11 @@ namespace corvane {
 namespace {
 
 const QVector<InputBox> recipientBoxes{
-    {"姓名", "Edit10", "姓名", 88, 16, 137},
-    {"城市", "Edit11", "城市", 296, 16, 137},
-    {"收件单位", "Edit12", "收件单位", 506, 16, 335},
-    {"邮政编码", "Edit13", "邮编", 88, 43, 137},
-    {"收件地址", "Edit14", "地址", 296, 43, 545},
-    {"手机", "Edit15", "手机", 88, 70, 137},
-    {"电话", "Edit16", "电话", 296, 70, 137},
-    {"内件品名", "Edit17", "内件品名", 506, 70, 335},
-    {"数量", "Edit18", "数量", 88, 97, 137},
-    {"备注", "Edit19", "备注", 296, 97, 545},
+    {"姓名", "Edit10", "姓名", 88, 16, 137},          {"城市", "Edit11", "城市", 296, 16, 137},
+    {"收件单位", "Edit12", "收件单位", 506, 16, 335}, {"邮政编码", "Edit13", "邮编", 88, 43, 137},
+    {"收件地址", "Edit14", "地址", 296, 43, 545},     {"手机", "Edit15", "手机", 88, 70, 137},
+    {"电话", "Edit16", "电话", 296, 70, 137},         {"内件品名", "Edit17", "内件品名", 506, 70, 335},
+    {"数量", "Edit18", "数量", 88, 97, 137},          {"备注", "Edit19", "备注", 296, 97, 545},
 };
 
 // In this order: when several are filled, the last one decides the list.
@@ -33,7 +28,6 @@ const QVector<InputBox> searchBoxes{
     {"手机", "Edit21", "手机", 296, 152, 137},
     {"收件单位", "Edit29", "收件单位", 506, 152, 247},
 };
-
 
 }
 
@@ -100,9 +94,8 @@ void RecipientPage::setAddMode(bool add)
 
 void RecipientPage::showRecordCount()
 {
-    m_recordCount->setText(m_recipients->Active()
-                               ? QStringLiteral("共 %1 条记录").arg(m_recipients->RecordCount())
-                               : QString());
+    m_recordCount->setText(m_recipients->Active() ? QStringLiteral("共 %1 条记录").arg(m_recipients->RecordCount())
+                                                  : QString());
 }
 
 void RecipientPage::SpeedButton2Click()

@@ -18,7 +18,8 @@ namespace {
 constexpr int boxLeft = 300, boxWidth = 574, bottom = 503, foldedHeight = 22, openHeight = 96;
 
 const char* const markProperty = "recognizedText";
-const QString markedStyle = QStringLiteral("QLineEdit { border: 1px solid #2f8f46; padding: 0 2px; background: #e3f6e3; }");
+const QString markedStyle =
+    QStringLiteral("QLineEdit { border: 1px solid #2f8f46; padding: 0 2px; background: #e3f6e3; }");
 
 }
 
@@ -39,7 +40,8 @@ RecognitionBox::RecognitionBox(QWidget* page, const RecognitionTargets& targets)
     m_notes = new QLabel(page);
     m_notes->setObjectName(QStringLiteral("RecognizeNotes"));
     m_notes->setFont(songTi(12));
-    m_notes->setStyleSheet(QStringLiteral("QLabel { color: #b00000; background: #fff4d6; border: 1px solid #e0b060; padding: 0 3px; }"));
+    m_notes->setStyleSheet(
+        QStringLiteral("QLabel { color: #b00000; background: #fff4d6; border: 1px solid #e0b060; padding: 0 3px; }"));
     m_notes->setGeometry(4, bottom - foldedHeight, boxLeft - 8, foldedHeight);
     m_notes->hide();
 

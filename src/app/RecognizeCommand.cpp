@@ -1,7 +1,7 @@
 // `corvane recognize [--jsonl]`: address recognition without a window.
-#include "app/Commands.h"
-#include "app/CommandLine.h"
 #include "addressbook/AddressRecognizer.h"
+#include "app/CommandLine.h"
+#include "app/Commands.h"
 #include "core/Error.h"
 
 #include <QFile>
@@ -19,9 +19,12 @@ namespace {
 
 QJsonObject toJson(const RecognizedAddress& found)
 {
-    return {{QStringLiteral("姓名"), found.name},         {QStringLiteral("手机"), found.mobile},
-            {QStringLiteral("电话"), found.phone},        {QStringLiteral("邮编"), found.postcode},
-            {QStringLiteral("城市"), found.city},         {QStringLiteral("地址"), found.address},
+    return {{QStringLiteral("姓名"), found.name},
+            {QStringLiteral("手机"), found.mobile},
+            {QStringLiteral("电话"), found.phone},
+            {QStringLiteral("邮编"), found.postcode},
+            {QStringLiteral("城市"), found.city},
+            {QStringLiteral("地址"), found.address},
             {QStringLiteral("notes"), QJsonArray::fromStringList(found.notes)}};
 }
 

@@ -1,5 +1,5 @@
-#include "app/Commands.h"
 #include "app/CommandLine.h"
+#include "app/Commands.h"
 
 #include "addressbook/Connection.h"
 #include "addressbook/List.h"
@@ -11,10 +11,10 @@
 #include "core/OutputFile.h"
 #include "output/CutTextReport.h"
 #include "output/ListDataSet.h"
-#include "printing/PdfFilePrintingSystem.h"
-#include "printing/QtPrintingSystem.h"
 #include "output/TPageRun.h"
 #include "output/TemplateReportPage.h"
+#include "printing/PdfFilePrintingSystem.h"
+#include "printing/QtPrintingSystem.h"
 #include "printwindows/PrintLogRecorder.h"
 #include "printwindows/SavedCalibration.h"
 #include "shoptemplates/ShopTemplateStore.h"
@@ -126,10 +126,9 @@ RenderOptions parseArguments(const CommandLine& line)
         int* target;
         bool positive;
     };
-    for (const IntOption& o : {IntOption{"--sender-row", &options.senderRow, true},
-                               IntOption{"--recipient-row", &options.recipientRow, true},
-                               IntOption{"--move-x", &options.moveX, false},
-                               IntOption{"--move-y", &options.moveY, false}}) {
+    for (const IntOption& o :
+         {IntOption{"--sender-row", &options.senderRow, true}, IntOption{"--recipient-row", &options.recipientRow, true},
+          IntOption{"--move-x", &options.moveX, false}, IntOption{"--move-y", &options.moveY, false}}) {
         const QString key = QString::fromLatin1(o.name);
         if (!values.contains(key))
             continue;
@@ -169,7 +168,8 @@ void standOnRow(List& list, int row, const char* what)
     if (count == 0 && row == 1)
         return;
     if (row > count)
-        throw Error(QStringLiteral("%1 row %2 does not exist (%3 rows)").arg(QString::fromLatin1(what)).arg(row).arg(count));
+        throw Error(
+            QStringLiteral("%1 row %2 does not exist (%3 rows)").arg(QString::fromLatin1(what)).arg(row).arg(count));
     list.setRecNo(row - 1);
 }
 
@@ -187,15 +187,14 @@ QString unknownPrinter(const QString& name, const QStringList& installed)
 {
     const QString failure = QtPrintingSystem::serviceFailure();
     if (!failure.isEmpty())
-        return QStringLiteral("无法连接打印服务（CUPS），找不到打印机“%1”。请确认打印服务已经启动。\n%2")
-            .arg(name, failure);
+        return QStringLiteral("无法连接打印服务（CUPS），找不到打印机“%1”。请确认打印服务已经启动。\n%2").arg(name, failure);
     return QStringLiteral("找不到打印机“%1”（已安装的打印机：%2）。")
         .arg(name, installed.isEmpty() ? QStringLiteral("无") : installed.join(QStringLiteral("，")));
 }
 
 int render(const RenderOptions& options)
 {
-    NoPrintingSystem noPrinters; // the check alone asks no print service
+    NoPrintingSystem noPrinters;   // the check alone asks no print service
     std::unique_ptr<Connection> opened;
     if (options.server.isEmpty()) {
         const OpenBook::Choice book = OpenBook::prepare(options.book);
@@ -311,8 +310,7 @@ int runRenderCommand(const QStringList& args)
     try {
         switch (line.mistake()) {
         case CommandLine::Mistake::None: break;
-        case CommandLine::Mistake::MissingValue:
-            throw Error(QStringLiteral("%1 needs a value").arg(line.mistaken()));
+        case CommandLine::Mistake::MissingValue: throw Error(QStringLiteral("%1 needs a value").arg(line.mistaken()));
         case CommandLine::Mistake::GivenTwice: throw Error(QStringLiteral("%1 given twice").arg(line.mistaken()));
         case CommandLine::Mistake::UnknownOption:
         case CommandLine::Mistake::StrayWord:

@@ -1,12 +1,12 @@
 #include "app/SenderPage.h"
-#include "app/DataGrid.h"
 #include "addressbook/List.h"
 #include "addressbook/SenderPageDate.h"
-#include "core/Clock.h"
-#include "core/Dialogs.h"
+#include "app/DataGrid.h"
 #include "app/PageParts.h"
 #include "app/RecognitionBox.h"
 #include "app/RememberedSender.h"
+#include "core/Clock.h"
+#include "core/Dialogs.h"
 
 #include <QLineEdit>
 #include <QMenu>
@@ -17,14 +17,10 @@ namespace corvane {
 namespace {
 
 const QVector<InputBox> senderBoxes{
-    {"姓名", "Edit1", "姓名", 88, 16, 137},
-    {"城市", "Edit2", "城市", 296, 16, 137},
-    {"寄件单位", "Edit3", "寄件单位", 504, 16, 337},
-    {"邮政编码", "Edit4", "邮编", 88, 43, 137},
-    {"寄件地址", "Edit5", "地址", 296, 43, 545},
-    {"手机", "Edit6", "手机", 88, 70, 137},
-    {"电话", "Edit7", "电话", 296, 70, 137},
-    {"签名", "Edit8", "签名", 504, 70, 137},
+    {"姓名", "Edit1", "姓名", 88, 16, 137},          {"城市", "Edit2", "城市", 296, 16, 137},
+    {"寄件单位", "Edit3", "寄件单位", 504, 16, 337}, {"邮政编码", "Edit4", "邮编", 88, 43, 137},
+    {"寄件地址", "Edit5", "地址", 296, 43, 545},     {"手机", "Edit6", "手机", 88, 70, 137},
+    {"电话", "Edit7", "电话", 296, 70, 137},         {"签名", "Edit8", "签名", 504, 70, 137},
     {"备注", "Edit9", "备注", 88, 97, 753},
 };
 

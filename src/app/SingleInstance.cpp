@@ -40,8 +40,8 @@ QString lockPath(const QString& book, const QString& key)
 SingleInstance::SingleInstance(const QString& databaseFile, QObject* parent) : QObject(parent)
 {
     const QString book = canonicalBook(databaseFile);
-    const QString key = QString::fromLatin1(
-        QCryptographicHash::hash(QFile::encodeName(book), QCryptographicHash::Sha1).toHex().left(16));
+    const QString key =
+        QString::fromLatin1(QCryptographicHash::hash(QFile::encodeName(book), QCryptographicHash::Sha1).toHex().left(16));
     m_serverName = QStringLiteral("corvane-%1-%2").arg(::getuid()).arg(key);
     m_lock = std::make_unique<QLockFile>(lockPath(book, key));
     // Only a dead holder makes the lock stale, never its age: a program may run for weeks.

@@ -18,16 +18,15 @@ const OptionRow optionRows[] = {
 
 QString usage()
 {
-    QString text = QStringLiteral(
-        "用法：corvane [--book 文件 | --server 连接串]\n");
+    QString text = QStringLiteral("用法：corvane [--book 文件 | --server 连接串]\n");
     for (const Subcommand& command : subcommands())
-        text += QStringLiteral("      corvane %1 %2\n").arg(QLatin1String(command.name), QString::fromUtf8(command.synopsis));
+        text +=
+            QStringLiteral("      corvane %1 %2\n").arg(QLatin1String(command.name), QString::fromUtf8(command.synopsis));
     text += QStringLiteral("选项：\n") + CommandLine::optionList(optionRows);
-    text += QStringLiteral(
-        "不加 --book 时，程序打开启动文件夹里的 data.mdb；那里没有时，打开用户自己的地址簿\n"
-        "$XDG_DATA_HOME/corvane/data.mdb（默认 ~/.local/share/corvane/data.mdb），第一次启动时新建。\n"
-        "--server 的连接串如 \"host=192.168.1.10 dbname=shop user=clerk\" 或 service=corvane；\n"
-        "密码写在 ~/.pgpass 或服务文件中，不写在命令行上。\n");
+    text += QStringLiteral("不加 --book 时，程序打开启动文件夹里的 data.mdb；那里没有时，打开用户自己的地址簿\n"
+                           "$XDG_DATA_HOME/corvane/data.mdb（默认 ~/.local/share/corvane/data.mdb），第一次启动时新建。\n"
+                           "--server 的连接串如 \"host=192.168.1.10 dbname=shop user=clerk\" 或 service=corvane；\n"
+                           "密码写在 ~/.pgpass 或服务文件中，不写在命令行上。\n");
     return text;
 }
 

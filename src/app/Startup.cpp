@@ -2,10 +2,10 @@
 #include "addressbook/Connection.h"
 #include "addressbook/DatabaseBackup.h"
 #include "addressbook/OpenBook.h"
-#include "core/Dialogs.h"
-#include "core/Error.h"
 #include "app/MainUnit.h"
 #include "app/SingleInstance.h"
+#include "core/Dialogs.h"
+#include "core/Error.h"
 
 #include <QApplication>
 #include <QDir>
@@ -24,8 +24,7 @@ namespace {
 
 QString keptNote(const QString& kept)
 {
-    return kept.isEmpty() ? QString()
-                          : QStringLiteral("\n原来的文件已另存为“%1”。").arg(QDir::toNativeSeparators(kept));
+    return kept.isEmpty() ? QString() : QStringLiteral("\n原来的文件已另存为“%1”。").arg(QDir::toNativeSeparators(kept));
 }
 
 // A backup chosen, checked, confirmed and put in the book's place; false when any step was
@@ -62,7 +61,8 @@ bool startEmptyBook(const QString& book)
             QFile::remove(fresh);
             throw Error(QStringLiteral("无法写入地址簿“%1”").arg(QDir::toNativeSeparators(book)));
         }
-        Dialogs::hint(nullptr, QStringLiteral("已新建空的地址簿“%1”。").arg(QDir::toNativeSeparators(book)) + keptNote(kept));
+        Dialogs::hint(nullptr,
+                      QStringLiteral("已新建空的地址簿“%1”。").arg(QDir::toNativeSeparators(book)) + keptNote(kept));
         return true;
     } catch (const Error& e) {
         Dialogs::hint(nullptr, QStringLiteral("无法新建地址簿。\n") + e.message());
@@ -79,15 +79,16 @@ bool offerToMendBook(const QString& book, const QString& failure)
         Dialogs::showError(nullptr, failure);
         return false;
     }
-    const QString offer = fault == BookFault::Missing
-                              ? QStringLiteral("可以从备份恢复地址簿，或者新建一个空的地址簿。")
-                              : QStringLiteral("可以从备份恢复地址簿，或者新建一个空的地址簿；现在的文件会另存在它旁边。");
+    const QString offer =
+        fault == BookFault::Missing
+            ? QStringLiteral("可以从备份恢复地址簿，或者新建一个空的地址簿。")
+            : QStringLiteral("可以从备份恢复地址簿，或者新建一个空的地址簿；现在的文件会另存在它旁边。");
     for (;;) {
-        const int choice = Dialogs::current().choose(nullptr, Dialogs::errorTitle(),
-                                                     Dialogs::errorText(failure) + QStringLiteral("\n\n") + offer,
-                                                     MessageIcon::Stop,
-                                                     {QStringLiteral("从备份恢复…"), QStringLiteral("新建空地址簿"),
-                                                      QStringLiteral("退出")});
+        const int choice =
+            Dialogs::current().choose(nullptr, Dialogs::errorTitle(),
+                                      Dialogs::errorText(failure) + QStringLiteral("\n\n") + offer, MessageIcon::Stop,
+                                      {QStringLiteral("从备份恢复…"), QStringLiteral("新建空地址簿"),
+                                       QStringLiteral("退出")});
         if (choice == 0 && restoreAtStartup(book))
             return true;
         if (choice == 1 && startEmptyBook(book))

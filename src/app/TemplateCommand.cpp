@@ -1,5 +1,5 @@
-#include "app/Commands.h"
 #include "app/CommandLine.h"
+#include "app/Commands.h"
 
 #include "addressbook/Connection.h"
 #include "addressbook/OpenBook.h"
@@ -25,16 +25,15 @@ const std::vector<OptionRow> templateOptions = withBookOptions(templateOptionRow
 
 QString help()
 {
-    return QStringLiteral(
-               "用法：corvane template list\n"
-               "      corvane template copy 编号 名称 [--replace]\n"
-               "      corvane template export 名称 文件\n"
-               "      corvane template import 文件 [--name 名称] [--replace]\n"
-               "      corvane template delete 名称\n"
-               "      （每种都可加 --book 文件 或 --server 连接串）\n"
-               "管理地址簿里的自定义模板。list 每行写一个 JSON 对象（名称、快递公司、纸张尺寸、框数）；\n"
-               "copy 把第“编号”个内置模板（1 到 33）复制成自定义模板；export 和 import 写出和读入模板文件\n"
-               "（zip，内含 template.json 和底图）。同名模板只有加 --replace 才覆盖。\n选项：\n")
+    return QStringLiteral("用法：corvane template list\n"
+                          "      corvane template copy 编号 名称 [--replace]\n"
+                          "      corvane template export 名称 文件\n"
+                          "      corvane template import 文件 [--name 名称] [--replace]\n"
+                          "      corvane template delete 名称\n"
+                          "      （每种都可加 --book 文件 或 --server 连接串）\n"
+                          "管理地址簿里的自定义模板。list 每行写一个 JSON 对象（名称、快递公司、纸张尺寸、框数）；\n"
+                          "copy 把第“编号”个内置模板（1 到 33）复制成自定义模板；export 和 import 写出和读入模板文件\n"
+                          "（zip，内含 template.json 和底图）。同名模板只有加 --replace 才覆盖。\n选项：\n")
            + CommandLine::optionList(templateOptions);
 }
 
@@ -83,8 +82,11 @@ int run(const QString& action, const Arguments& a, const CommandLine& bookOption
 
     if (action == QLatin1String("list")) {
         for (const ShopTemplate& shop : store.templates()) {
-            const QJsonObject line{{"name", shop.name}, {"company", shop.company}, {"width_mm", shop.widthMm},
-                                   {"length_mm", shop.lengthMm}, {"boxes", int(shop.boxes.size())}};
+            const QJsonObject line{{"name", shop.name},
+                                   {"company", shop.company},
+                                   {"width_mm", shop.widthMm},
+                                   {"length_mm", shop.lengthMm},
+                                   {"boxes", int(shop.boxes.size())}};
             printLine(QJsonDocument(line).toJson(QJsonDocument::Compact));
         }
     } else if (action == QLatin1String("copy")) {

@@ -7,15 +7,13 @@
 
 namespace corvane {
 
-MessageResult ConsoleDialogs::message(QWidget*, const QString&, const QString& text, MessageIcon,
-                                     MessageButtons)
+MessageResult ConsoleDialogs::message(QWidget*, const QString&, const QString& text, MessageIcon, MessageButtons)
 {
     std::fprintf(stderr, "%s\n", (m_prefix + text).toLocal8Bit().constData());
     return MessageResult::Ok;
 }
 
-int Dialogs::choose(QWidget* parent, const QString& title, const QString& text, MessageIcon icon,
-                    const QStringList&)
+int Dialogs::choose(QWidget* parent, const QString& title, const QString& text, MessageIcon icon, const QStringList&)
 {
     message(parent, title, text, icon, MessageButtons::Ok);
     return -1;
@@ -34,14 +32,14 @@ void Dialogs::hint(QWidget* parent, const QString& text, MessageIcon icon)
 
 bool Dialogs::confirm(QWidget* parent, const QString& text)
 {
-    return current().message(parent, QStringLiteral("提示"), text, MessageIcon::Warning,
-                             MessageButtons::OkCancel) == MessageResult::Ok;
+    return current().message(parent, QStringLiteral("提示"), text, MessageIcon::Warning, MessageButtons::OkCancel)
+           == MessageResult::Ok;
 }
 
 bool Dialogs::askToPrintCutText(QWidget* parent, const QString& text)
 {
-    return current().message(parent, QStringLiteral("提示"), text, MessageIcon::Warning,
-                             MessageButtons::PrintOrReturn) == MessageResult::Ok;
+    return current().message(parent, QStringLiteral("提示"), text, MessageIcon::Warning, MessageButtons::PrintOrReturn)
+           == MessageResult::Ok;
 }
 
 QString Dialogs::errorText(const QString& text)
@@ -71,8 +69,7 @@ QString Dialogs::errorTitle()
     return errorTitleSet().isEmpty() ? QGuiApplication::applicationDisplayName() : errorTitleSet();
 }
 
-bool Dialogs::runGuarded(QWidget* parent, const std::function<void()>& handler,
-                         const std::function<void()>& beforeMessage)
+bool Dialogs::runGuarded(QWidget* parent, const std::function<void()>& handler, const std::function<void()>& beforeMessage)
 {
     QString message;
     try {
@@ -91,8 +88,7 @@ bool Dialogs::runGuarded(QWidget* parent, const std::function<void()>& handler,
 
 void Dialogs::showError(QWidget* parent, const QString& text)
 {
-    current().message(parent, errorTitle(), errorText(text),
-                      MessageIcon::Stop, MessageButtons::Ok);
+    current().message(parent, errorTitle(), errorText(text), MessageIcon::Stop, MessageButtons::Ok);
 }
 
 }

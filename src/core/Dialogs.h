@@ -19,11 +19,11 @@ class Dialogs : public InstallableService<Dialogs> {
 public:
     virtual ~Dialogs() = default;
 
-    virtual MessageResult message(QWidget* parent, const QString& title, const QString& text,
-                                  MessageIcon icon, MessageButtons buttons) = 0;
+    virtual MessageResult message(QWidget* parent, const QString& title, const QString& text, MessageIcon icon,
+                                  MessageButtons buttons) = 0;
     // A box with buttons of the program's own words, the last being the way out (Escape); gives the
-    // index of the button pressed, or -1 when the box was closed without one. A service that cannot offer buttons shows the text and
-    // answers -1.
+    // index of the button pressed, or -1 when the box was closed without one. A service that cannot offer buttons shows
+    // the text and answers -1.
     virtual int choose(QWidget* parent, const QString& title, const QString& text, MessageIcon icon,
                        const QStringList& buttons);
     // Empty string when the user cancels.

@@ -17,10 +17,12 @@ const QList<FaceStandIn>& faceStandIns()
 {
     static const QList<FaceStandIn> standIns{
         // Noto Serif CJK SC types the few characters the Ming face lacks.
-        {QStringLiteral("宋体"), QStringLiteral("SimSun"),
+        {QStringLiteral("宋体"),
+         QStringLiteral("SimSun"),
          {QStringLiteral("AR PL UMing CN"), QStringLiteral("Noto Serif CJK SC")},
          QStringLiteral("fonts-arphic-uming")},
-        {QStringLiteral("微软雅黑"), QStringLiteral("Microsoft YaHei"),
+        {QStringLiteral("微软雅黑"),
+         QStringLiteral("Microsoft YaHei"),
          {QStringLiteral("Noto Sans CJK SC")},
          QStringLiteral("fonts-noto-cjk")},
     };

@@ -8,10 +8,10 @@ namespace corvane {
 
 // A Windows face the templates and windows name, and the installed faces that stand in for it.
 struct FaceStandIn {
-    QString windowsFace;        // 宋体, 微软雅黑
-    QString alias;              // the face's English name, which fonts dialogs may give
-    QStringList families;       // installed families, in the order Qt tries them
-    QString package;            // the Debian package that installs families.first()
+    QString windowsFace;    // 宋体, 微软雅黑
+    QString alias;          // the face's English name, which fonts dialogs may give
+    QStringList families;   // installed families, in the order Qt tries them
+    QString package;        // the Debian package that installs families.first()
 };
 
 // 宋体 gives every Latin letter, digit and sign half an em and every Han character a whole one;

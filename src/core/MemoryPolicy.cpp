@@ -1,6 +1,6 @@
 #include "core/MemoryPolicy.h"
 
-#include <cstdlib> // defines __GLIBC__ where the C library is glibc
+#include <cstdlib>   // defines __GLIBC__ where the C library is glibc
 #ifdef __GLIBC__
 #include <malloc.h>
 #endif
@@ -11,7 +11,7 @@ namespace {
 #ifdef __GLIBC__
 constexpr int mappedBlock = 256 * 1024;
 constexpr int defaultTrim = 128 * 1024;
-int printRuns = 0; // nested runs (a preview printing) share one setting
+int printRuns = 0;   // nested runs (a preview printing) share one setting
 #endif
 }
 
@@ -27,7 +27,7 @@ PrintRunMemory::PrintRunMemory()
 {
 #ifdef __GLIBC__
     if (printRuns++ == 0) {
-        mallopt(M_MMAP_THRESHOLD, 32 * 1024 * 1024); // the largest the allocator takes
+        mallopt(M_MMAP_THRESHOLD, 32 * 1024 * 1024);   // the largest the allocator takes
         mallopt(M_TRIM_THRESHOLD, 64 * 1024 * 1024);
     }
 #endif

@@ -86,8 +86,7 @@ QString OutputFile::writeFailure(const QString& target, int error)
     default: cause = QStringLiteral("无法写入"); break;
     }
     const QString kept = QFileInfo(target).isFile() ? QStringLiteral("，原来的文件保持不变") : QString();
-    return QStringLiteral("写入“%1”失败：%2%3。\n%4")
-        .arg(QDir::toNativeSeparators(target), cause, kept, systemText(error));
+    return QStringLiteral("写入“%1”失败：%2%3。\n%4").arg(QDir::toNativeSeparators(target), cause, kept, systemText(error));
 }
 
 OutputFile::OutputFile(QString target) : m_target(QFileInfo(target).absoluteFilePath())
@@ -117,9 +116,9 @@ OutputFile::OutputFile(QString target) : m_target(QFileInfo(target).absoluteFile
     const QFileInfo info(m_target);
     // Beside the target, so that the rename never crosses file systems; a device gets a copy
     // made in the temporary folder.
-    const QString pattern = m_inPlace ? QDir::tempPath() + QStringLiteral("/corvane-output-XXXXXX")
-                                      : info.absolutePath() + QStringLiteral("/.") + info.fileName()
-                                            + QStringLiteral(".XXXXXX");
+    const QString pattern =
+        m_inPlace ? QDir::tempPath() + QStringLiteral("/corvane-output-XXXXXX")
+                  : info.absolutePath() + QStringLiteral("/.") + info.fileName() + QStringLiteral(".XXXXXX");
     QByteArray name = encoded(pattern);
     const int fd = ::mkstemp(name.data());
     if (fd < 0)

@@ -23,13 +23,21 @@ struct Tenths {
 };
 constexpr double tenthsPerPixel = 254.0 / 96.0;
 
-constexpr double tenthsFromPixels(double pixels) { return pixels * 254.0 / 96.0; }
-inline QPointF tenthsFromPixels(QPoint p) { return {tenthsFromPixels(p.x()), tenthsFromPixels(p.y())}; }
-inline QSizeF tenthsFromPixels(QSize s) { return {tenthsFromPixels(s.width()), tenthsFromPixels(s.height())}; }
+constexpr double tenthsFromPixels(double pixels)
+{
+    return pixels * 254.0 / 96.0;
+}
+inline QPointF tenthsFromPixels(QPoint p)
+{
+    return {tenthsFromPixels(p.x()), tenthsFromPixels(p.y())};
+}
+inline QSizeF tenthsFromPixels(QSize s)
+{
+    return {tenthsFromPixels(s.width()), tenthsFromPixels(s.height())};
+}
 inline QRectF tenthsFromPixels(const QRect& r)
 {
-    return {tenthsFromPixels(r.x()), tenthsFromPixels(r.y()), tenthsFromPixels(r.width()),
-            tenthsFromPixels(r.height())};
+    return {tenthsFromPixels(r.x()), tenthsFromPixels(r.y()), tenthsFromPixels(r.width()), tenthsFromPixels(r.height())};
 }
 
 }

@@ -173,8 +173,7 @@ size_t qHash(const ParagraphWrapCache::Key& key, size_t seed)
     return qHashMulti(seed, key.text, key.font, key.deviceType, key.dpiX, key.dpiY, key.width);
 }
 
-QList<std::pair<int, int>> wrapParagraph(const QString& text, const QFont& font, QPaintDevice* device,
-                                         double width)
+QList<std::pair<int, int>> wrapParagraph(const QString& text, const QFont& font, QPaintDevice* device, double width)
 {
     if (text.isEmpty())
         return {{0, 0}};
@@ -272,8 +271,7 @@ int leastLineCount(QStringView text, const QFont& font, QPaintDevice* device, do
             return 1;
     ParagraphWrapCache* cache = currentWrapCache;
     std::optional<ParagraphWrapCache::FaceAdvances> ownFace;
-    ParagraphWrapCache::FaceAdvances& face =
-        cache && device ? cache->faceAdvances(font, device) : ownFace.emplace();
+    ParagraphWrapCache::FaceAdvances& face = cache && device ? cache->faceAdvances(font, device) : ownFace.emplace();
     std::optional<QFontMetricsF> metrics;
     const auto measure = [&]() -> const QFontMetricsF& {
         if (!metrics)

@@ -15,8 +15,7 @@ namespace corvane {
 // The line breaks of one paragraph at a width in the font on the device, at word boundaries
 // or, for a word too long for a line, anywhere: (start, length) of every line. An empty
 // paragraph is one empty line.
-QList<std::pair<int, int>> wrapParagraph(const QString& text, const QFont& font, QPaintDevice* device,
-                                         double width);
+QList<std::pair<int, int>> wrapParagraph(const QString& text, const QFont& font, QPaintDevice* device, double width);
 
 // The lines of wrapParagraph with the glyphs of each, as laid out for the breaks: glyph runs
 // placed from the line's start (x 0) on its baseline (y 0). Drawing them draws what drawText
@@ -24,7 +23,7 @@ QList<std::pair<int, int>> wrapParagraph(const QString& text, const QFont& font,
 // seen before is given glyphs; the lines of any other have none (draw their text).
 struct ShapedParagraph {
     QList<std::pair<int, int>> lines;
-    QList<QList<QGlyphRun>> glyphs; // one entry per line; none where only the text draws it whole
+    QList<QList<QGlyphRun>> glyphs;   // one entry per line; none where only the text draws it whole
 };
 ShapedParagraph shapeParagraph(const QString& text, const QFont& font, QPaintDevice* device, double width);
 
@@ -44,12 +43,11 @@ double characterAdvances(QStringView text, const QFont& font, QPaintDevice* devi
 // character's advance is measured once.
 int leastLineCount(QStringView text, const QFont& font, QPaintDevice* device, double width);
 
-// While one lives, wrapParagraph, shapeParagraph and textAdvance on this thread remember the breaks it finds and answers the
-// same paragraph in the same font at the same width on a device of the same kind and resolution
-// from memory: a batch repeats the sender and most values on every page. The breaks depend on
-// nothing else, so a remembered answer is the one a fresh layout would give. A cache made while
-// another lives takes over until it ends. Bounded: once it holds `capacity` paragraphs of a
-// kind it remembers no more of them (what a batch repeats is on its first pages).
+// While one lives, wrapParagraph, shapeParagraph and textAdvance on this thread remember the breaks it finds and
+// answers the same paragraph in the same font at the same width on a device of the same kind and resolution from
+// memory: a batch repeats the sender and most values on every page. The breaks depend on nothing else, so a remembered
+// answer is the one a fresh layout would give. A cache made while another lives takes over until it ends. Bounded: once
+// it holds `capacity` paragraphs of a kind it remembers no more of them (what a batch repeats is on its first pages).
 class ParagraphWrapCache {
 public:
     static constexpr int capacity = 4096;
@@ -88,7 +86,7 @@ private:
 
     QHash<Key, QList<std::pair<int, int>>> m_lines;
     QHash<Key, ShapedParagraph> m_shaped;
-    QHash<Key, double> m_advances; // width 0
+    QHash<Key, double> m_advances;   // width 0
     // The characters' advances in a font on a kind of device. They are the face's own and do not
     // change, so they outlive the cache: a print window's next batch, and every size a shrinking
     // box tries, measure each character once a program run.

@@ -22,17 +22,20 @@ QString columnLabel(const ShopBox& box)
 
 Qt::Alignment textAlignment(const ShopBox& box)
 {
-    const Qt::Alignment across = box.align == BoxAlign::Center ? Qt::AlignHCenter
-                                 : box.align == BoxAlign::Right ? Qt::AlignRight : Qt::AlignLeft;
+    const Qt::Alignment across = box.align == BoxAlign::Center  ? Qt::AlignHCenter
+                                 : box.align == BoxAlign::Right ? Qt::AlignRight
+                                                                : Qt::AlignLeft;
     return across | Qt::AlignTop;
 }
 
-double rounded(double mm) { return std::round(mm * 1000) / 1000; }
+double rounded(double mm)
+{
+    return std::round(mm * 1000) / 1000;
+}
 
 }
 
-DesignCanvas::DesignCanvas(DesignDocument& document, QWidget* parent)
-    : QWidget(parent), m_document(document)
+DesignCanvas::DesignCanvas(DesignDocument& document, QWidget* parent) : QWidget(parent), m_document(document)
 {
     setObjectName(QStringLiteral("DesignCanvas"));
     setFocusPolicy(Qt::StrongFocus);
@@ -156,7 +159,8 @@ void DesignCanvas::paintEvent(QPaintEvent* event)
         painter.drawText(r, int(textAlignment(box)) | (box.wrap ? Qt::TextWordWrap : 0), boxText(box));
         painter.restore();
         if (selected)
-            painter.fillRect(QRectF(r.bottomRight() - QPointF(handleSize / 2.0, handleSize / 2.0), QSizeF(handleSize, handleSize)),
+            painter.fillRect(QRectF(r.bottomRight() - QPointF(handleSize / 2.0, handleSize / 2.0),
+                                    QSizeF(handleSize, handleSize)),
                              QColor(200, 40, 40));
     }
     if (t.bannerMm) {
@@ -242,7 +246,8 @@ void DesignCanvas::mouseMoveEvent(QMouseEvent* event)
     if (m_gesture == Gesture::None || !(event->buttons() & Qt::LeftButton)) {
         const int box = boxAt(point);
         setCursor(box >= 0 && m_document.isSelected(box) && onHandle(box, point) ? Qt::SizeFDiagCursor
-                  : box >= 0 ? Qt::SizeAllCursor : Qt::ArrowCursor);
+                  : box >= 0                                                     ? Qt::SizeAllCursor
+                                                                                 : Qt::ArrowCursor);
         return;
     }
     if (m_gesture == Gesture::Band) {

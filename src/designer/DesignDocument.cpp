@@ -10,8 +10,7 @@ class SnapshotCommand : public QUndoCommand {
 public:
     SnapshotCommand(DesignDocument& document, const QString& text, ShopTemplate before, ShopTemplate after)
         : QUndoCommand(text), m_document(document), m_before(std::move(before)), m_after(std::move(after))
-    {
-    }
+    {}
     void undo() override { m_document.restore(m_before); }
     void redo() override
     {
@@ -28,10 +27,8 @@ private:
     bool m_applied = false;
 };
 
-DesignDocument::DesignDocument(QObject* parent)
-    : QObject(parent)
-{
-}
+DesignDocument::DesignDocument(QObject* parent) : QObject(parent)
+{}
 
 void DesignDocument::load(const ShopTemplate& shop, const QString& savedName)
 {

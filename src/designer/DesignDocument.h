@@ -40,7 +40,7 @@ public:
 
     // Selection edits, each one step.
     void moveSelection(double dxMm, double dyMm);
-    void alignSelection(Qt::Alignment edge);        // left, right, top or bottom edge of the first
+    void alignSelection(Qt::Alignment edge);   // left, right, top or bottom edge of the first
     void spaceSelectionEvenly(Qt::Orientation orientation);
     void addBox(const ShopBox& box);
     void removeSelection();
@@ -49,7 +49,7 @@ public:
     static void keepOnPage(ShopBox& box, const ShopTemplate& shop);
 
 Q_SIGNALS:
-    void changed();            // the template's content
+    void changed();   // the template's content
     void selectionChanged();
 
 private:

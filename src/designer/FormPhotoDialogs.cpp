@@ -18,8 +18,7 @@ const QList<PaperSizeDialog::CommonSize>& PaperSizeDialog::commonSizes()
     return sizes;
 }
 
-PaperSizeDialog::PaperSizeDialog(QWidget* parent)
-    : QDialog(parent)
+PaperSizeDialog::PaperSizeDialog(QWidget* parent) : QDialog(parent)
 {
     setWindowTitle(QStringLiteral("快递单的纸张尺寸"));
     auto* form = new QFormLayout(this);
@@ -64,12 +63,12 @@ QSizeF PaperSizeDialog::sizeMm() const
     return QSizeF(m_width->value(), m_length->value());
 }
 
-CornerDialog::CornerDialog(const QImage& photo, QWidget* parent)
-    : QDialog(parent), m_photo(photo)
+CornerDialog::CornerDialog(const QImage& photo, QWidget* parent) : QDialog(parent), m_photo(photo)
 {
     setWindowTitle(QStringLiteral("点选快递单的四个角"));
     auto* layout = new QVBoxLayout(this);
-    layout->addWidget(new QLabel(QStringLiteral("照片是斜着拍的？依次点击快递单的左上、右上、右下、左下四个角，图片会被拉正。"), this));
+    layout->addWidget(
+        new QLabel(QStringLiteral("照片是斜着拍的？依次点击快递单的左上、右上、右下、左下四个角，图片会被拉正。"), this));
     const QSize shown = photo.size().scaled(QSize(900, 560), Qt::KeepAspectRatio).boundedTo(photo.size());
     m_scale = photo.width() > 0 ? double(shown.width()) / photo.width() : 1;
     m_picture = new QWidget(this);

@@ -77,8 +77,7 @@ TemplateDesigner::TemplateDesigner(Connection& connection, SlotRows liveRows, QW
     buildProperties();
     connect(&m_document, &DesignDocument::changed, this, &TemplateDesigner::takeDocument);
     connect(&m_document, &DesignDocument::selectionChanged, this, &TemplateDesigner::takeDocument);
-    connect(&m_document.undoStack(), &QUndoStack::cleanChanged, this,
-            [this](bool clean) { setWindowModified(!clean); });
+    connect(&m_document.undoStack(), &QUndoStack::cleanChanged, this, [this](bool clean) { setWindowModified(!clean); });
     resize(1180, 700);
     newFromBuiltIn(1);
 }
@@ -108,7 +107,8 @@ void TemplateDesigner::buildActions()
     newButton->setPopupMode(QToolButton::InstantPopup);
     bar->addWidget(newButton);
     add(QStringLiteral("打开…"), QStringLiteral("OpenSaved"), [this] { chooseSavedTemplate(); });
-    add(QStringLiteral("保存"), QStringLiteral("Save"), [this] { save(); }, QKeySequence::Save);
+    add(
+        QStringLiteral("保存"), QStringLiteral("Save"), [this] { save(); }, QKeySequence::Save);
     add(QStringLiteral("导入…"), QStringLiteral("Import"), [this] { importFile(); });
     add(QStringLiteral("导出…"), QStringLiteral("Export"), [this] { exportFile(); });
     bar->addSeparator();
@@ -118,9 +118,12 @@ void TemplateDesigner::buildActions()
     add(QStringLiteral("左对齐"), QStringLiteral("AlignLeft"), [this] { m_document.alignSelection(Qt::AlignLeft); });
     add(QStringLiteral("右对齐"), QStringLiteral("AlignRight"), [this] { m_document.alignSelection(Qt::AlignRight); });
     add(QStringLiteral("顶端对齐"), QStringLiteral("AlignTop"), [this] { m_document.alignSelection(Qt::AlignTop); });
-    add(QStringLiteral("底端对齐"), QStringLiteral("AlignBottom"), [this] { m_document.alignSelection(Qt::AlignBottom); });
-    add(QStringLiteral("横向等距"), QStringLiteral("SpaceAcross"), [this] { m_document.spaceSelectionEvenly(Qt::Horizontal); });
-    add(QStringLiteral("纵向等距"), QStringLiteral("SpaceDown"), [this] { m_document.spaceSelectionEvenly(Qt::Vertical); });
+    add(QStringLiteral("底端对齐"), QStringLiteral("AlignBottom"),
+        [this] { m_document.alignSelection(Qt::AlignBottom); });
+    add(QStringLiteral("横向等距"), QStringLiteral("SpaceAcross"),
+        [this] { m_document.spaceSelectionEvenly(Qt::Horizontal); });
+    add(QStringLiteral("纵向等距"), QStringLiteral("SpaceDown"),
+        [this] { m_document.spaceSelectionEvenly(Qt::Vertical); });
     bar->addSeparator();
     QAction* undo = m_document.undoStack().createUndoAction(this, QStringLiteral("撤销"));
     undo->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_Z));
@@ -131,9 +134,11 @@ void TemplateDesigner::buildActions()
     bar->addAction(undo);
     bar->addAction(redo);
     bar->addSeparator();
-    add(QStringLiteral("放大"), QStringLiteral("ZoomIn"), [this] { m_canvas->setZoom(m_canvas->zoom() * 1.25); },
+    add(
+        QStringLiteral("放大"), QStringLiteral("ZoomIn"), [this] { m_canvas->setZoom(m_canvas->zoom() * 1.25); },
         QKeySequence::ZoomIn);
-    add(QStringLiteral("缩小"), QStringLiteral("ZoomOut"), [this] { m_canvas->setZoom(m_canvas->zoom() / 1.25); },
+    add(
+        QStringLiteral("缩小"), QStringLiteral("ZoomOut"), [this] { m_canvas->setZoom(m_canvas->zoom() / 1.25); },
         QKeySequence::ZoomOut);
     QAction* live = bar->addAction(QStringLiteral("实时填充"));
     live->setObjectName(QStringLiteral("LiveFill"));
@@ -219,7 +224,8 @@ void TemplateDesigner::buildProperties()
         m_document.change(QStringLiteral("名称"), [this](ShopTemplate& t) { t.name = m_name->text().trimmed(); });
     });
     connect(m_company, &QLineEdit::editingFinished, this, [this] {
-        m_document.change(QStringLiteral("快递公司"), [this](ShopTemplate& t) { t.company = m_company->text().trimmed(); });
+        m_document.change(QStringLiteral("快递公司"),
+                          [this](ShopTemplate& t) { t.company = m_company->text().trimmed(); });
     });
     const auto bannerEdit = [this] {
         if (m_taking)
@@ -232,17 +238,19 @@ void TemplateDesigner::buildProperties()
     connect(m_banner, &QCheckBox::toggled, this, bannerEdit);
     connect(m_bannerX, &QDoubleSpinBox::valueChanged, this, bannerEdit);
     connect(m_bannerY, &QDoubleSpinBox::valueChanged, this, bannerEdit);
-    const std::pair<QDoubleSpinBox*, double ShopBox::*> lengths[] = {
-        {m_x, &ShopBox::xMm}, {m_y, &ShopBox::yMm}, {m_width, &ShopBox::widthMm}, {m_height, &ShopBox::heightMm}};
+    const std::pair<QDoubleSpinBox*, double ShopBox::*> lengths[] = {{m_x, &ShopBox::xMm},
+                                                                     {m_y, &ShopBox::yMm},
+                                                                     {m_width, &ShopBox::widthMm},
+                                                                     {m_height, &ShopBox::heightMm}};
     for (const auto& [spin, member] : lengths) {
-        connect(spin, &QDoubleSpinBox::valueChanged, this, [this, member = member](double value) {
-            editSelection([&](ShopBox& box) { box.*member = value; });
-        });
+        connect(spin, &QDoubleSpinBox::valueChanged, this,
+                [this, member = member](double value) { editSelection([&](ShopBox& box) { box.*member = value; }); });
     }
     connect(m_row, &QComboBox::currentIndexChanged, this, [this](int index) {
         editSelection([&](ShopBox& box) {
             box.row = BoxRow(index);
-            const QStringList& columns = box.row == BoxRow::Sender ? Connection::senderColumns() : Connection::recipientColumns();
+            const QStringList& columns =
+                box.row == BoxRow::Sender ? Connection::senderColumns() : Connection::recipientColumns();
             if (box.row != BoxRow::Fixed && !columns.contains(box.column))
                 box.column = columns.first();
         });
@@ -259,7 +267,8 @@ void TemplateDesigner::buildProperties()
                 box.text = m_text->text();
         });
     });
-    connect(m_size, &QSpinBox::valueChanged, this, [this](int px) { editSelection([&](ShopBox& box) { box.sizePx = px; }); });
+    connect(m_size, &QSpinBox::valueChanged, this,
+            [this](int px) { editSelection([&](ShopBox& box) { box.sizePx = px; }); });
     connect(m_bold, &QCheckBox::toggled, this, [this](bool on) { editSelection([&](ShopBox& box) { box.bold = on; }); });
     connect(m_align, &QComboBox::currentIndexChanged, this,
             [this](int index) { editSelection([&](ShopBox& box) { box.align = BoxAlign(index); }); });
@@ -384,7 +393,8 @@ void TemplateDesigner::chooseBuiltIn()
         items << QStringLiteral("%1  %2%3").arg(n).arg(t.company, t.variant);
     }
     bool ok = false;
-    const QString item = QInputDialog::getItem(this, QStringLiteral("从内置模板新建"), QStringLiteral("模板："), items, 0, false, &ok);
+    const QString item =
+        QInputDialog::getItem(this, QStringLiteral("从内置模板新建"), QStringLiteral("模板："), items, 0, false, &ok);
     if (ok)
         newFromBuiltIn(int(items.indexOf(item)) + 1);
 }
@@ -402,7 +412,8 @@ void TemplateDesigner::chooseSavedTemplate()
         return;
     }
     bool ok = false;
-    const QString name = QInputDialog::getItem(this, QStringLiteral("打开自定义模板"), QStringLiteral("模板："), names, 0, false, &ok);
+    const QString name =
+        QInputDialog::getItem(this, QStringLiteral("打开自定义模板"), QStringLiteral("模板："), names, 0, false, &ok);
     if (!ok)
         return;
     if (const std::optional<ShopTemplate> shop = store.find(name))
@@ -431,14 +442,16 @@ void TemplateDesigner::importFile()
 {
     if (!maybeSave())
         return;
-    const QString path = Dialogs::current().openFileName(this, QStringLiteral("导入模板文件"), QStringLiteral("模板文件 (*.zip)"));
+    const QString path =
+        Dialogs::current().openFileName(this, QStringLiteral("导入模板文件"), QStringLiteral("模板文件 (*.zip)"));
     if (!path.isEmpty())
         open(readTemplateFile(path));
 }
 
 void TemplateDesigner::exportFile()
 {
-    QString path = Dialogs::current().saveFileName(this, QStringLiteral("导出模板文件"), QStringLiteral("模板文件 (*.zip)"));
+    QString path =
+        Dialogs::current().saveFileName(this, QStringLiteral("导出模板文件"), QStringLiteral("模板文件 (*.zip)"));
     if (path.isEmpty())
         return;
     if (!path.endsWith(QStringLiteral(".zip"), Qt::CaseInsensitive))
@@ -470,9 +483,10 @@ bool TemplateDesigner::maybeSave()
 {
     if (!m_document.modified())
         return true;
-    const int answer = Dialogs::current().choose(this, QStringLiteral("提示"), QStringLiteral("模板已修改，是否保存？"),
-                                                 MessageIcon::Question,
-                                                 {QStringLiteral("保存"), QStringLiteral("不保存"), QStringLiteral("取消")});
+    const int answer =
+        Dialogs::current().choose(this, QStringLiteral("提示"), QStringLiteral("模板已修改，是否保存？"),
+                                  MessageIcon::Question,
+                                  {QStringLiteral("保存"), QStringLiteral("不保存"), QStringLiteral("取消")});
     bool leave = answer == 1;
     if (answer == 0) {
         try {

@@ -49,7 +49,7 @@ protected:
 private:
     void buildActions();
     void buildProperties();
-    void takeDocument();          // the panel follows the template and the selection
+    void takeDocument();   // the panel follows the template and the selection
     void editSelection(const std::function<void(ShopBox&)>& edit);
     void chooseBuiltIn();
     void chooseSavedTemplate();

@@ -16,20 +16,20 @@ struct BandElement {
     enum class Kind { PrintBox, BannerLabel, Rule };
 
     Kind kind = Kind::PrintBox;
-    QString name;               // "QRRichText12", "QRLabel1"
-    QRectF rect;                // Left, Top, Width, Height
-    QFont font;                 // applied to the whole text; whole points unless shrunk to fit
+    QString name;   // "QRRichText12", "QRLabel1"
+    QRectF rect;    // Left, Top, Width, Height
+    QFont font;     // applied to the whole text; whole points unless shrunk to fit
     QColor colour = Qt::black;
     Qt::Alignment alignment = Qt::AlignLeft;
     bool enabled = true;
     // Banner label: its width follows its caption on each device, so the one-line caption
     // is not wrapped where the device's type runs a little wider than the screen's.
     bool autoSize = false;
-    QStringList lines;          // print box: one paragraph per entry
-    QString field;              // print box: what it prints, as the user names it ("收件人城市")
-    QString value;              // print box: the whole value its lines were made from
-    QString caption;            // banner label
-    bool printing = false;      // set while a run lays the element out (no painting on screen)
+    QStringList lines;       // print box: one paragraph per entry
+    QString field;           // print box: what it prints, as the user names it ("收件人城市")
+    QString value;           // print box: the whole value its lines were made from
+    QString caption;         // banner label
+    bool printing = false;   // set while a run lays the element out (no painting on screen)
 
     static BandElement printBox(const QString& name, const QRectF& rect, const QFont& font)
     {
@@ -47,8 +47,7 @@ struct BandElement {
         e.colour = colour;
         return e;
     }
-    static BandElement bannerLabel(const QString& name, const QRectF& rect, const QFont& font,
-                                   const QString& caption)
+    static BandElement bannerLabel(const QString& name, const QRectF& rect, const QFont& font, const QString& caption)
     {
         BandElement e;
         e.kind = Kind::BannerLabel;

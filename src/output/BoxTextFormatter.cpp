@@ -46,9 +46,8 @@ int BoxTextFormatter::drawParagraphs(QPainter& painter, const QRect& box, const 
     return drawn;
 }
 
-int BoxTextFormatter::drawParagraphs(PageCanvas& canvas, const QRect& box,
-                                     const QStringList& paragraphs, const QFont& font,
-                                     Qt::Alignment alignment, bool* complete, QString* lost)
+int BoxTextFormatter::drawParagraphs(PageCanvas& canvas, const QRect& box, const QStringList& paragraphs,
+                                     const QFont& font, Qt::Alignment alignment, bool* complete, QString* lost)
 {
     if (complete)
         *complete = true;
@@ -91,8 +90,8 @@ int BoxTextFormatter::drawParagraphs(PageCanvas& canvas, const QRect& box,
     return drawn;
 }
 
-int BoxTextFormatter::drawCaption(PageCanvas& canvas, const QRect& box, const QString& caption,
-                                  const QFont& font, double lineHeight, double lineLimit)
+int BoxTextFormatter::drawCaption(PageCanvas& canvas, const QRect& box, const QString& caption, const QFont& font,
+                                  double lineHeight, double lineLimit)
 {
     QPaintDevice* device = canvas.device();
     const QFont deviceFont(font, device);

@@ -18,17 +18,15 @@ public:
     // only whole lines that end inside the box are drawn. Returns the lines drawn; `complete`,
     // when given, tells whether all of the text was drawn (blank lines left out do not count),
     // and `lost`, when given, is the text that was not drawn.
-    static int drawParagraphs(PageCanvas& canvas, const QRect& box, const QStringList& paragraphs,
-                              const QFont& font, Qt::Alignment alignment, bool* complete = nullptr,
-                              QString* lost = nullptr);
-    static int drawParagraphs(QPainter& painter, const QRect& box, const QStringList& paragraphs,
-                              const QFont& font, Qt::Alignment alignment, bool* complete = nullptr,
-                              QString* lost = nullptr);
+    static int drawParagraphs(PageCanvas& canvas, const QRect& box, const QStringList& paragraphs, const QFont& font,
+                              Qt::Alignment alignment, bool* complete = nullptr, QString* lost = nullptr);
+    static int drawParagraphs(QPainter& painter, const QRect& box, const QStringList& paragraphs, const QFont& font,
+                              Qt::Alignment alignment, bool* complete = nullptr, QString* lost = nullptr);
 
     // Banner label: the caption broken into lines at the box's width, drawn one below the
     // other lineHeight apart from the box's top while a line still ends at or above lineLimit.
-    static int drawCaption(PageCanvas& canvas, const QRect& box, const QString& caption,
-                           const QFont& font, double lineHeight, double lineLimit);
+    static int drawCaption(PageCanvas& canvas, const QRect& box, const QString& caption, const QFont& font,
+                           double lineHeight, double lineLimit);
 };
 
 }

@@ -18,7 +18,7 @@ inline int roundHalfEven(double value)
 struct DeviceScale {
     double dpiX = 96;
     double dpiY = 96;
-    double marginLeft = 0; // tenths of a millimetre from the sheet's edge to the device origin
+    double marginLeft = 0;   // tenths of a millimetre from the sheet's edge to the device origin
     double marginTop = 0;
 
     // Unrounded dots from the device's origin.

@@ -30,9 +30,8 @@ LineMetrics lineMetrics(const QFont& font, QPaintDevice* device)
     const QString family = font.family();
     for (const FaceMetrics& face : faceMetrics) {
         if (family.compare(QStringView(face.family), Qt::CaseInsensitive) == 0) {
-            const double em = font.pointSizeF() > 0
-                                  ? font.pointSizeF() * device->logicalDpiY() / 72.0
-                                  : QFontInfo(QFont(font, device)).pixelSize();
+            const double em = font.pointSizeF() > 0 ? font.pointSizeF() * device->logicalDpiY() / 72.0
+                                                    : QFontInfo(QFont(font, device)).pixelSize();
             return {face.ascentEm * em, face.descentEm * em};
         }
     }

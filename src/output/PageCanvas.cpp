@@ -7,10 +7,8 @@
 namespace corvane {
 
 PainterCanvas::PainterCanvas(QPainter& painter)
-    : m_painter(painter),
-      m_glyphRuns(painter.paintEngine() && painter.paintEngine()->type() == QPaintEngine::Pdf)
-{
-}
+    : m_painter(painter), m_glyphRuns(painter.paintEngine() && painter.paintEngine()->type() == QPaintEngine::Pdf)
+{}
 
 QPaintDevice* PainterCanvas::device()
 {
@@ -81,7 +79,8 @@ bool takeRect(const QByteArray& bytes, qsizetype& at, QRect& rect)
 
 }
 
-PageRecording::PageRecording(QList<QFont>* fonts) : m_fonts(fonts) {}
+PageRecording::PageRecording(QList<QFont>* fonts) : m_fonts(fonts)
+{}
 
 void PageRecording::begin(const QRect& bounds)
 {
@@ -115,8 +114,7 @@ int PageRecording::fontIndex(const QFont& font)
     return m_lastFont;
 }
 
-void PageRecording::drawLine(const QPointF& start, const QString& text, const QFont& deviceFont,
-                             const QList<QGlyphRun>&)
+void PageRecording::drawLine(const QPointF& start, const QString& text, const QFont& deviceFont, const QList<QGlyphRun>&)
 {
     m_bytes.append(char(Text));
     put(m_bytes, start.x());
@@ -157,9 +155,8 @@ std::unique_ptr<QPicture> PageRecording::play(const QByteArray& bytes, const QLi
         } else if (kind == Text) {
             double x = 0, y = 0;
             qint32 font = 0, size = 0;
-            if (!take(bytes, at, x) || !take(bytes, at, y) || !take(bytes, at, font) || !take(bytes, at, size)
-                || font < 0 || font >= fonts.size() || size < 0
-                || at + qsizetype(size) * qsizetype(sizeof(QChar)) > bytes.size())
+            if (!take(bytes, at, x) || !take(bytes, at, y) || !take(bytes, at, font) || !take(bytes, at, size) || font < 0
+                || font >= fonts.size() || size < 0 || at + qsizetype(size) * qsizetype(sizeof(QChar)) > bytes.size())
                 return nullptr;
             QString text(size, Qt::Uninitialized);
             std::memcpy(text.data(), bytes.constData() + at, size_t(size) * sizeof(QChar));

@@ -77,7 +77,7 @@ private:
     QList<QFont>* m_fonts;
     int m_lastFont = -1;
     QByteArray m_bytes;
-    QPicture m_metrics; // the resolution recordings are laid out in (the screen's)
+    QPicture m_metrics;   // the resolution recordings are laid out in (the screen's)
 };
 
 }

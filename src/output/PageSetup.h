@@ -7,7 +7,7 @@ enum class PageOrientation { Portrait, Landscape };
 
 // A report page's `Page`: paper and margins, tenths of a millimetre.
 struct PageSetup {
-    PaperKind PaperSize = PaperKind::UserDefined; // custom in every template
+    PaperKind PaperSize = PaperKind::UserDefined;   // custom in every template
     PageOrientation Orientation = PageOrientation::Portrait;
     double Width = a4WidthTenths;
     double Length = a4LengthTenths;

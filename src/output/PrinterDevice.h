@@ -22,8 +22,8 @@ public:
     virtual void applySettings(const PrinterJobSettings& settings) = 0;
     virtual QPainter* beginJob(const QString& documentName) = 0;
     virtual QPainter* newSheet() = 0;
-    virtual void endJob() = 0;    // hands the sheets to the printing system
-    virtual void abortJob() = 0;  // none of the sheets is printed
+    virtual void endJob() = 0;     // hands the sheets to the printing system
+    virtual void abortJob() = 0;   // none of the sheets is printed
 
     // Asked by endJob between the parts it sends, after processing pending events: false
     // cancels the job at the printing system, and endJob then throws JobCancelled.

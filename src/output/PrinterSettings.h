@@ -11,7 +11,7 @@ struct PrinterSettings {
     static constexpr PaperSource AutomaticBin = PaperSource::Automatic;
 
     int Copies = 1;
-    int FirstPage = 0; // 0 and 0: all pages
+    int FirstPage = 0;   // 0 and 0: all pages
     int LastPage = 0;
     int PrinterIndex = DefaultPrinter;
     PaperSource OutputBin = AutomaticBin;

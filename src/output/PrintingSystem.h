@@ -18,7 +18,7 @@ public:
     virtual ~PrintingSystem() = default;
 
     virtual QStringList printerNames() const = 0;
-    virtual int defaultPrinterIndex() const = 0; // -1 when no printer is installed
+    virtual int defaultPrinterIndex() const = 0;   // -1 when no printer is installed
     // A new printer object on printer `index` of printerNames(); throws corvane::Error.
     virtual std::unique_ptr<PrinterDevice> openPrinter(int index) = 0;
     // A printer object writing a PDF file (print to file).

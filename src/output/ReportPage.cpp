@@ -14,7 +14,7 @@
 namespace corvane {
 
 namespace {
-constexpr double pageFooterSpace = 0; // no footer band exists
+constexpr double pageFooterSpace = 0;   // no footer band exists
 }
 
 ReportPage::ReportPage(const QString& name, QObject* parent) : QObject(parent)
@@ -84,7 +84,7 @@ void ReportPage::layoutRows(TPageRun& run)
         return;
     }
     DataSet->first();
-    int recordCount = DataSet->recordCount(); // asked once per run
+    int recordCount = DataSet->recordCount();   // asked once per run
     if (recordCount < 0)
         recordCount = 1;
     if (DataSet->eof()) {
@@ -118,8 +118,7 @@ void ReportPage::layoutBand(TPageRun& run)
 
     const int need = roundHalfEven(band.Height);
     const int availableSpace =
-        m_currentY < 0 ? 0
-                       : roundHalfEven(run.breakLength() - Page.BottomMargin - pageFooterSpace - m_currentY);
+        m_currentY < 0 ? 0 : roundHalfEven(run.breakLength() - Page.BottomMargin - pageFooterSpace - m_currentY);
     // Whole tenths on both sides: a band within a tenth of the page's length (1410.229 on
     // 1410, 1502.833 on 1502.833) still counts as fitting a page of its own.
     const int printableLength = roundHalfEven(Page.Length - Page.TopMargin - Page.BottomMargin);
@@ -161,12 +160,10 @@ void ReportPage::drawElement(TPageRun& run, const BandElement& element, double b
     if (element.kind == BandElement::Kind::PrintBox) {
         bool complete = true;
         QString lost;
-        BoxTextFormatter::drawParagraphs(canvas, box, element.lines, element.font, element.alignment, &complete,
-                                         &lost);
+        BoxTextFormatter::drawParagraphs(canvas, box, element.lines, element.font, element.alignment, &complete, &lost);
         if (!complete)
             run.recordCutText(element.field.isEmpty() ? element.name : element.field,
-                              element.value.isEmpty() ? element.lines.join(QLatin1Char('\n')) : element.value,
-                              lost);
+                              element.value.isEmpty() ? element.lines.join(QLatin1Char('\n')) : element.value, lost);
         return;
     }
     // Banner label: lines as high as the font's text on the device; a line is drawn while it

@@ -2,8 +2,8 @@
 
 #include "core/Dialogs.h"
 #include "core/Error.h"
-#include "output/PrinterDevice.h"
 #include "output/CutTextReport.h"
+#include "output/PrinterDevice.h"
 #include "output/PrintingSystem.h"
 #include "output/ReportWindows.h"
 #include "output/TPageRun.h"

@@ -153,7 +153,8 @@ FittedText fitSlotText(const TextSlot& slot, const QString& value, bool shrink)
 FittedText fitSlotText(const TextSlot& slot, const QString& value, bool shrink, const QFont& printFont)
 {
     const auto boxType = [&] {
-        return FittedText{printFont, slot.font, viewBoxLines(value, slot.font, slot.viewRect.width()), false, true, value};
+        return FittedText{printFont, slot.font, viewBoxLines(value, slot.font, slot.viewRect.width()),
+                          false,     true,      value};
     };
     if (!shrink)
         return boxType();

@@ -15,12 +15,12 @@ struct WaybillTemplate;
 // What a slot's print box and view box carry for a value: the lines and the type they are
 // printed in. Screen, preview and paper all take this one answer.
 struct FittedText {
-    QFont font;          // the print box's type (the view box shows `viewFont`)
+    QFont font;   // the print box's type (the view box shows `viewFont`)
     QFont viewFont;
     QStringList lines;
-    bool shrunk = false; // smaller than the box's own type
-    bool whole = true;   // every line ends inside the box (known only where shrinking was asked for)
-    QString value;       // the whole value the lines were made from
+    bool shrunk = false;   // smaller than the box's own type
+    bool whole = true;     // every line ends inside the box (known only where shrinking was asked for)
+    QString value;         // the whole value the lines were made from
 };
 
 // The smallest type a box shrinks to, in pixels at 96 dpi: 9 px, and for the large-type city
@@ -48,17 +48,16 @@ private:
         bool shrink = false;
         FittedText fitted;
     };
-    std::optional<quint64> m_revision;     // of the template the entries were made for
-    std::vector<std::optional<Last>> m_last; // by slot index
-    std::vector<QFont> m_printFonts;         // outputFont of each slot's type, made once a revision
+    std::optional<quint64> m_revision;         // of the template the entries were made for
+    std::vector<std::optional<Last>> m_last;   // by slot index
+    std::vector<QFont> m_printFonts;           // outputFont of each slot's type, made once a revision
 };
 
 // A template filled from rows: for every slot, in the template's order, its value and the lines
 // and type it is printed in (fitted as fitSlotText does, shrinking where the template shrinks).
 // The view boxes, the report page's band and anything else that shows a filled template take
 // this one answer. With a memory, what stayed since its last filling is not fitted again.
-QList<FittedText> fillTemplate(const WaybillTemplate& waybillTemplate, const SlotRows& rows,
-                               FitMemory* memory = nullptr);
+QList<FittedText> fillTemplate(const WaybillTemplate& waybillTemplate, const SlotRows& rows, FitMemory* memory = nullptr);
 // The one slot of fillTemplate (a view box shows one).
 FittedText fillSlot(const WaybillTemplate& waybillTemplate, const TextSlot& slot, const SlotRows& rows);
 

@@ -18,8 +18,7 @@ DeviceScale screenScale()
 
 }
 
-TPageRun::TPageRun(PrintingSystem& system, QObject* parent)
-    : QObject(parent), m_system(system)
+TPageRun::TPageRun(PrintingSystem& system, QObject* parent) : QObject(parent), m_system(system)
 {
     selectPrinter(-1);
 }
@@ -29,8 +28,7 @@ TPageRun::~TPageRun()
     if (m_jobOpen && m_printer) {
         try {
             m_printer->abortJob();
-        } catch (...) {
-        }
+        } catch (...) {}
     }
 }
 
@@ -86,8 +84,7 @@ void TPageRun::applySettings(const ReportPage& page)
     }
     // Paper selection: the template's own size only where the printer takes a user-defined
     // size; otherwise the printer's paper (A4 without a printer) and its page breaks.
-    if (page.Page.PaperSize == PaperKind::UserDefined && m_printer
-        && m_settings.printer.acceptsUserDefinedPaper()) {
+    if (page.Page.PaperSize == PaperKind::UserDefined && m_printer && m_settings.printer.acceptsUserDefinedPaper()) {
         m_settings.paperKind = PaperKind::UserDefined;
         m_settings.paperWidth = roundHalfEven(page.Page.Width);
         m_settings.paperLength = roundHalfEven(page.Page.Length);
@@ -106,14 +103,12 @@ void TPageRun::applySettings(const ReportPage& page)
 
 double TPageRun::pageWidth() const
 {
-    return m_settings.orientation == PageOrientation::Landscape ? m_settings.paperLength
-                                                                : m_settings.paperWidth;
+    return m_settings.orientation == PageOrientation::Landscape ? m_settings.paperLength : m_settings.paperWidth;
 }
 
 double TPageRun::pageHeight() const
 {
-    return m_settings.orientation == PageOrientation::Landscape ? m_settings.paperWidth
-                                                                : m_settings.paperLength;
+    return m_settings.orientation == PageOrientation::Landscape ? m_settings.paperWidth : m_settings.paperLength;
 }
 
 double TPageRun::breakLength() const
@@ -182,7 +177,7 @@ PageCanvas* TPageRun::newPage()
         return m_canvas;
     }
     if (!m_jobOpen) {
-        m_boundPrinter = -1; // a device that has printed is not taken again
+        m_boundPrinter = -1;   // a device that has printed is not taken again
         // The job's painter, on the device it was begun on, for all of the job's sheets.
         m_sheet = std::make_unique<PainterCanvas>(*m_printer->beginJob(documentName()));
         m_jobOpen = true;

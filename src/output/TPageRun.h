@@ -1,10 +1,10 @@
 #pragma once
-#include "output/PrinterJobSettings.h"
 #include "output/DeviceScale.h"
+#include "output/PageCanvas.h"
 #include "output/PageSetup.h"
 #include "output/PrinterCapabilities.h"
-#include "output/PageCanvas.h"
 #include "output/PrinterDevice.h"
+#include "output/PrinterJobSettings.h"
 #include "output/TPageStore.h"
 
 #include <QObject>
@@ -32,10 +32,10 @@ public:
     // What the printer is asked for, plus what only the run needs.
     struct OutputSettings : PrinterJobSettings {
         int printerIndex = -1;
-        QString outputFileName;           // print to a PDF file instead of a printer
+        QString outputFileName;   // print to a PDF file instead of a printer
         int firstPage = 0;
         int lastPage = 0;
-        PrinterCapabilities printer;      // as read from the printer
+        PrinterCapabilities printer;   // as read from the printer
     };
 
     // Binds the run to the printing system's default printer (none when none is installed).
@@ -67,7 +67,7 @@ public:
         m_cancelled = true;
         ++m_cancelRequests;
     }
-    int pageCount() const { return m_pageCount; }        // pages begun
+    int pageCount() const { return m_pageCount; }   // pages begun
     int pagesFinished() const { return m_pagesFinished; }
     int progress() const { return m_progress; }
     const QString& title() const { return m_title; }
@@ -127,7 +127,7 @@ private:
 
     PrintingSystem& m_system;
     std::unique_ptr<PrinterDevice> m_printer;
-    int m_boundPrinter = -1;                  // the printing system's printer m_printer is, while unused
+    int m_boundPrinter = -1;   // the printing system's printer m_printer is, while unused
     OutputSettings m_settings;
     DeviceScale m_scale;
     Destination m_destination = Destination::Preview;
@@ -144,11 +144,11 @@ private:
     std::unique_ptr<TPageStore> m_store;
     QList<CutText> m_cutTexts;
 
-    PageCanvas* m_canvas = nullptr;                // the open page's
-    std::unique_ptr<PageRecording> m_recording;    // preview page (types in the store)
-    QList<QFont> m_skippedFonts;                   // types of the printer pages outside the range
-    std::unique_ptr<PageRecording> m_skipped;      // a printer page outside the range
-    std::unique_ptr<PainterCanvas> m_sheet;        // the printer's sheet
+    PageCanvas* m_canvas = nullptr;               // the open page's
+    std::unique_ptr<PageRecording> m_recording;   // preview page (types in the store)
+    QList<QFont> m_skippedFonts;                  // types of the printer pages outside the range
+    std::unique_ptr<PageRecording> m_skipped;     // a printer page outside the range
+    std::unique_ptr<PainterCanvas> m_sheet;       // the printer's sheet
     bool m_jobOpen = false;
 };
 

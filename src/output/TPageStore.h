@@ -35,7 +35,7 @@ public:
     std::unique_ptr<QPicture> page(int n);
 
     bool inFile() const { return m_file != nullptr; }
-    QString fileName() const;         // empty while in memory
+    QString fileName() const;   // empty while in memory
     qint64 byteSize() const { return m_end; }
 
 private:
@@ -51,7 +51,7 @@ private:
     std::unique_ptr<QTemporaryFile> m_file;
     int m_pageCount = 0;
     qint64 m_end = headerSize;
-    int m_cursorPage = 1;            // the record that starts at m_cursorPos
+    int m_cursorPage = 1;   // the record that starts at m_cursorPos
     qint64 m_cursorPos = headerSize;
 };
 

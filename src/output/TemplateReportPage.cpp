@@ -27,8 +27,8 @@ QString printBoxFieldName(const TextSlot& slot)
 }
 
 TemplateReportPage::TemplateReportPage(WaybillTemplate& waybillTemplate, SlotRows rows, QObject* parent)
-    : ReportPage(QStringLiteral("QuickRep%1").arg(waybillTemplate.number), parent),
-      m_template(waybillTemplate), m_rows(std::move(rows)), m_bannerLabelSize(bannerLabelSize())
+    : ReportPage(QStringLiteral("QuickRep%1").arg(waybillTemplate.number), parent), m_template(waybillTemplate),
+      m_rows(std::move(rows)), m_bannerLabelSize(bannerLabelSize())
 {
     Page.PaperSize = PaperKind::UserDefined;
     Page.Orientation = PageOrientation::Portrait;
@@ -65,8 +65,8 @@ void TemplateReportPage::applyTemplate()
     QList<BandElement> elements;
     elements.reserve(m_template.textSlots.size() + 1);
     for (const TextSlot& slot : m_template.textSlots) {
-        BandElement box = BandElement::printBox(QStringLiteral("QRRichText%1").arg(slot.number),
-                                                slot.rectTenths(), outputFont(slot.font));
+        BandElement box = BandElement::printBox(QStringLiteral("QRRichText%1").arg(slot.number), slot.rectTenths(),
+                                                outputFont(slot.font));
         box.colour = slot.colour;
         box.alignment = slot.alignment;
         box.field = printBoxFieldName(slot);
@@ -75,9 +75,9 @@ void TemplateReportPage::applyTemplate()
     }
     QFont labelFont = bannerFont();
     labelFont.setPointSize(12);
-    elements.append(BandElement::bannerLabel(
-        QStringLiteral("QRLabel%1").arg(m_template.number),
-        QRectF(m_template.bannerTenths(), tenthsFromPixels(m_bannerLabelSize)), labelFont, bannerText()));
+    elements.append(BandElement::bannerLabel(QStringLiteral("QRLabel%1").arg(m_template.number),
+                                             QRectF(m_template.bannerTenths(), tenthsFromPixels(m_bannerLabelSize)),
+                                             labelFont, bannerText()));
     for (BandElement& e : elements)
         e.printing = !available();
     band.elements = std::move(elements);

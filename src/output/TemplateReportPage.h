@@ -31,7 +31,7 @@ public:
 private:
     WaybillTemplate& m_template;
     SlotRows m_rows;
-    quint64 m_builtRevision = 0;  // the template's layoutRevision the band was made at
+    quint64 m_builtRevision = 0;   // the template's layoutRevision the band was made at
     FitMemory m_fitMemory;
     // The banner's caption and type never change: measured once, not on every page of a batch.
     QSize m_bannerLabelSize;

@@ -66,11 +66,11 @@ void drawPrinter(QPainter& p)
 {
     p.setPen(QPen(ink, 2));
     p.setBrush(paper);
-    p.drawRect(QRectF(14, 6, 20, 14));              // paper going in
+    p.drawRect(QRectF(14, 6, 20, 14));   // paper going in
     p.setBrush(QColor(0x8c, 0x9b, 0xb0));
-    p.drawRoundedRect(QRectF(5, 18, 38, 18), 3, 3); // body
+    p.drawRoundedRect(QRectF(5, 18, 38, 18), 3, 3);   // body
     p.setBrush(paper);
-    p.drawRect(QRectF(12, 30, 24, 14));             // sheet coming out
+    p.drawRect(QRectF(12, 30, 24, 14));   // sheet coming out
     p.setPen(QPen(ink, 1.5));
     p.drawLine(QPointF(16, 35), QPointF(32, 35));
     p.drawLine(QPointF(16, 39), QPointF(28, 39));
@@ -130,7 +130,7 @@ QPixmap draw(PreviewIcon icon)
     case PreviewIcon::Close:
         p.setPen(QPen(ink, 2));
         p.setBrush(QColor(0xe8, 0xd9, 0xc0));
-        p.drawRect(QRectF(8, 4, 24, 40));           // door
+        p.drawRect(QRectF(8, 4, 24, 40));   // door
         p.setBrush(QColor(0xb2, 0x3a, 0x2e));
         p.setPen(Qt::NoPen);
         p.drawEllipse(QPointF(27, 25), 2, 2);

@@ -1,8 +1,8 @@
 #include "outputwindows/PreviewPageView.h"
 
 #include "output/DeviceScale.h"
-#include "outputwindows/PageImage.h"
 #include "output/TPageRun.h"
+#include "outputwindows/PageImage.h"
 
 #include <QCoreApplication>
 #include <QScrollBar>

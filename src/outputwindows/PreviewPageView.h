@@ -30,7 +30,7 @@ public:
     // Page size used for zooming: the run's paper (portrait or landscape), tenths of a millimetre.
     void setPageSize(double widthTenths, double heightTenths);
 
-    void setZoom(int zoom);  // ignored outside 2..2000
+    void setZoom(int zoom);   // ignored outside 2..2000
     void fitPage();
     void fitWidth();
     void zoom100();

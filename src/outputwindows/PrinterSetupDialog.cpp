@@ -19,7 +19,7 @@ namespace corvane {
 
 namespace {
 
-constexpr int pdfFileEntry = -1; // item data of the printer box's "PDF 文件" entry
+constexpr int pdfFileEntry = -1;   // item data of the printer box's "PDF 文件" entry
 
 }
 
@@ -133,11 +133,12 @@ void PrinterSetupDialog::updateControls()
 
 void PrinterSetupDialog::chooseFile()
 {
-    const QString name = Dialogs::current().saveFileName(this, QStringLiteral("打印到 PDF 文件"),
-                                                         QStringLiteral("PDF 文件 (*.pdf)"));
+    const QString name =
+        Dialogs::current().saveFileName(this, QStringLiteral("打印到 PDF 文件"), QStringLiteral("PDF 文件 (*.pdf)"));
     if (name.isEmpty())
         return;
-    m_fileName->setText(name.endsWith(QStringLiteral(".pdf"), Qt::CaseInsensitive) ? name : name + QStringLiteral(".pdf"));
+    m_fileName->setText(name.endsWith(QStringLiteral(".pdf"), Qt::CaseInsensitive) ? name
+                                                                                   : name + QStringLiteral(".pdf"));
 }
 
 void PrinterSetupDialog::accept()

@@ -12,8 +12,8 @@
 namespace corvane {
 
 TQRProgressForm::TQRProgressForm(TPageRun* run, QWidget* parent)
-    : QDialog(parent, Qt::Dialog | Qt::MSWindowsFixedSizeDialogHint | Qt::WindowStaysOnTopHint
-                          | Qt::WindowTitleHint | Qt::CustomizeWindowHint),
+    : QDialog(parent, Qt::Dialog | Qt::MSWindowsFixedSizeDialogHint | Qt::WindowStaysOnTopHint | Qt::WindowTitleHint
+                          | Qt::CustomizeWindowHint),
       m_run(run)
 {
     setObjectName(QStringLiteral("QRProgressForm"));

@@ -2,11 +2,11 @@
 
 #include "core/Dialogs.h"
 #include "output/CutTextReport.h"
+#include "output/ReportPage.h"
+#include "output/TPageRun.h"
 #include "outputwindows/PageImage.h"
 #include "outputwindows/PreviewIcons.h"
 #include "outputwindows/PreviewPageView.h"
-#include "output/ReportPage.h"
-#include "output/TPageRun.h"
 #include "outputwindows/ThumbGrid.h"
 
 #include <QApplication>
@@ -32,11 +32,10 @@ struct ToolButtonEntry {
 
 // The ten buttons, left to right (SpeedButton1 ... SpeedButton10).
 constexpr ToolButtonEntry toolButtonEntries[] = {
-    {u"合适大小", PreviewIcon::FitPage},      {u"合适宽度", PreviewIcon::FitWidth},
-    {u"缩放100%", PreviewIcon::Zoom100},      {u"首 页", PreviewIcon::FirstPage},
-    {u"上一页", PreviewIcon::PreviousPage},   {u"下一页", PreviewIcon::NextPage},
-    {u"末 页", PreviewIcon::LastPage},        {u"设 置", PreviewIcon::Setup},
-    {u"打 印", PreviewIcon::Print},           {u"关 闭", PreviewIcon::Close},
+    {u"合适大小", PreviewIcon::FitPage}, {u"合适宽度", PreviewIcon::FitWidth},   {u"缩放100%", PreviewIcon::Zoom100},
+    {u"首 页", PreviewIcon::FirstPage},  {u"上一页", PreviewIcon::PreviousPage}, {u"下一页", PreviewIcon::NextPage},
+    {u"末 页", PreviewIcon::LastPage},   {u"设 置", PreviewIcon::Setup},         {u"打 印", PreviewIcon::Print},
+    {u"关 闭", PreviewIcon::Close},
 };
 constexpr int buttonSize = 73;
 
@@ -111,7 +110,7 @@ TQRStandardPreview::TQRStandardPreview(ReportPage* page, TPageRun* run, QWidget*
     m_cutText->setObjectName(QStringLiteral("StatusCutText"));
     m_cutText->setAutoRaise(true);
     m_cutText->setCursor(Qt::PointingHandCursor);
-    m_cutText->setStyleSheet(QStringLiteral("color: #a00000;")); // a warning, not a page number
+    m_cutText->setStyleSheet(QStringLiteral("color: #a00000;"));   // a warning, not a page number
     m_cutText->setFixedHeight(19);
     m_cutText->setToolTip(QStringLiteral("单击查看未能完整打印的文字"));
     m_cutText->hide();
@@ -168,10 +167,10 @@ void TQRStandardPreview::coverWorkArea()
     const QRect area = screen->availableGeometry();
     const QRect frame = frameGeometry();
     const QRect inner = geometry();
-    const QMargins margins(inner.left() - frame.left(), inner.top() - frame.top(),
-                           frame.right() - inner.right(), frame.bottom() - inner.bottom());
+    const QMargins margins(inner.left() - frame.left(), inner.top() - frame.top(), frame.right() - inner.right(),
+                           frame.bottom() - inner.bottom());
     const QRect client = area - margins;
-    setFixedSize(client.size()); // a fixed frame: the user does not resize it
+    setFixedSize(client.size());   // a fixed frame: the user does not resize it
     setGeometry(client);
 }
 
@@ -256,7 +255,8 @@ void TQRStandardPreview::showCutTexts()
     // A long batch can cut hundreds of boxes: the box shows the first ones and how many more.
     constexpr int shown = 30;
     const QStringList lines = cutTextLines(m_run->cutTexts());
-    QString text = cutTextSummary(m_run->cutTexts()) + QStringLiteral("：\n\n") + lines.mid(0, shown).join(QLatin1Char('\n'));
+    QString text =
+        cutTextSummary(m_run->cutTexts()) + QStringLiteral("：\n\n") + lines.mid(0, shown).join(QLatin1Char('\n'));
     if (lines.size() > shown)
         text += QStringLiteral("\n…… 另有 %1 处").arg(lines.size() - shown);
     Dialogs::hint(this, text, MessageIcon::Information);

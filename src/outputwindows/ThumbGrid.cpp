@@ -1,8 +1,8 @@
 #include "outputwindows/ThumbGrid.h"
 
 #include "output/DeviceScale.h"
-#include "outputwindows/PageImage.h"
 #include "output/TPageRun.h"
+#include "outputwindows/PageImage.h"
 
 #include <QFontMetrics>
 #include <QHeaderView>
@@ -69,7 +69,7 @@ void ThumbGrid::setPageRows(int rows)
 void ThumbGrid::computeGeometry()
 {
     Geometry g;
-    g.textHeight = QFontMetrics(font()).height(); // the text height of "P"
+    g.textHeight = QFontMetrics(font()).height();   // the text height of "P"
     g.columnWidth = width() - 4;
     g.thumbWidth = g.columnWidth - 20;
     const double ratio = m_landscape ? m_paperWidth / m_paperLength : m_paperLength / m_paperWidth;

@@ -8,7 +8,6 @@
 
 namespace corvane {
 
-
 // The thumbnail list: one row per page of the run, each cell drawing its page scaled down.
 class ThumbGrid : public QTableWidget {
     Q_OBJECT

@@ -23,8 +23,8 @@ void setUp(QMessageBox& box, const QString& title, const QString& text, MessageI
 
 }
 
-MessageResult WidgetDialogs::message(QWidget* parent, const QString& title, const QString& text,
-                                     MessageIcon icon, MessageButtons buttons)
+MessageResult WidgetDialogs::message(QWidget* parent, const QString& title, const QString& text, MessageIcon icon,
+                                     MessageButtons buttons)
 {
     QMessageBox box(parent);
     setUp(box, title, text, icon);
@@ -33,9 +33,7 @@ MessageResult WidgetDialogs::message(QWidget* parent, const QString& title, cons
         box.setStandardButtons(QMessageBox::Ok | QMessageBox::Cancel);
         box.setDefaultButton(QMessageBox::Ok);
         break;
-    case MessageButtons::Ok:
-        box.setStandardButtons(QMessageBox::Ok);
-        break;
+    case MessageButtons::Ok: box.setStandardButtons(QMessageBox::Ok); break;
     case MessageButtons::PrintOrReturn: {
         // Going back is the safe answer: it is the default, and Esc gives it too.
         QPushButton* print = box.addButton(QStringLiteral("继续打印"), QMessageBox::AcceptRole);

@@ -73,8 +73,8 @@ QByteArray hexUtf16(const QString& text)
 
 struct Token {
     enum Kind { Hex, Open, Close, Word, Other } kind;
-    QByteArray text;     // a word's text, a hex string's bytes
-    qsizetype begin = 0; // where the token starts and ends in the CMap
+    QByteArray text;       // a word's text, a hex string's bytes
+    qsizetype begin = 0;   // where the token starts and ends in the CMap
     qsizetype end = 0;
 };
 
@@ -384,8 +384,7 @@ int PdfTextRepair::repairFile(const QString& fileName, Update update)
                 continue;
             const std::shared_ptr<Buffer> data = map.getStreamData(qpdf_dl_generalized);
             const QByteArray repaired = correctedToUnicodeMap(
-                QByteArray(reinterpret_cast<const char*>(data->getBuffer()), qsizetype(data->getSize())),
-                replacements);
+                QByteArray(reinterpret_cast<const char*>(data->getBuffer()), qsizetype(data->getSize())), replacements);
             if (!repaired.isNull())
                 replaced.append({number, generation, repaired});
         }
@@ -440,8 +439,7 @@ int PdfTextRepair::repairFile(const QString& fileName, Update update)
     const qint64 crossReference = written;
     QByteArray section = "xref\n";
     for (const Replacement& r : replaced) {
-        section += QByteArray::number(r.number) + " 1\n"
-                   + QByteArray::number(r.offset).rightJustified(10, '0') + ' '
+        section += QByteArray::number(r.number) + " 1\n" + QByteArray::number(r.offset).rightJustified(10, '0') + ' '
                    + QByteArray::number(r.generation).rightJustified(5, '0') + " n\r\n";
     }
     section += "trailer\n<< " + trailerEntries + "/Prev " + QByteArray::number(previous) + " >>\nstartxref\n"

@@ -54,8 +54,7 @@ QList<PaperKind> paperKinds(const QList<QPageSize>& sizes, bool userDefined)
 int incompleteCause(const QString& fileName)
 {
     struct statvfs fs {};
-    if (::statvfs(QFile::encodeName(fileName).constData(), &fs) == 0
-        && quint64(fs.f_bavail) * fs.f_frsize < 1024 * 1024)
+    if (::statvfs(QFile::encodeName(fileName).constData(), &fs) == 0 && quint64(fs.f_bavail) * fs.f_frsize < 1024 * 1024)
         return ENOSPC;
     return EIO;
 }
@@ -78,12 +77,12 @@ const QList<PaperKind>& pdfPaperKinds()
 
 }
 
-QtPrinterDevice::QtPrinterDevice() : m_printer(QPrinter::HighResolution) {}
+QtPrinterDevice::QtPrinterDevice() : m_printer(QPrinter::HighResolution)
+{}
 
 QtPrinterDevice::~QtPrinterDevice() = default;
 
-QtPrinterDevice::QtPrinterDevice(const QPrinterInfo& info)
-    : m_printer(info, QPrinter::HighResolution), m_info(info)
+QtPrinterDevice::QtPrinterDevice(const QPrinterInfo& info) : m_printer(info, QPrinter::HighResolution), m_info(info)
 {
     m_printer.setFullPage(true);
 }
@@ -138,14 +137,13 @@ void QtPrinterDevice::applySettings(const PrinterJobSettings& settings)
         pageSize = QPageSize(QPageSize::id(int(settings.paperKind)));
     if (!pageSize.isValid()) {
         // Exact match: the fuzzy match would snap a size within a millimetre to a standard one.
-        pageSize = QPageSize(QSizeF(settings.paperWidth / 10.0, settings.paperLength / 10.0),
-                             QPageSize::Millimeter, QStringLiteral("Custom"), QPageSize::ExactMatch);
+        pageSize = QPageSize(QSizeF(settings.paperWidth / 10.0, settings.paperLength / 10.0), QPageSize::Millimeter,
+                             QStringLiteral("Custom"), QPageSize::ExactMatch);
     }
     m_printer.setFullPage(true);
     m_printer.setPageSize(pageSize);
-    m_printer.setPageOrientation(settings.orientation == PageOrientation::Landscape
-                                     ? QPageLayout::Landscape
-                                     : QPageLayout::Portrait);
+    m_printer.setPageOrientation(settings.orientation == PageOrientation::Landscape ? QPageLayout::Landscape
+                                                                                    : QPageLayout::Portrait);
     m_printer.setPageMargins(QMarginsF(0, 0, 0, 0), QPageLayout::Millimeter);
     m_printer.setCopyCount(settings.copies);
     if (!m_pdf && m_info.supportedDuplexModes().size() > 1) {
@@ -225,7 +223,10 @@ struct CupsOptions {
     int count = 0;
     cups_option_t* options = nullptr;
     ~CupsOptions() { cupsFreeOptions(count, options); }
-    void add(const char* name, const QByteArray& value) { count = cupsAddOption(name, value.constData(), count, &options); }
+    void add(const char* name, const QByteArray& value)
+    {
+        count = cupsAddOption(name, value.constData(), count, &options);
+    }
 };
 
 QString cupsError()
@@ -281,7 +282,8 @@ void QtPrinterDevice::submitSpool()
     switch (m_printer.duplex()) {
     case QPrinter::DuplexNone: options.add("sides", "one-sided"); break;
     case QPrinter::DuplexAuto:
-        options.add("sides", layout.orientation() == QPageLayout::Portrait ? "two-sided-long-edge" : "two-sided-short-edge");
+        options.add("sides",
+                    layout.orientation() == QPageLayout::Portrait ? "two-sided-long-edge" : "two-sided-short-edge");
         break;
     case QPrinter::DuplexLongSide: options.add("sides", "two-sided-long-edge"); break;
     case QPrinter::DuplexShortSide: options.add("sides", "two-sided-short-edge"); break;
@@ -297,7 +299,8 @@ void QtPrinterDevice::submitSpool()
     QFile spool(file->fileName());
     if (!spool.open(QIODevice::ReadOnly))
         throw failed(spool.errorString());
-    const int job = cupsCreateJob(CUPS_HTTP_DEFAULT, printer.constData(), title.constData(), options.count, options.options);
+    const int job =
+        cupsCreateJob(CUPS_HTTP_DEFAULT, printer.constData(), title.constData(), options.count, options.options);
     if (job == 0)
         throw failed(cupsError());
 
@@ -333,7 +336,8 @@ void QtPrinterDevice::submitSpool()
     constexpr qint64 partSize = 64 * 1024;
     while (!spool.atEnd()) {
         const QByteArray part = spool.read(partSize);
-        if (part.isEmpty() || cupsWriteRequestData(connection, part.constData(), size_t(part.size())) != HTTP_STATUS_CONTINUE) {
+        if (part.isEmpty()
+            || cupsWriteRequestData(connection, part.constData(), size_t(part.size())) != HTTP_STATUS_CONTINUE) {
             const QString cause = part.isEmpty() ? spool.errorString() : cupsError();
             withdraw();
             throw failed(cause);

@@ -40,11 +40,11 @@ private:
     QPrinter m_printer;
     QPrinterInfo m_info;
     bool m_pdf = false;
-    int m_sheets = 0;                   // of the job being drawn
-    QString m_pdfFileName;              // the PDF's target; the job fills a temporary file beside it
+    int m_sheets = 0;        // of the job being drawn
+    QString m_pdfFileName;   // the PDF's target; the job fills a temporary file beside it
     std::unique_ptr<OutputFile> m_output;
     std::unique_ptr<QTemporaryFile> m_spoolFile;
-    std::unique_ptr<QPrinter> m_spool; // what the sheets are drawn on for a queue
+    std::unique_ptr<QPrinter> m_spool;   // what the sheets are drawn on for a queue
     QPainter m_painter;
 };
 

@@ -1,8 +1,8 @@
 #include "printing/QtPrintingSystem.h"
 
 #include "core/Error.h"
-#include "printing/QtPrinterDevice.h"
 #include "output/ReportWindows.h"
+#include "printing/QtPrinterDevice.h"
 
 #include <QPrinterInfo>
 #include <cups/cups.h>

@@ -40,9 +40,9 @@ AlignmentSheetPage::AlignmentSheetPage(const WaybillTemplate& t, QObject* parent
                  << BandElement::rule(QRectF(r.left(), r.bottom() - lineWidth, r.width(), lineWidth), frameColour)
                  << BandElement::rule(QRectF(r.left(), r.top(), lineWidth, r.height()), frameColour)
                  << BandElement::rule(QRectF(r.right() - lineWidth, r.top(), lineWidth, r.height()), frameColour);
-        BandElement name = BandElement::printBox(QStringLiteral("QRRichText%1").arg(slot.number),
-                                                 r.adjusted(lineWidth + 3, lineWidth + 2, -lineWidth, -lineWidth),
-                                                 labelType(6));
+        BandElement name =
+            BandElement::printBox(QStringLiteral("QRRichText%1").arg(slot.number),
+                                  r.adjusted(lineWidth + 3, lineWidth + 2, -lineWidth, -lineWidth), labelType(6));
         name.colour = frameColour;
         name.lines = {printBoxFieldName(slot)};
         name.field = name.lines.first();

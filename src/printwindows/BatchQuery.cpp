@@ -6,8 +6,7 @@
 namespace corvane {
 
 BatchQuery::BatchQuery(const QString& statement, QObject* parent)
-    : QObject(parent), m_statement(statement),
-      m_connection(std::make_unique<Connection>()),
+    : QObject(parent), m_statement(statement), m_connection(std::make_unique<Connection>()),
       m_query(std::make_unique<List>(m_connection.get())), m_dataSet(m_query.get())
 {
     m_connection->setObjectName(QStringLiteral("ADOConnection1"));

@@ -54,9 +54,11 @@ CalibrationControls::CalibrationControls(PrintWindowModel& model, Connection* bo
     m_save = smallButton(toolBar, "SaveCalibration", QStringLiteral("保存位置"), QRect(freeLeft, buttonTop, 60, 20));
     m_save->setShortcut(QKeySequence(QStringLiteral("Ctrl+S")));
     m_save->setToolTip(QStringLiteral("把现在的位置和字体存为这个窗口的默认值，以后每次启动都用它（Ctrl+S）"));
-    m_restore = smallButton(toolBar, "RestoreCalibration", QStringLiteral("恢复默认"), QRect(freeLeft + 62, buttonTop, 60, 20));
+    m_restore =
+        smallButton(toolBar, "RestoreCalibration", QStringLiteral("恢复默认"), QRect(freeLeft + 62, buttonTop, 60, 20));
     m_restore->setToolTip(QStringLiteral("删除存下的位置和字体，回到模板原来的位置和字体"));
-    m_alignment = smallButton(toolBar, "AlignmentSheet", QStringLiteral("打印校准页"), QRect(freeLeft + 124, buttonTop, 68, 20));
+    m_alignment =
+        smallButton(toolBar, "AlignmentSheet", QStringLiteral("打印校准页"), QRect(freeLeft + 124, buttonTop, 68, 20));
     m_alignment->setToolTip(QStringLiteral("每个打印框画成细框并标上名称，上边和左边有毫米刻度，按现在的移动量打印；"
                                            "放在快递单上就能量出每一栏偏了几毫米"));
     for (QToolButton* button : {m_save, m_restore})
@@ -121,7 +123,8 @@ void CalibrationControls::save()
         saveCalibration(*m_book, m_model.window(), now);
         m_saved = now;
     } catch (const Error& e) {
-        Dialogs::showError(m_save->window(), QStringLiteral("位置未能保存到地址簿“%1”：%2").arg(m_book->fileName(), e.message()));
+        Dialogs::showError(m_save->window(),
+                           QStringLiteral("位置未能保存到地址簿“%1”：%2").arg(m_book->fileName(), e.message()));
     }
     refresh();
 }
@@ -133,7 +136,8 @@ void CalibrationControls::restore()
     try {
         clearCalibration(*m_book, m_model.window());
     } catch (const Error& e) {
-        Dialogs::showError(m_restore->window(), QStringLiteral("地址簿“%1”里存下的位置未能删除：%2").arg(m_book->fileName(), e.message()));
+        Dialogs::showError(m_restore->window(),
+                           QStringLiteral("地址簿“%1”里存下的位置未能删除：%2").arg(m_book->fileName(), e.message()));
         return;
     }
     m_saved.reset();

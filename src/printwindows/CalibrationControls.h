@@ -32,9 +32,9 @@ public:
     QLabel* senderLabel() const { return m_sender; }
 
 public Q_SLOTS:
-    void save();          // 保存位置
-    void restore();       // 恢复默认
-    void refresh();       // the labels follow the model and the sender
+    void save();      // 保存位置
+    void restore();   // 恢复默认
+    void refresh();   // the labels follow the model and the sender
 
 private:
     void loadSaved();

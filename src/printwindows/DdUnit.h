@@ -8,7 +8,8 @@ class TDdForm : public PrintWindow {
     Q_OBJECT
 public:
     TDdForm(List* senders, List* recipients, QWidget* parent = nullptr)
-        : PrintWindow(PrintWindowKind::Dd, senders, recipients, parent) {}
+        : PrintWindow(PrintWindowKind::Dd, senders, recipients, parent)
+    {}
 };
 
 }

@@ -8,7 +8,8 @@ class TEddForm : public PrintWindow {
     Q_OBJECT
 public:
     TEddForm(List* senders, List* importRows, QWidget* parent = nullptr)
-        : PrintWindow(PrintWindowKind::Edd, senders, importRows, parent) {}
+        : PrintWindow(PrintWindowKind::Edd, senders, importRows, parent)
+    {}
 };
 
 }

@@ -2,14 +2,14 @@
 
 #include <QColorDialog>
 #include <QCoreApplication>
-#include <QLibraryInfo>
-#include <QLocale>
-#include <QTranslator>
 #include <QFontDialog>
 #include <QGridLayout>
 #include <QHBoxLayout>
 #include <QLabel>
+#include <QLibraryInfo>
+#include <QLocale>
 #include <QPushButton>
+#include <QTranslator>
 
 namespace corvane {
 
@@ -28,7 +28,7 @@ bool SystemFontChooser::choose(QWidget* parent, QFont& font, QColor& colour)
     QTranslator chinese;
     const bool translated = chinese.load(QLocale(QLocale::Chinese, QLocale::China), QStringLiteral("qt"),
                                          QStringLiteral("_"), QLibraryInfo::path(QLibraryInfo::TranslationsPath))
-        && QCoreApplication::installTranslator(&chinese);
+                            && QCoreApplication::installTranslator(&chinese);
     struct Remove {
         QTranslator* translator;
         bool installed;

@@ -8,7 +8,8 @@ class TPdForm : public PrintWindow {
     Q_OBJECT
 public:
     explicit TPdForm(List* senders, QWidget* parent = nullptr)
-        : PrintWindow(PrintWindowKind::Pd, senders, nullptr, parent) {}
+        : PrintWindow(PrintWindowKind::Pd, senders, nullptr, parent)
+    {}
 };
 
 }

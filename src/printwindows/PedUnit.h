@@ -8,7 +8,8 @@ class TPedForm : public PrintWindow {
     Q_OBJECT
 public:
     explicit TPedForm(List* senders, QWidget* parent = nullptr)
-        : PrintWindow(PrintWindowKind::Ped, senders, nullptr, parent) {}
+        : PrintWindow(PrintWindowKind::Ped, senders, nullptr, parent)
+    {}
 };
 
 }

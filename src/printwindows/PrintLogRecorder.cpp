@@ -21,8 +21,7 @@ QString newPrintJobName()
         .arg(++sequence);
 }
 
-PrintLogRecorder::PrintLogRecorder(TemplateReportPage& page, Connection& book, PrintWindowKind window,
-                                   QObject* parent)
+PrintLogRecorder::PrintLogRecorder(TemplateReportPage& page, Connection& book, PrintWindowKind window, QObject* parent)
     : QObject(parent), m_page(page), m_book(book), m_window(window)
 {
     // After the page's own filling: the band then holds what this sheet prints.
@@ -72,8 +71,8 @@ void PrintLogRecorder::pageFilled()
     const auto& elements = m_page.band.elements;
     for (qsizetype i = 0; i < t.textSlots.size() && i < elements.size(); ++i) {
         const TextSlot& slot = t.textSlots.at(i);
-        e.values.append({slot.number, slot.role == SlotRole::Sender, slot.column, elements.at(i).field,
-                         elements.at(i).value});
+        e.values.append(
+            {slot.number, slot.role == SlotRole::Sender, slot.column, elements.at(i).field, elements.at(i).value});
     }
     m_pending.append(e);
 }

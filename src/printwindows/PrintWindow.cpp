@@ -2,32 +2,32 @@
 
 #include "addressbook/List.h"
 #include "core/Dialogs.h"
-#include "core/Fonts.h"
 #include "core/Error.h"
-#include "outputwindows/PreviewIcons.h"
-#include "outputwindows/TQRStandardPreview.h"
+#include "core/Fonts.h"
 #include "output/TPageRun.h"
 #include "output/TemplateReportPage.h"
+#include "outputwindows/PreviewIcons.h"
+#include "outputwindows/TQRStandardPreview.h"
 #include "printwindows/AlignmentSheet.h"
 #include "printwindows/BatchQuery.h"
 #include "printwindows/CalibrationControls.h"
-#include "printwindows/PrintLogRecorder.h"
-#include "printwindows/PrintedBefore.h"
 #include "printwindows/DdUnit.h"
 #include "printwindows/EddUnit.h"
 #include "printwindows/FontDialog.h"
 #include "printwindows/PdUnit.h"
 #include "printwindows/PedUnit.h"
+#include "printwindows/PrintLogRecorder.h"
+#include "printwindows/PrintedBefore.h"
 #include "printwindows/ViewBox.h"
 #include "printwindows/WindowAdoption.h"
 #include "templates/BannerLabel.h"
 #include "templates/FormPicture.h"
 
-#include <QCloseEvent>
 #include <QCheckBox>
+#include <QCloseEvent>
 #include <QGroupBox>
-#include <QImageReader>
 #include <QGuiApplication>
+#include <QImageReader>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
@@ -51,7 +51,7 @@ enum class ToolText { Fixed, PreviewCaption };
 struct ToolItem {
     const char* name;
     ToolKind kind;
-    const char* parent;     // nullptr: Panel1
+    const char* parent;   // nullptr: Panel1
     int x, y, width, height;
     const char* caption;
     void (PrintWindow::*action)();
@@ -101,11 +101,8 @@ protected:
             case Qt::Key_Tab:
             case Qt::Key_Backtab:
             case Qt::Key_PageUp:
-            case Qt::Key_PageDown:
-                event->ignore();
-                return;
-            default:
-                break;
+            case Qt::Key_PageDown: event->ignore(); return;
+            default: break;
             }
         }
         QTabWidget::keyPressEvent(event);
@@ -180,8 +177,8 @@ void PrintWindow::buildToolBar()
 
     for (const ToolItem& item : toolItems) {
         QWidget* parent = item.parent ? panel->findChild<QWidget*>(QLatin1String(item.parent)) : panel;
-        const QString caption = item.caption ? QString::fromUtf8(item.caption)
-                                             : QString::fromUtf8(m_traits.previewCaption);
+        const QString caption =
+            item.caption ? QString::fromUtf8(item.caption) : QString::fromUtf8(m_traits.previewCaption);
         const int x = item.x >= 0 ? item.x : m_traits.closeButtonX;
         QWidget* widget = nullptr;
         switch (item.kind) {
@@ -224,7 +221,8 @@ void PrintWindow::buildToolBar()
         }
         case ToolKind::Edit: {
             auto* edit = new QLineEdit(parent);
-            edit->setStyleSheet(QStringLiteral("QLineEdit { border: 1px solid #7a7a7a; padding: 0 1px; background: white; }"));
+            edit->setStyleSheet(
+                QStringLiteral("QLineEdit { border: 1px solid #7a7a7a; padding: 0 1px; background: white; }"));
             widget = edit;
             break;
         }
@@ -472,8 +470,7 @@ TemplateReportPage& PrintWindow::reportPage(int templateNumber)
 {
     auto& page = m_reportPages.at(templateNumber - 1);
     if (!page) {
-        page = std::make_unique<TemplateReportPage>(m_model.catalogue().waybillTemplate(templateNumber),
-                                                    m_model.rows());
+        page = std::make_unique<TemplateReportPage>(m_model.catalogue().waybillTemplate(templateNumber), m_model.rows());
         // The preview keeps its own caption; the print job is named for the queue's list.
         page->jobName = [this, templateNumber] { return jobName(templateNumber); };
         if (m_batch)
@@ -578,8 +575,8 @@ void PrintWindow::applyOuterHeight(const QMargins& frame)
 
 QPoint PrintWindow::centredPlace(const QMargins& frame) const
 {
-    const QScreen* screen = windowHandle() && windowHandle()->screen() ? windowHandle()->screen()
-                                                                       : QGuiApplication::primaryScreen();
+    const QScreen* screen =
+        windowHandle() && windowHandle()->screen() ? windowHandle()->screen() : QGuiApplication::primaryScreen();
     if (!screen)
         return pos();
     const QSize outer(width() + frame.left() + frame.right(), height() + frame.top() + frame.bottom());
@@ -685,8 +682,8 @@ void PrintWindow::tellPrintedWithinDay(int templateNumber)
         return;
     QString notice;
     runGuarded([&] {
-        notice = printedWithinDayNotice(printedWithinDay(*book, templateNumber, *m_batch->ADOQuery1(),
-                                                         QDateTime::currentDateTimeUtc()));
+        notice = printedWithinDayNotice(
+            printedWithinDay(*book, templateNumber, *m_batch->ADOQuery1(), QDateTime::currentDateTimeUtc()));
     });
     // Told, never refused: the clerk may mean to print them again.
     if (!notice.isEmpty())

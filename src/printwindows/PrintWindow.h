@@ -51,7 +51,7 @@ public:
     // Everything open does before showing the window.
     void prepare(const QString& caption, int templateNumber, int outerHeight);
 
-    int shownTemplate() const;           // the active tab page's template number
+    int shownTemplate() const;   // the active tab page's template number
     QWidget* tabSheet(int templateNumber) const;
     bool pageBuilt(int templateNumber) const;
     // View box of a slot of a built page, else nullptr.
@@ -75,13 +75,13 @@ public:
     Connection* bookConnection() const;
 
 public Q_SLOTS:
-    void SpeedButton1Click();   // 设置字体
-    void SpeedButton3Click();   // 单张预览 / 批量预览
-    void SpeedButton4Click();   // 关闭窗口
-    void SpeedButton5Click();   // 上下移动 确定
-    void SpeedButton6Click();   // 左右移动 确定
-    void FormActivate();        // batch windows: re-run the query
-    void printAlignmentSheet(); // 打印校准页: through the preview
+    void SpeedButton1Click();     // 设置字体
+    void SpeedButton3Click();     // 单张预览 / 批量预览
+    void SpeedButton4Click();     // 关闭窗口
+    void SpeedButton5Click();     // 上下移动 确定
+    void SpeedButton6Click();     // 左右移动 确定
+    void FormActivate();          // batch windows: re-run the query
+    void printAlignmentSheet();   // 打印校准页: through the preview
 
 Q_SIGNALS:
     // A template page's widgets were made (the first time it was shown).
@@ -102,15 +102,15 @@ private:
     void applyShopTemplates();
     void ensurePage(int templateNumber);
     void applyModel();            // built pages follow the model's positions and type
-    void refreshRows();          // view boxes and summary follow the rows
-    bool runInProgress() const;  // a layout run of one of the report pages
+    void refreshRows();           // view boxes and summary follow the rows
+    bool runInProgress() const;   // a layout run of one of the report pages
     bool previewOpen() const;
     void runEnded();
     QString jobName(int templateNumber) const;
     QMargins frameMargins() const;
     // Outer height and centre for the frame the window has now.
     void fitFrame();
-    void fitNewFrame();          // again when the window has been framed differently
+    void fitNewFrame();   // again when the window has been framed differently
     void applyOuterHeight(const QMargins& frame);
     void centreOnScreen(const QMargins& frame);
     QPoint centredPlace(const QMargins& frame) const;
@@ -124,7 +124,7 @@ private:
     QTabWidget* m_pages = nullptr;
     // By template number - 1: built-in templates, then the shop's.
     std::vector<QWidget*> m_sheets;
-    std::vector<QWidget*> m_reportWidgets;     // built pages' QuickRepN widgets
+    std::vector<QWidget*> m_reportWidgets;   // built pages' QuickRepN widgets
     std::vector<std::unique_ptr<TemplateReportPage>> m_reportPages;
     QLineEdit* m_edit1 = nullptr;
     QLineEdit* m_edit2 = nullptr;

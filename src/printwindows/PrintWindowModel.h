@@ -10,7 +10,6 @@
 
 namespace corvane {
 
-
 // The state a user changes in one print window: its own copy of the catalogue (positions and
 // type of every box of all 33 templates, shown yet or not), the font dialog's last font, and
 // the rows its slots read. Widgets draw from it and the page engine lays out from it.

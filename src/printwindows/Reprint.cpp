@@ -1,8 +1,8 @@
 #include "printwindows/Reprint.h"
 
 #include "output/ReportDataSet.h"
-#include "outputwindows/TQRStandardPreview.h"
 #include "output/TemplateReportPage.h"
+#include "outputwindows/TQRStandardPreview.h"
 #include "printwindows/PrintLogRecorder.h"
 #include "printwindows/SavedCalibration.h"
 #include "printwindows/WindowAdoption.h"
@@ -55,7 +55,8 @@ void reprintEntries(Connection& book, const QList<PrintLogEntry>& entries, QWidg
         };
         TemplateReportPage page(catalogue.waybillTemplate(templateNumber), SlotRows{reader(true), reader(false)});
         page.DataSet = &rows;
-        page.ReportTitle = QStringLiteral("重打 · %1 · %2 张").arg(catalogue.waybillTemplate(templateNumber).caption).arg(sheets.size());
+        page.ReportTitle =
+            QStringLiteral("重打 · %1 · %2 张").arg(catalogue.waybillTemplate(templateNumber).caption).arg(sheets.size());
         PrintLogRecorder recorder(page, book, window);
         recorder.setReprintSource([&rows](int n) { return rows.idOfPage(n); });
         QObject::connect(&page, &ReportPage::previewOpened, &page,

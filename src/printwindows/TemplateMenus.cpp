@@ -95,8 +95,7 @@ bool findTemplateChoice(PrintWindowKind window, const QString& itemName, Templat
     return false;
 }
 
-QMenu* buildTemplateMenu(QWidget* owner, PrintWindowKind window,
-                         const std::function<void(const TemplateChoice&)>& open)
+QMenu* buildTemplateMenu(QWidget* owner, PrintWindowKind window, const std::function<void(const TemplateChoice&)>& open)
 {
     auto* menu = new QMenu(owner);
     menu->setObjectName(templateMenuName(window));

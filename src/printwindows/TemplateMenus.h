@@ -15,11 +15,11 @@ namespace corvane {
 // One row of the template menus: a top-level entry, a submenu, or an entry inside the
 // submenu above it. The four menus share the tree and differ in item names and window.
 struct TemplateMenuRow {
-    bool inSubmenu;             // an entry of the submenu row above
-    const char* caption;        // as shown, no accelerator
-    int templateNumber;         // 0: the row is a submenu
-    const char* windowCaption;  // the print window's caption
-    int height;                 // the print window's outer height, pixels
+    bool inSubmenu;                     // an entry of the submenu row above
+    const char* caption;                // as shown, no accelerator
+    int templateNumber;                 // 0: the row is a submenu
+    const char* windowCaption;          // the print window's caption
+    int height;                         // the print window's outer height, pixels
     std::array<const char*, 4> names;   // in PopupMenu1, PopupMenu2, PopupMenu5, PopupMenu6
 };
 
@@ -32,7 +32,7 @@ QString templateMenuName(PrintWindowKind window);
 // What choosing an entry asks of its window.
 struct TemplateChoice {
     PrintWindowKind window;
-    QString itemName;        // "N101"
+    QString itemName;   // "N101"
     int templateNumber;
     QString windowCaption;
     int height;
@@ -42,8 +42,7 @@ struct TemplateChoice {
 bool findTemplateChoice(PrintWindowKind window, const QString& itemName, TemplateChoice* choice);
 
 // Builds the window's template menu, owned by `owner`; every template entry calls `open`.
-QMenu* buildTemplateMenu(QWidget* owner, PrintWindowKind window,
-                         const std::function<void(const TemplateChoice&)>& open);
+QMenu* buildTemplateMenu(QWidget* owner, PrintWindowKind window, const std::function<void(const TemplateChoice&)>& open);
 
 // The shop's templates as the window opens them: template number from 34 in install order, the
 // template's name as caption and item name, the window as tall as the page needs.

@@ -53,7 +53,8 @@ void ViewBox::paintEvent(QPaintEvent* event)
     // fills the box from its top edge as it does on paper, over the sunken border: inside the
     // border it would lose its last line to the 6 pixels the border and margin take.
     const FittedText text = fitted();
-    painter.setClipRect(text.shrunk ? rect() : rect().adjusted(viewBoxBorder, viewBoxBorder, -viewBoxBorder, -viewBoxBorder));
+    painter.setClipRect(text.shrunk ? rect()
+                                    : rect().adjusted(viewBoxBorder, viewBoxBorder, -viewBoxBorder, -viewBoxBorder));
     painter.setFont(text.viewFont);
     painter.setPen(slot.colour);
     const LineMetrics metrics = lineMetrics(text.viewFont, this);

@@ -25,7 +25,8 @@ QImage straightenPicture(const QImage& photo, const QPolygonF& corners, QSize ta
                           QPointF(0, target.height())});
     QTransform transform;
     if (corners.isEmpty()) {
-        transform = QTransform::fromScale(double(target.width()) / photo.width(), double(target.height()) / photo.height());
+        transform =
+            QTransform::fromScale(double(target.width()) / photo.width(), double(target.height()) / photo.height());
     } else if (corners.size() != 4 || !QTransform::quadToQuad(corners, page, transform) || !transform.isInvertible()) {
         return {};
     }

@@ -22,10 +22,8 @@ ShopTemplate fromRow(const QVariantList& row)
 
 }
 
-ShopTemplateStore::ShopTemplateStore(Connection& connection)
-    : m_connection(connection)
-{
-}
+ShopTemplateStore::ShopTemplateStore(Connection& connection) : m_connection(connection)
+{}
 
 const RecordTable& ShopTemplateStore::table()
 {
@@ -48,8 +46,10 @@ QList<ShopTemplate> ShopTemplateStore::templates(bool withPictures)
     QList<ShopTemplate> list;
     if (!ready())
         return list;
-    const QString columns = withPictures ? QStringLiteral("name, template_json, picture") : QStringLiteral("name, template_json");
-    for (const QVariantList& row : m_connection.select(QStringLiteral("SELECT %1 FROM %2 ORDER BY id").arg(columns, tableName))) {
+    const QString columns =
+        withPictures ? QStringLiteral("name, template_json, picture") : QStringLiteral("name, template_json");
+    for (const QVariantList& row :
+         m_connection.select(QStringLiteral("SELECT %1 FROM %2 ORDER BY id").arg(columns, tableName))) {
         try {
             list.append(fromRow(row));
         } catch (const Error& e) {
@@ -75,8 +75,8 @@ QByteArray ShopTemplateStore::picture(const QString& name)
 {
     if (!ready())
         return {};
-    const auto rows = m_connection.select(
-        QStringLiteral("SELECT picture FROM %1 WHERE name = ?1 ORDER BY id").arg(tableName), {name});
+    const auto rows =
+        m_connection.select(QStringLiteral("SELECT picture FROM %1 WHERE name = ?1 ORDER BY id").arg(tableName), {name});
     return rows.isEmpty() ? QByteArray() : rows.first().at(0).toByteArray();
 }
 
@@ -99,7 +99,8 @@ void ShopTemplateStore::save(const ShopTemplate& shop, bool replace)
             m_connection.ExecSQL(QStringLiteral("DELETE FROM %1 WHERE name = ?1").arg(tableName), {shop.name});
         }
         const QString pictureName = shop.picture.isEmpty() ? QString() : QStringLiteral("picture");
-        m_connection.insert(tableName, {QStringLiteral("name"), QStringLiteral("template_json"), QStringLiteral("picture")},
+        m_connection.insert(tableName,
+                            {QStringLiteral("name"), QStringLiteral("template_json"), QStringLiteral("picture")},
                             {shop.name, QString::fromUtf8(templateJson(shop, pictureName)), shop.picture});
     });
 }

@@ -30,7 +30,10 @@ struct Refusal {
     QString cause;
 };
 
-[[noreturn]] void refuse(const QString& cause) { throw Refusal{cause}; }
+[[noreturn]] void refuse(const QString& cause)
+{
+    throw Refusal{cause};
+}
 
 struct Names {
     BoxRow row;
@@ -78,7 +81,8 @@ QByteArray readEntry(QuaZip& zip, const QString& name, qint64 limit)
         if (n == 0)
             break;
         if (data.size() + n > limit)
-            refuse(QStringLiteral("%1 解压后超过 %2 MB，不像模板文件（可能是压缩炸弹）").arg(name).arg(limit / (1024 * 1024)));
+            refuse(
+                QStringLiteral("%1 解压后超过 %2 MB，不像模板文件（可能是压缩炸弹）").arg(name).arg(limit / (1024 * 1024)));
         data.append(chunk, n);
     }
     file.close();
@@ -99,7 +103,8 @@ double length(const QJsonObject& object, const char* key, const QString& where, 
     if (mm < 0)
         refuse(QStringLiteral("%1的 %2 是负数（%3）").arg(where, QLatin1String(key)).arg(mm));
     if (mm > most)
-        refuse(QStringLiteral("%1的 %2（%3 毫米）超出纸张，此处最多 %4 毫米").arg(where, QLatin1String(key)).arg(mm).arg(most));
+        refuse(
+            QStringLiteral("%1的 %2（%3 毫米）超出纸张，此处最多 %4 毫米").arg(where, QLatin1String(key)).arg(mm).arg(most));
     return mm;
 }
 
@@ -156,7 +161,8 @@ ShopBox parseBox(const QJsonValue& value, int index, double pageWidth, double pa
             box.row == BoxRow::Sender ? Connection::senderColumns() : Connection::recipientColumns();
         if (!columns.contains(box.column))
             refuse(QStringLiteral("%1的 column“%2”不是%3的列（可用：%4）")
-                       .arg(where, box.column, box.row == BoxRow::Sender ? QStringLiteral("寄件人") : QStringLiteral("收件人"),
+                       .arg(where, box.column,
+                            box.row == BoxRow::Sender ? QStringLiteral("寄件人") : QStringLiteral("收件人"),
                             columns.join(QStringLiteral("、"))));
     }
     const QJsonValue size = o.value(QLatin1String("size_px"));
@@ -198,7 +204,10 @@ void checkPicture(const QByteArray& bytes, const QString& name)
         refuse(QStringLiteral("图片 %1 无法读取尺寸").arg(name));
     if (size.width() > Limits::MaxPictureSide || size.height() > Limits::MaxPictureSide)
         refuse(QStringLiteral("图片 %1 声称 %2 × %3 像素，超过 %4 像素的上限")
-                   .arg(name).arg(size.width()).arg(size.height()).arg(Limits::MaxPictureSide));
+                   .arg(name)
+                   .arg(size.width())
+                   .arg(size.height())
+                   .arg(Limits::MaxPictureSide));
     reader.setAllocationLimit(160);
     if (reader.read().isNull())
         refuse(QStringLiteral("图片 %1 无法解码：%2").arg(name, reader.errorString()));
@@ -217,7 +226,9 @@ ShopTemplate parseJson(const QByteArray& json, QString* pictureName)
     QJsonParseError error{};
     const QJsonDocument document = QJsonDocument::fromJson(json, &error);
     if (error.error != QJsonParseError::NoError)
-        refuse(QStringLiteral("template.json 不是正确的 JSON（第 %1 个字节处：%2）").arg(error.offset).arg(error.errorString()));
+        refuse(QStringLiteral("template.json 不是正确的 JSON（第 %1 个字节处：%2）")
+                   .arg(error.offset)
+                   .arg(error.errorString()));
     if (!document.isObject())
         refuse(QStringLiteral("template.json 不是 JSON 对象"));
     const QJsonObject root = document.object();
@@ -241,7 +252,10 @@ ShopTemplate parseJson(const QByteArray& json, QString* pictureName)
     shop.widthMm = length(page.toObject(), "width_mm", pageWhere, Limits::MaxPageMm);
     shop.lengthMm = length(page.toObject(), "length_mm", pageWhere, Limits::MaxPageMm);
     if (shop.widthMm < Limits::MinPageMm || shop.lengthMm < Limits::MinPageMm)
-        refuse(QStringLiteral("纸张 %1 × %2 毫米太小（至少 %3 毫米）").arg(shop.widthMm).arg(shop.lengthMm).arg(Limits::MinPageMm));
+        refuse(QStringLiteral("纸张 %1 × %2 毫米太小（至少 %3 毫米）")
+                   .arg(shop.widthMm)
+                   .arg(shop.lengthMm)
+                   .arg(Limits::MinPageMm));
     const QJsonValue banner = root.value(QLatin1String("banner"));
     if (!banner.isUndefined() && !banner.isNull()) {
         if (!banner.isObject())
@@ -309,7 +323,9 @@ ShopTemplate readTemplateBytes(const QByteArray& bytes, const QString& fileName)
         if (!zip.open(QuaZip::mdUnzip))
             refuse(QStringLiteral("不是 zip 压缩包"));
         if (zip.getEntriesCount() > Limits::MaxEntries)
-            refuse(QStringLiteral("压缩包里有 %1 个文件，模板文件最多 %2 个").arg(zip.getEntriesCount()).arg(Limits::MaxEntries));
+            refuse(QStringLiteral("压缩包里有 %1 个文件，模板文件最多 %2 个")
+                       .arg(zip.getEntriesCount())
+                       .arg(Limits::MaxEntries));
         QString pictureName;
         ShopTemplate shop = parseJson(readEntry(zip, jsonName, Limits::MaxJsonBytes), &pictureName);
         if (!pictureName.isEmpty()) {
@@ -339,8 +355,8 @@ QByteArray templateJson(const ShopTemplate& shop, const QString& pictureName)
     root.insert(QStringLiteral("version"), 1);
     root.insert(QStringLiteral("name"), shop.name);
     root.insert(QStringLiteral("company"), shop.company);
-    root.insert(QStringLiteral("page"), QJsonObject{{QStringLiteral("width_mm"), shop.widthMm},
-                                                    {QStringLiteral("length_mm"), shop.lengthMm}});
+    root.insert(QStringLiteral("page"),
+                QJsonObject{{QStringLiteral("width_mm"), shop.widthMm}, {QStringLiteral("length_mm"), shop.lengthMm}});
     if (!pictureName.isEmpty())
         root.insert(QStringLiteral("picture"), pictureName);
     if (shop.bannerMm)
@@ -348,11 +364,11 @@ QByteArray templateJson(const ShopTemplate& shop, const QString& pictureName)
                                                           {QStringLiteral("y_mm"), shop.bannerMm->y()}});
     QJsonArray boxes;
     for (const ShopBox& box : shop.boxes) {
-        QJsonObject o{{QStringLiteral("x_mm"), box.xMm},          {QStringLiteral("y_mm"), box.yMm},
-                      {QStringLiteral("width_mm"), box.widthMm},  {QStringLiteral("height_mm"), box.heightMm},
-                      {QStringLiteral("row"), rowName(box.row)},  {QStringLiteral("size_px"), box.sizePx},
-                      {QStringLiteral("bold"), box.bold},         {QStringLiteral("align"), alignName(box.align)},
-                      {QStringLiteral("wrap"), box.wrap},         {QStringLiteral("large_type"), box.largeType}};
+        QJsonObject o{{QStringLiteral("x_mm"), box.xMm},         {QStringLiteral("y_mm"), box.yMm},
+                      {QStringLiteral("width_mm"), box.widthMm}, {QStringLiteral("height_mm"), box.heightMm},
+                      {QStringLiteral("row"), rowName(box.row)}, {QStringLiteral("size_px"), box.sizePx},
+                      {QStringLiteral("bold"), box.bold},        {QStringLiteral("align"), alignName(box.align)},
+                      {QStringLiteral("wrap"), box.wrap},        {QStringLiteral("large_type"), box.largeType}};
         if (box.row == BoxRow::Fixed)
             o.insert(QStringLiteral("text"), box.text);
         else

@@ -14,7 +14,7 @@ struct TemplateFileLimits {
     static constexpr qint64 MaxPictureBytes = 32 * 1024 * 1024;
     static constexpr int MaxEntries = 16;
     static constexpr int MaxBoxes = 1000;
-    static constexpr int MaxPictureSide = 6000;      // pixels, either way
+    static constexpr int MaxPictureSide = 6000;   // pixels, either way
     static constexpr double MinPageMm = 10;
     static constexpr double MaxPageMm = 1000;
     static constexpr int MaxNameLength = 60;

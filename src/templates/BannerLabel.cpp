@@ -4,7 +4,10 @@
 
 namespace corvane {
 
-QString productWebAddress() { return QStringLiteral("www.corvane.com"); }
+QString productWebAddress()
+{
+    return QStringLiteral("www.corvane.com");
+}
 
 QString bannerText()
 {

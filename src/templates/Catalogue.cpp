@@ -24,16 +24,31 @@ QString pictureResourceFor(int templateNumber, QSize pixels)
         .arg(pixels.height());
 }
 
-bool isViewItem(Item item) { return item == Item::ViewX || item == Item::ViewY || item == Item::ViewWidth; }
+bool isViewItem(Item item)
+{
+    return item == Item::ViewX || item == Item::ViewY || item == Item::ViewWidth;
+}
 
 void applyToSlot(TextSlot& slot, Item item, int value)
 {
     // The view box shares the slot's place, so it moves and resizes with it.
     switch (item) {
-    case Item::SlotX: slot.rect.moveLeft(value); slot.viewRect.moveLeft(value); break;
-    case Item::SlotY: slot.rect.moveTop(value); slot.viewRect.moveTop(value); break;
-    case Item::SlotWidth: slot.rect.setWidth(value); slot.viewRect.setWidth(value); break;
-    case Item::SlotHeight: slot.rect.setHeight(value); slot.viewRect.setHeight(value); break;
+    case Item::SlotX:
+        slot.rect.moveLeft(value);
+        slot.viewRect.moveLeft(value);
+        break;
+    case Item::SlotY:
+        slot.rect.moveTop(value);
+        slot.viewRect.moveTop(value);
+        break;
+    case Item::SlotWidth:
+        slot.rect.setWidth(value);
+        slot.viewRect.setWidth(value);
+        break;
+    case Item::SlotHeight:
+        slot.rect.setHeight(value);
+        slot.viewRect.setHeight(value);
+        break;
     case Item::SlotRegular: slot.font.setBold(false); break;
     case Item::ViewX: slot.viewRect.moveLeft(value); break;
     case Item::ViewY: slot.viewRect.moveTop(value); break;
@@ -59,12 +74,14 @@ void applyToTemplate(WaybillTemplate& t, Item item, double value)
     }
 }
 
-bool isSlotItem(Item item) { return item <= Item::ViewWidth; }
+bool isSlotItem(Item item)
+{
+    return item <= Item::ViewWidth;
+}
 
 }
 
-Catalogue::Catalogue(PrintWindowKind window)
-    : m_window(window)
+Catalogue::Catalogue(PrintWindowKind window) : m_window(window)
 {
     for (const TemplateRow& row : templateRows()) {
         WaybillTemplate t;
@@ -98,8 +115,7 @@ Catalogue::Catalogue(PrintWindowKind window)
     m_slotPlaces.resize(slotCount + 1);
     for (int ti = 0; ti < m_templates.size(); ++ti) {
         auto& list = m_templates[ti].textSlots;
-        std::sort(list.begin(), list.end(),
-                  [](const TextSlot& a, const TextSlot& b) { return a.number < b.number; });
+        std::sort(list.begin(), list.end(), [](const TextSlot& a, const TextSlot& b) { return a.number < b.number; });
         for (int si = 0; si < list.size(); ++si)
             m_slotPlaces[list[si].number] = {ti, si};
     }
@@ -214,7 +230,10 @@ int Catalogue::shopTemplateNumber(const QString& name) const
     return 0;
 }
 
-int Catalogue::templateOfSlot(int slotNumber) const { return slot(slotNumber).templateNumber; }
+int Catalogue::templateOfSlot(int slotNumber) const
+{
+    return slot(slotNumber).templateNumber;
+}
 
 namespace {
 

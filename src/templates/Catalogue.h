@@ -1,8 +1,8 @@
 #pragma once
 // The template catalogue: 33 built-in waybill templates with 597 text slots, then the shop's own
 // templates (numbers from 34, slots from 598), one copy per print window.
-#include "templates/BannerLabel.h"
 #include "core/PageUnits.h"
+#include "templates/BannerLabel.h"
 #include "templates/PrintWindowKind.h"
 #include "templates/ShopTemplate.h"
 #include "templates/SlotRole.h"
@@ -78,7 +78,7 @@ private:
 
     PrintWindowKind m_window;
     QList<WaybillTemplate> m_templates;
-    QList<SlotPlace> m_slotPlaces; // index: slot number
+    QList<SlotPlace> m_slotPlaces;   // index: slot number
     // As built, in order: each template's banner, then each slot's print and view box.
     QList<QPoint> m_builtPlaces;
     qsizetype m_builtInPlaces = 0;

@@ -754,8 +754,17 @@ constexpr Difference differenceTable[] = {
 
 }
 
-std::span<const TemplateRow> templateRows() { return templateTable; }
-std::span<const SlotRow> slotRows() { return slotTable; }
-std::span<const Difference> differences() { return differenceTable; }
+std::span<const TemplateRow> templateRows()
+{
+    return templateTable;
+}
+std::span<const SlotRow> slotRows()
+{
+    return slotTable;
+}
+std::span<const Difference> differences()
+{
+    return differenceTable;
+}
 
 }

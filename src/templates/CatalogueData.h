@@ -11,9 +11,9 @@ struct TemplateRow {
     const char* company;
     const char* variant;
     const char* caption;
-    double pageWidth;  // tenths of a millimetre
+    double pageWidth;   // tenths of a millimetre
     double pageLength;
-    int bandWidth, bandHeight; // pixels
+    int bandWidth, bandHeight;   // pixels
     int screenOffset;
     int pictureX, pictureY, pictureWidth, pictureHeight;
     int picturePixelWidth, picturePixelHeight;
@@ -23,27 +23,42 @@ struct TemplateRow {
 struct SlotRow {
     int number;
     int templateNumber;
-    char role; // 'S' sender, 'R' recipient
+    char role;   // 'S' sender, 'R' recipient
     const char* column;
     int x, y, width, height;
-    int fontPixelSize; // 15 for ordinary slots; 29, 48 or 56 for the large city boxes
+    int fontPixelSize;   // 15 for ordinary slots; 29, 48 or 56 for the large city boxes
 };
 
 // What one entry of the difference table changes.
 enum class Item {
-    SlotX, SlotY, SlotWidth, SlotHeight, // print box and view box together
-    SlotRegular,                         // value ignored: the slot's type is not bold
-    ViewX, ViewY, ViewWidth,             // the view box alone
-    BandHeight, PageLength, PictureY, PictureHeight, PicturePixelWidth, PicturePixelHeight,
-    ScreenOffset, BannerX, BannerY,
+    SlotX,
+    SlotY,
+    SlotWidth,
+    SlotHeight,    // print box and view box together
+    SlotRegular,   // value ignored: the slot's type is not bold
+    ViewX,
+    ViewY,
+    ViewWidth,   // the view box alone
+    BandHeight,
+    PageLength,
+    PictureY,
+    PictureHeight,
+    PicturePixelWidth,
+    PicturePixelHeight,
+    ScreenOffset,
+    BannerX,
+    BannerY,
 };
 
-constexpr unsigned windowBit(PrintWindowKind kind) { return 1u << static_cast<unsigned>(kind); }
+constexpr unsigned windowBit(PrintWindowKind kind)
+{
+    return 1u << static_cast<unsigned>(kind);
+}
 
 struct Difference {
-    unsigned windows; // windowBit()s of the copies it applies to
+    unsigned windows;   // windowBit()s of the copies it applies to
     Item item;
-    int first, last;  // slot numbers for Slot*/View* items, else template numbers
+    int first, last;   // slot numbers for Slot*/View* items, else template numbers
     double value;
 };
 

@@ -24,7 +24,8 @@ void onJpegError(j_common_ptr info)
     std::longjmp(errors->jump, 1);
 }
 
-void onJpegMessage(j_common_ptr) {}
+void onJpegMessage(j_common_ptr)
+{}
 
 }
 

@@ -1,7 +1,7 @@
 #include "templates/ShopTemplate.h"
 
-#include "templates/TextSlot.h"
 #include "core/Fonts.h"
+#include "templates/TextSlot.h"
 
 #include <QBuffer>
 #include <QFile>
@@ -102,11 +102,12 @@ WaybillTemplate waybillFromShop(const ShopTemplate& shop, int number, int firstS
         TextSlot slot;
         slot.number = slotNumber++;
         slot.templateNumber = number;
-        slot.role = box.row == BoxRow::Sender ? SlotRole::Sender
-                    : box.row == BoxRow::Recipient ? SlotRole::Recipient : SlotRole::Fixed;
+        slot.role = box.row == BoxRow::Sender      ? SlotRole::Sender
+                    : box.row == BoxRow::Recipient ? SlotRole::Recipient
+                                                   : SlotRole::Fixed;
         slot.column = box.row == BoxRow::Fixed ? box.text : box.column;
-        slot.rect = QRect(pixelsFromMm(box.xMm), pixelsFromMm(box.yMm), pixelsFromMm(box.widthMm),
-                          pixelsFromMm(box.heightMm));
+        slot.rect =
+            QRect(pixelsFromMm(box.xMm), pixelsFromMm(box.yMm), pixelsFromMm(box.widthMm), pixelsFromMm(box.heightMm));
         slot.viewRect = slot.rect;
         slot.font = songTi(box.sizePx, box.bold);
         slot.largeType = box.largeType;
@@ -133,8 +134,9 @@ ShopTemplate shopFromWaybill(const WaybillTemplate& waybill, const QString& name
         box.yMm = mmFromPixels(slot.rect.y());
         box.widthMm = mmFromPixels(slot.rect.width());
         box.heightMm = mmFromPixels(slot.rect.height());
-        box.row = slot.role == SlotRole::Sender ? BoxRow::Sender
-                  : slot.role == SlotRole::Recipient ? BoxRow::Recipient : BoxRow::Fixed;
+        box.row = slot.role == SlotRole::Sender      ? BoxRow::Sender
+                  : slot.role == SlotRole::Recipient ? BoxRow::Recipient
+                                                     : BoxRow::Fixed;
         (box.row == BoxRow::Fixed ? box.text : box.column) = slot.column;
         box.sizePx = slot.fontPixelSize();
         box.bold = slot.font.bold();

@@ -22,24 +22,24 @@ struct ShopBox {
     double widthMm = 20;
     double heightMm = 6;
     BoxRow row = BoxRow::Recipient;
-    QString column;          // Sender / Recipient: a column of that row's table
-    QString text;            // Fixed: printed as it stands
-    int sizePx = 15;         // character height at 96 dpi
+    QString column;    // Sender / Recipient: a column of that row's table
+    QString text;      // Fixed: printed as it stands
+    int sizePx = 15;   // character height at 96 dpi
     bool bold = true;
     BoxAlign align = BoxAlign::Left;
     bool wrap = true;
-    bool largeType = false;  // keeps its type when the print window sets the type
+    bool largeType = false;   // keeps its type when the print window sets the type
 
     bool operator==(const ShopBox&) const = default;
 };
 
 // A template a shop laid out itself over a picture of its blank form.
 struct ShopTemplate {
-    QString name;            // unique among the shop's templates
+    QString name;   // unique among the shop's templates
     QString company;
     double widthMm = 230;
     double lengthMm = 127;
-    QByteArray picture;      // JPEG or PNG bytes; may be empty
+    QByteArray picture;   // JPEG or PNG bytes; may be empty
     std::optional<QPointF> bannerMm;
     QList<ShopBox> boxes;
 

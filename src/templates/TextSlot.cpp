@@ -18,8 +18,14 @@ int fontWholePoints(const QFont& font)
     return qRound(font.pointSizeF());
 }
 
-int TextSlot::fontPixelSize() const { return fontPixelSizeAt96(font); }
+int TextSlot::fontPixelSize() const
+{
+    return fontPixelSizeAt96(font);
+}
 
-int TextSlot::fontPointSize() const { return fontWholePoints(font); }
+int TextSlot::fontPointSize() const
+{
+    return fontWholePoints(font);
+}
 
 }

@@ -12,17 +12,17 @@ namespace corvane {
 
 // One text slot of a template: print box QRichTextK (printed) and view box DBMemoK (screen).
 struct TextSlot {
-    int number = 0;          // 1..597, unique over the catalogue
-    int templateNumber = 0;  // 1..33
+    int number = 0;           // 1..597, unique over the catalogue
+    int templateNumber = 0;   // 1..33
     SlotRole role = SlotRole::Sender;
-    QString column;          // column of outr (sender) or inr/excel (recipient)
-    QRect rect;              // print box, pixels on the template page
-    QRect viewRect;          // view box, pixels; equals rect except for a few slots
-    QFont font;              // type of the print box and the view box (they always agree)
+    QString column;   // column of outr (sender) or inr/excel (recipient)
+    QRect rect;       // print box, pixels on the template page
+    QRect viewRect;   // view box, pixels; equals rect except for a few slots
+    QFont font;       // type of the print box and the view box (they always agree)
     QColor colour = Qt::black;
-    bool largeType = false;  // a 29/48/56 px city box: keeps its type when the user sets the type
+    bool largeType = false;   // a 29/48/56 px city box: keeps its type when the user sets the type
     Qt::Alignment alignment = Qt::AlignLeft;
-    bool wrap = true;        // off: each of the value's lines stays one line, cut at the box's edge
+    bool wrap = true;   // off: each of the value's lines stays one line, cut at the box's edge
 
     QRectF rectTenths() const { return tenthsFromPixels(rect); }
     // Character height in pixels at 96 dpi (15, 29, 48, 56 as built).

@@ -10,8 +10,7 @@ void readTemplateBytes(const uint8_t* data, size_t size)
     const QByteArray bytes = QByteArray::fromRawData(reinterpret_cast<const char*>(data), qsizetype(size));
     try {
         corvane::readTemplateBytes(bytes, QStringLiteral("fuzz.zip"));
-    } catch (const Error&) {
-    }
+    } catch (const Error&) {}
 }
 
 }

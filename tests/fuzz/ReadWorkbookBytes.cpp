@@ -11,8 +11,8 @@ namespace corvane::fuzz {
 
 void readWorkbookBytes(WorkbookFormat format, const uint8_t* data, size_t size)
 {
-    static const QString path = QDir::temp().filePath(
-        QStringLiteral("corvane-fuzz-%1.bin").arg(QCoreApplication::applicationPid()));
+    static const QString path =
+        QDir::temp().filePath(QStringLiteral("corvane-fuzz-%1.bin").arg(QCoreApplication::applicationPid()));
     const QByteArray bytes = QByteArray::fromRawData(reinterpret_cast<const char*>(data), qsizetype(size));
     try {
         std::unique_ptr<WorkbookReader> reader;
@@ -28,8 +28,7 @@ void readWorkbookBytes(WorkbookFormat format, const uint8_t* data, size_t size)
         }
         QStringList cells;
         while (reader->readRow(cells)) {}
-    } catch (const Error&) {
-    }
+    } catch (const Error&) {}
 }
 
 bool formatFromName(const char* name, WorkbookFormat* format)

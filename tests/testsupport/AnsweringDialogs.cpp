@@ -13,7 +13,7 @@ AnsweringDialogs::~AnsweringDialogs()
 }
 
 MessageResult AnsweringDialogs::message(QWidget*, const QString& title, const QString& text, MessageIcon icon,
-                                       MessageButtons buttons)
+                                        MessageButtons buttons)
 {
     messages.push_back({title, text, icon, buttons, {}});
     return answers.isEmpty() ? MessageResult::Ok : answers.takeFirst();

@@ -33,10 +33,10 @@ public:
     void clear() { messages.clear(); }
 
     QVector<RecordedMessage> messages;
-    QList<MessageResult> answers;     // taken in order; OK once they run out
-    QList<int> choices;               // taken in order by choice boxes; closed (-1) once they run out
-    QStringList fileNames;            // taken in order; cancelled once they run out
-    QVector<QStringList> fileDialogs; // each file dialog shown: "open" or "save", title, filter
+    QList<MessageResult> answers;       // taken in order; OK once they run out
+    QList<int> choices;                 // taken in order by choice boxes; closed (-1) once they run out
+    QStringList fileNames;              // taken in order; cancelled once they run out
+    QVector<QStringList> fileDialogs;   // each file dialog shown: "open" or "save", title, filter
 };
 
 }

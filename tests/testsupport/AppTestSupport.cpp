@@ -1,9 +1,9 @@
 #include "testsupport/AppTestSupport.h"
 #include "addressbook/Connection.h"
-#include "app/DataGrid.h"
 #include "addressbook/List.h"
-#include "core/Clock.h"
+#include "app/DataGrid.h"
 #include "app/Startup.h"
+#include "core/Clock.h"
 
 #include <QAbstractButton>
 #include <QAction>
@@ -162,7 +162,8 @@ void MainWindowFixture::selectRows(const QString& grid, const QVector<int>& rows
     QVERIFY2(g, qPrintable(grid));
     QHeaderView* numbers = g->verticalHeader();
     for (int i = 0; i < rows.size(); ++i) {
-        const QPoint at(numbers->width() / 2, numbers->sectionViewportPosition(rows[i]) + numbers->sectionSize(rows[i]) / 2);
+        const QPoint at(numbers->width() / 2,
+                        numbers->sectionViewportPosition(rows[i]) + numbers->sectionSize(rows[i]) / 2);
         QTest::mouseClick(numbers->viewport(), Qt::LeftButton, i ? Qt::ControlModifier : Qt::NoModifier, at);
     }
 }

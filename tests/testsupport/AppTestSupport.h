@@ -27,7 +27,7 @@ public:
     int shortcutsWritten = 0;
     QList<QUrl> opened;
     bool grabSucceeds = false;
-    std::function<void()> helpKey;    // set while the key is grabbed
+    std::function<void()> helpKey;   // set while the key is grabbed
 };
 
 // A temporary folder made the working directory while it lives, holding an empty data.mdb
@@ -63,7 +63,8 @@ public:
     ~MainWindowFixture();
 
     TMainForm& form() const { return *m_form; }
-    template<class T> T* find(const QString& name) const;
+    template <class T>
+    T* find(const QString& name) const;
 
     // Types into a box as a user does, so that its modification flag is set.
     void type(const QString& box, const QString& text) const;
@@ -82,7 +83,8 @@ private:
     std::unique_ptr<TMainForm> m_form;
 };
 
-template<class T> T* MainWindowFixture::find(const QString& name) const
+template <class T>
+T* MainWindowFixture::find(const QString& name) const
 {
     return m_form->findChild<T*>(name);
 }

@@ -10,10 +10,11 @@ namespace corvane::test {
 
 QImage pdfPageAt254Dpi(const QString& pdf, int page)
 {
-    const QString prefix = QDir::temp().filePath(QStringLiteral("corvane-pdf-page-%1").arg(QCoreApplication::applicationPid()));
-    runToolQuietly(QStringLiteral("pdftoppm"), {QStringLiteral("-r"), QStringLiteral("254"), QStringLiteral("-f"), QString::number(page),
-                                                QStringLiteral("-l"), QString::number(page), QStringLiteral("-singlefile"),
-                                                QStringLiteral("-png"), pdf, prefix});
+    const QString prefix =
+        QDir::temp().filePath(QStringLiteral("corvane-pdf-page-%1").arg(QCoreApplication::applicationPid()));
+    runToolQuietly(QStringLiteral("pdftoppm"), {QStringLiteral("-r"), QStringLiteral("254"), QStringLiteral("-f"),
+                                                QString::number(page), QStringLiteral("-l"), QString::number(page),
+                                                QStringLiteral("-singlefile"), QStringLiteral("-png"), pdf, prefix});
     QImage image(prefix + QStringLiteral(".png"));
     QFile::remove(prefix + QStringLiteral(".png"));
     return image.convertToFormat(QImage::Format_Grayscale8);

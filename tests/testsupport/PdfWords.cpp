@@ -10,8 +10,10 @@ namespace corvane::test {
 
 double wordLeft(const QString& pdf, int page, const QString& text)
 {
-    const QString html = toolOutput("pdftotext", {"-bbox", "-f", QString::number(page), "-l", QString::number(page), pdf, "-"});
-    const QRegularExpression word(QStringLiteral("<word xMin=\"([\\d.]+)\" yMin=\"([\\d.]+)\" xMax=\"([\\d.]+)\"[^>]*>([^<]*)</word>"));
+    const QString html =
+        toolOutput("pdftotext", {"-bbox", "-f", QString::number(page), "-l", QString::number(page), pdf, "-"});
+    const QRegularExpression word(
+        QStringLiteral("<word xMin=\"([\\d.]+)\" yMin=\"([\\d.]+)\" xMax=\"([\\d.]+)\"[^>]*>([^<]*)</word>"));
     struct Run {
         double left = -1, top = -1, right = -1;
         QString text;
@@ -37,12 +39,13 @@ double wordLeft(const QString& pdf, int page, const QString& text)
 QStringList placedWords(const QString& pdf)
 {
     const QString html = toolOutput("pdftotext", {"-bbox", pdf, "-"});
-    const QRegularExpression word(
-        QStringLiteral("<word xMin=\"([\\d.]+)\" yMin=\"([\\d.]+)\" xMax=\"([\\d.]+)\" yMax=\"([\\d.]+)\">([^<]*)</word>"));
+    const QRegularExpression word(QStringLiteral(
+        "<word xMin=\"([\\d.]+)\" yMin=\"([\\d.]+)\" xMax=\"([\\d.]+)\" yMax=\"([\\d.]+)\">([^<]*)</word>"));
     QStringList words;
     for (auto it = word.globalMatch(html); it.hasNext();) {
         const auto m = it.next();
-        words << QStringLiteral("%1 @ %2,%3,%4,%5").arg(m.captured(5), m.captured(1), m.captured(2), m.captured(3), m.captured(4));
+        words << QStringLiteral("%1 @ %2,%3,%4,%5")
+                     .arg(m.captured(5), m.captured(1), m.captured(2), m.captured(3), m.captured(4));
     }
     return words;
 }

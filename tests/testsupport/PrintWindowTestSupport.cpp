@@ -14,8 +14,7 @@
 
 namespace corvane::test {
 
-bool whileOpen(PrintWindow& window, const std::function<void()>& open,
-               const std::function<void(PrintWindow&)>& inside)
+bool whileOpen(PrintWindow& window, const std::function<void()>& open, const std::function<void(PrintWindow&)>& inside)
 {
     bool seen = false;
     QTimer::singleShot(0, &window, [&] {
@@ -35,8 +34,8 @@ QList<std::shared_ptr<QPicture>> previewPages(PrintWindow& window, bool* closedB
     QList<std::shared_ptr<QPicture>> pages;
     TemplateReportPage& page = window.reportPage(window.shownTemplate());
     QPointer<TQRStandardPreview> shown;
-    const QMetaObject::Connection opened = QObject::connect(
-        &page, &ReportPage::previewOpened, &window, [&shown](TQRStandardPreview* preview) { shown = preview; });
+    const QMetaObject::Connection opened = QObject::connect(&page, &ReportPage::previewOpened, &window,
+                                                            [&shown](TQRStandardPreview* preview) { shown = preview; });
     auto* poll = new QTimer(&window);
     QObject::connect(poll, &QTimer::timeout, &window, [&page, &pages, &shown, poll, closedByItsButton] {
         TPageRun* run = page.previewRun();
@@ -99,7 +98,10 @@ protected:
         switch (m) {
         case PdmWidth: return 1000;
         case PdmHeight: return 1000;
-        case PdmDpiX: case PdmDpiY: case PdmPhysicalDpiX: case PdmPhysicalDpiY: return 96;
+        case PdmDpiX:
+        case PdmDpiY:
+        case PdmPhysicalDpiX:
+        case PdmPhysicalDpiY: return 96;
         case PdmDepth: return 32;
         case PdmDevicePixelRatio: return 1;
         case PdmDevicePixelRatioScaled: return 1 * QPaintDevice::devicePixelRatioFScale();

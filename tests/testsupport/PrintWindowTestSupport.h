@@ -11,8 +11,7 @@ namespace corvane::test {
 
 // Runs `inside` while the window is open in its modal loop (opened by `open`), then closes it
 // with 关闭窗口 whatever `inside` did; returns whether the window was seen open.
-bool whileOpen(PrintWindow& window, const std::function<void()>& open,
-               const std::function<void(PrintWindow&)>& inside);
+bool whileOpen(PrintWindow& window, const std::function<void()>& open, const std::function<void(PrintWindow&)>& inside);
 
 // Presses the preview button of an open window and gives the pages of the preview once the
 // layout has finished; the preview window is then closed by its 关 闭 button (told through

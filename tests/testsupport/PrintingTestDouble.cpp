@@ -59,7 +59,8 @@ private:
 class FakePrinter : public PrinterDevice {
 public:
     FakePrinter(PrintingTestDouble& system, PrintingTestDouble::Printer printer)
-        : m_system(system), m_printer(std::move(printer)) {}
+        : m_system(system), m_printer(std::move(printer))
+    {}
     ~FakePrinter() override
     {
         if (m_painter.isActive())
@@ -113,8 +114,7 @@ private:
     void startSheet()
     {
         const PrinterCapabilities& caps = m_printer.capabilities;
-        const QSize size(int(m_settings.paperWidth * caps.dpiX / 254.0),
-                         int(m_settings.paperLength * caps.dpiY / 254.0));
+        const QSize size(int(m_settings.paperWidth * caps.dpiX / 254.0), int(m_settings.paperLength * caps.dpiY / 254.0));
         m_device = std::make_unique<RecordingDevice>(size, caps.dpiX, caps.dpiY);
         m_painter.begin(m_device.get());
     }
@@ -146,8 +146,7 @@ RecordedSheet replay(const QPicture& picture)
 
 RecordingDevice::RecordingDevice(QSize size, int dpiX, int dpiY)
     : m_size(size), m_dpiX(dpiX), m_dpiY(dpiY), m_engine(std::make_unique<RecordingEngine>(this))
-{
-}
+{}
 
 RecordingDevice::~RecordingDevice() = default;
 
@@ -175,8 +174,8 @@ int RecordingDevice::metric(PaintDeviceMetric metric) const
     }
 }
 
-PrintingTestDouble::Printer PrintingTestDouble::customSizePrinter(const QString& name, int dpi,
-                                                                  double marginLeft, double marginTop)
+PrintingTestDouble::Printer PrintingTestDouble::customSizePrinter(const QString& name, int dpi, double marginLeft,
+                                                                  double marginTop)
 {
     Printer printer{name, {}};
     printer.capabilities.dpiX = dpi;

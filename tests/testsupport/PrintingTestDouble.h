@@ -67,8 +67,7 @@ public:
     };
 
     // A printer that accepts a user-defined size (A4 loaded), with unprintable margins.
-    static Printer customSizePrinter(const QString& name, int dpi = 300, double marginLeft = 0,
-                                     double marginTop = 0);
+    static Printer customSizePrinter(const QString& name, int dpi = 300, double marginLeft = 0, double marginTop = 0);
     // A printer with A4 paper that takes standard sizes only.
     static Printer a4OnlyPrinter(const QString& name, int dpi = 300);
 

@@ -36,8 +36,7 @@ inline QVector<RecognitionCase> readRecognitionSet(const QString& sourceDir)
 inline bool allFieldsRight(const RecognizedAddress& found, const RecognizedAddress& expected)
 {
     return found.name == expected.name && found.mobile == expected.mobile && found.phone == expected.phone
-           && found.postcode == expected.postcode && found.city == expected.city
-           && found.address == expected.address;
+           && found.postcode == expected.postcode && found.city == expected.city && found.address == expected.address;
 }
 
 }

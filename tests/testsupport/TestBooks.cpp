@@ -34,8 +34,8 @@ QString serverScript(const QString& action, const QString& folder)
     QProcess process;
     process.start(script, {action, folder});
     if (!process.waitForFinished(120000) || process.exitStatus() != QProcess::NormalExit || process.exitCode() != 0)
-        throw Error(QStringLiteral("%1 %2 failed: %3")
-                        .arg(script, action, QString::fromLocal8Bit(process.readAllStandardError())));
+        throw Error(
+            QStringLiteral("%1 %2 failed: %3").arg(script, action, QString::fromLocal8Bit(process.readAllStandardError())));
     return QString::fromLocal8Bit(process.readAllStandardOutput()).trimmed();
 }
 

@@ -20,6 +20,7 @@ public:
     const QString& conninfo() const { return m_conninfo; }
     void stop();
     void start();
+
 private:
     QTemporaryDir m_folder;
     QString m_conninfo;

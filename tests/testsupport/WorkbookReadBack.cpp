@@ -49,7 +49,6 @@ print(json.dumps(out))
     return sheets;
 }
 
-
 Sheets readWithFreexl(const QString& path, QString* problem)
 {
     const void* handle = nullptr;

@@ -57,18 +57,30 @@ void drawParcel(QPainter& p, const QRectF& r)
     const QPointF o = r.topLeft();
     auto at = [&](double x, double y) { return o + QPointF(x * w, y * h); };
     QPainterPath top;
-    top.moveTo(at(0.5, 0.08)); top.lineTo(at(0.94, 0.28)); top.lineTo(at(0.5, 0.48)); top.lineTo(at(0.06, 0.28));
+    top.moveTo(at(0.5, 0.08));
+    top.lineTo(at(0.94, 0.28));
+    top.lineTo(at(0.5, 0.48));
+    top.lineTo(at(0.06, 0.28));
     top.closeSubpath();
     QPainterPath left;
-    left.moveTo(at(0.06, 0.28)); left.lineTo(at(0.5, 0.48)); left.lineTo(at(0.5, 0.95)); left.lineTo(at(0.06, 0.74));
+    left.moveTo(at(0.06, 0.28));
+    left.lineTo(at(0.5, 0.48));
+    left.lineTo(at(0.5, 0.95));
+    left.lineTo(at(0.06, 0.74));
     left.closeSubpath();
     QPainterPath right;
-    right.moveTo(at(0.5, 0.48)); right.lineTo(at(0.94, 0.28)); right.lineTo(at(0.94, 0.74)); right.lineTo(at(0.5, 0.95));
+    right.moveTo(at(0.5, 0.48));
+    right.lineTo(at(0.94, 0.28));
+    right.lineTo(at(0.94, 0.74));
+    right.lineTo(at(0.5, 0.95));
     right.closeSubpath();
     p.setPen(QPen(QColor(0x8a, 0x5a, 0x22), qMax(1.0, w / 40)));
-    p.setBrush(QColor(0xf0, 0xc0, 0x78)); p.drawPath(top);
-    p.setBrush(QColor(0xd9, 0x9a, 0x4a)); p.drawPath(left);
-    p.setBrush(QColor(0xc2, 0x82, 0x36)); p.drawPath(right);
+    p.setBrush(QColor(0xf0, 0xc0, 0x78));
+    p.drawPath(top);
+    p.setBrush(QColor(0xd9, 0x9a, 0x4a));
+    p.drawPath(left);
+    p.setBrush(QColor(0xc2, 0x82, 0x36));
+    p.drawPath(right);
     // Tape across the lid and down the front.
     p.setPen(QPen(QColor(0xfa, 0xf0, 0xd8), w / 12, Qt::SolidLine, Qt::FlatCap));
     p.drawLine(at(0.28, 0.18), at(0.72, 0.38));
@@ -77,7 +89,10 @@ void drawParcel(QPainter& p, const QRectF& r)
     p.setPen(Qt::NoPen);
     p.setBrush(Qt::white);
     QPainterPath label;
-    label.moveTo(at(0.14, 0.50)); label.lineTo(at(0.40, 0.62)); label.lineTo(at(0.40, 0.78)); label.lineTo(at(0.14, 0.66));
+    label.moveTo(at(0.14, 0.50));
+    label.lineTo(at(0.40, 0.62));
+    label.lineTo(at(0.40, 0.78));
+    label.lineTo(at(0.14, 0.66));
     label.closeSubpath();
     p.drawPath(label);
     p.setPen(QPen(navy, qMax(1.0, w / 64)));
@@ -450,21 +465,25 @@ int main(int argc, char* argv[])
     ok &= save(icon48([](QPainter& p) {
                    drawPerson(p, QRectF(6, 6, 30, 36), sky);
                    drawArrow(p, QPointF(40, 44), QPointF(40, 22), amber, 5);
-               }), folder, QStringLiteral("nav-senders.png"));
+               }),
+               folder, QStringLiteral("nav-senders.png"));
     ok &= save(icon48([](QPainter& p) {
                    drawPerson(p, QRectF(6, 6, 30, 36), leaf);
                    drawArrow(p, QPointF(40, 20), QPointF(40, 44), amber, 5);
-               }), folder, QStringLiteral("nav-recipients.png"));
+               }),
+               folder, QStringLiteral("nav-recipients.png"));
     ok &= save(icon48([](QPainter& p) { drawPrinter(p, 1); }), folder, QStringLiteral("nav-print-one.png"));
     ok &= save(icon48([](QPainter& p) { drawPrinter(p, 3); }), folder, QStringLiteral("nav-print-batch.png"));
     ok &= save(icon48([](QPainter& p) {
                    drawSpreadsheet(p, QRectF(16, 6, 28, 36));
                    drawArrow(p, QPointF(2, 30), QPointF(24, 30), amber, 6);
-               }), folder, QStringLiteral("nav-import.png"));
+               }),
+               folder, QStringLiteral("nav-import.png"));
     ok &= save(icon48([](QPainter& p) {
                    drawSpreadsheet(p, QRectF(4, 6, 28, 36));
                    drawArrow(p, QPointF(22, 30), QPointF(46, 30), sky, 6);
-               }), folder, QStringLiteral("nav-export.png"));
+               }),
+               folder, QStringLiteral("nav-export.png"));
     ok &= save(icon48(drawDatabase), folder, QStringLiteral("nav-data.png"));
     ok &= save(icon48(drawCalendar), folder, QStringLiteral("nav-date.png"));
     ok &= save(icon48(drawHelp), folder, QStringLiteral("nav-help.png"));

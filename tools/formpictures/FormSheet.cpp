@@ -39,23 +39,23 @@ QSizeF textSize(const QFont& font, const QString& text)
 
 bool isDate(const TextSlot& slot)
 {
-    return slot.column == QStringLiteral("年") || slot.column == QStringLiteral("月") || slot.column == QStringLiteral("日");
+    return slot.column == QStringLiteral("年") || slot.column == QStringLiteral("月")
+           || slot.column == QStringLiteral("日");
 }
 
 // Fields that make up a sender's or recipient's particulars (the block drawn round them).
 bool isParticular(const TextSlot& slot)
 {
-    static const QStringList columns{QStringLiteral("姓名"), QStringLiteral("城市"), QStringLiteral("邮编"),
+    static const QStringList columns{QStringLiteral("姓名"),     QStringLiteral("城市"),     QStringLiteral("邮编"),
                                      QStringLiteral("寄件单位"), QStringLiteral("收件单位"), QStringLiteral("地址"),
-                                     QStringLiteral("手机"), QStringLiteral("电话")};
+                                     QStringLiteral("手机"),     QStringLiteral("电话")};
     return !slot.largeType && columns.contains(slot.column);
 }
 
 }
 
 FormSheet::FormSheet(const QList<WaybillTemplate>& copies)
-    : m_template(copies.first())
-    , m_style(formStyleFor(copies.first().company, copies.first().variant))
+    : m_template(copies.first()), m_style(formStyleFor(copies.first().company, copies.first().variant))
 {
     // The label is as wide as its caption on the output device: measure it, never less than the
     // label's designed 305 x 23 px.
@@ -88,8 +88,8 @@ QRectF FormSheet::bannerArea() const
     return m_banner.adjusted(-3, -3, 3, 3);
 }
 
-bool FormSheet::placeText(QPainter& painter, const QString& text, const QList<QRectF>& candidates,
-                          const QFont& font, Qt::Alignment alignment, int owner, qreal gap)
+bool FormSheet::placeText(QPainter& painter, const QString& text, const QList<QRectF>& candidates, const QFont& font,
+                          Qt::Alignment alignment, int owner, qreal gap)
 {
     for (const QRectF& place : candidates) {
         // A label keeps a little air to the boxes and print beside it.
@@ -241,7 +241,7 @@ void FormSheet::drawBarcode(QPainter& painter)
     // The waybill number's bar code, top right, where the form leaves room for it.
     QRectF area(m_template.band.width() - 236, margin + 3, 216, 34);
     if (area.bottom() > m_frameTop - 3)
-        area.moveTop(m_frameTop + 5); // no room above the frame: inside it, if the corner is free
+        area.moveTop(m_frameTop + 5);   // no room above the frame: inside it, if the corner is free
     if (!isFree(area.adjusted(-4, -2, 4, 4), false))
         return;
     QRandomGenerator random(quint32(m_template.number));
@@ -317,11 +317,13 @@ void FormSheet::drawField(QPainter& painter, const TextSlot& slot)
     // of room. The long label first, the short one before giving up a place.
     const qreal firstLine = box.top() + qMin<qreal>(11, box.height() / 2);
     // Origin and destination side by side are both labelled above their boxes.
-    const bool cityPair = slot.column == QStringLiteral("城市") && !slot.largeType
+    const bool cityPair =
+        slot.column == QStringLiteral("城市") && !slot.largeType
         && std::any_of(m_template.textSlots.begin(), m_template.textSlots.end(), [&](const TextSlot& other) {
                return other.column == slot.column && other.role != slot.role && !other.largeType
-                   && other.rect.top() == slot.rect.top()
-                   && qMin(qAbs(other.rect.left() - slot.rect.right()), qAbs(slot.rect.left() - other.rect.right())) < 40;
+                      && other.rect.top() == slot.rect.top()
+                      && qMin(qAbs(other.rect.left() - slot.rect.right()), qAbs(slot.rect.left() - other.rect.right()))
+                             < 40;
            });
     const int order[2][4] = {{0, 1, 2, 3}, {1, 0, 2, 3}};
     for (int where : order[cityPair ? 1 : 0])
@@ -329,11 +331,12 @@ void FormSheet::drawField(QPainter& painter, const TextSlot& slot)
             for (qreal pixels : {12.5, 11.5, 10.5}) {
                 const QFont font = labelFont(pixels);
                 const QSizeF size = textSize(font, label);
-                const QRectF places[] = {
-                    QRectF(box.left() - 5 - size.width(), firstLine - size.height() / 2, size.width(), size.height()),
-                    QRectF(box.left(), box.top() - size.height() - 2, size.width(), size.height()),
-                    QRectF(box.right() + 5, firstLine - size.height() / 2, size.width(), size.height()),
-                    QRectF(box.left(), box.bottom() + 3, size.width(), size.height())};
+                const QRectF places[] = {QRectF(box.left() - 5 - size.width(), firstLine - size.height() / 2,
+                                                size.width(), size.height()),
+                                         QRectF(box.left(), box.top() - size.height() - 2, size.width(), size.height()),
+                                         QRectF(box.right() + 5, firstLine - size.height() / 2, size.width(),
+                                                size.height()),
+                                         QRectF(box.left(), box.bottom() + 3, size.width(), size.height())};
                 if (placeText(painter, label, {places[where]}, font, Qt::AlignLeft, slot.number, 3))
                     return;
                 // Before a label goes right of or below its box: upright in a narrow gap on its left.

@@ -42,13 +42,13 @@ private:
     QRectF bannerArea() const;
     QRectF pageArea() const;
 
-    corvane::WaybillTemplate m_template; // slots with the union of their rectangles over the copies
-    QRectF m_banner;                     // the union of the copies' banner labels
+    corvane::WaybillTemplate m_template;   // slots with the union of their rectangles over the copies
+    QRectF m_banner;                       // the union of the copies' banner labels
     FormStyle m_style;
-    QList<QRectF> m_taken; // slots, labels and printed marks already on the sheet
+    QList<QRectF> m_taken;   // slots, labels and printed marks already on the sheet
     struct PlacedLabel {
         QRectF rect;
-        int slot; // the slot it names, 0 for none
+        int slot;   // the slot it names, 0 for none
     };
     QList<PlacedLabel> m_labels;
     QStringList m_unlabelled;

@@ -9,9 +9,9 @@
 struct FormStyle {
     QColor ink;
     QColor paper;
-    QString title;    // the company's name as the form's header
-    QString subtitle; // the kind of form
-    QString footer;   // the small print along the bottom edge
+    QString title;      // the company's name as the form's header
+    QString subtitle;   // the kind of form
+    QString footer;     // the small print along the bottom edge
 };
 
 FormStyle formStyleFor(const QString& company, const QString& variant);

@@ -131,7 +131,8 @@ int main(int argc, char* argv[])
                 std::printf("  unlabelled: %s", qPrintable(sheet.unlabelled().join(QStringLiteral(", "))));
             std::printf("\n");
             if (!overlayDir.isEmpty()) {
-                const QString overlayName = QDir(overlayDir).filePath(QFileInfo(name).completeBaseName() + QStringLiteral(".png"));
+                const QString overlayName =
+                    QDir(overlayDir).filePath(QFileInfo(name).completeBaseName() + QStringLiteral(".png"));
                 if (!overlay(t, image).save(overlayName)) {
                     std::fprintf(stderr, "cannot write %s\n", qPrintable(overlayName));
                     return 1;

@@ -31,8 +31,8 @@ int makeOnServer(const QString& conninfo, bool demo, const QString& from)
     if (!from.isEmpty()) {
         corvane::Connection file(from);
         const corvane::BookRowCounts counts = corvane::copyBook(file, server, false);
-        std::printf("copied %lld senders, %lld recipients, %lld imported rows\n", counts.senders,
-                    counts.recipients, counts.imported);
+        std::printf("copied %lld senders, %lld recipients, %lld imported rows\n", counts.senders, counts.recipients,
+                    counts.imported);
     }
     return 0;
 }
