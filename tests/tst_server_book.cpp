@@ -1,16 +1,21 @@
 // The book on either backend: the encrypted file and the PostgreSQL server behave alike, and
 // stations sharing one server see each other's changes and cannot overwrite them unseen.
 #include "addressbook/BookCopy.h"
+#include "addressbook/BookSettings.h"
 #include "addressbook/BookWatcher.h"
 #include "addressbook/Connection.h"
-#include "addressbook/List.h"
 #include "addressbook/DemoData.h"
+#include "addressbook/List.h"
 #include "addressbook/ListExport.h"
+#include "addressbook/OpenBook.h"
+#include "addressbook/PrintLog.h"
 #include "addressbook/ServerBackend.h"
 #include "addressbook/SpreadsheetImport.h"
-#include "core/Error.h"
-#include "addressbook/OpenBook.h"
 #include "app/MainUnit.h"
+#include "core/Error.h"
+#include "shoptemplates/ShopTemplateStore.h"
+#include "templates/Catalogue.h"
+#include "templates/ShopTemplate.h"
 #include "testsupport/AppTestSupport.h"
 #include "testsupport/ExternalTools.h"
 #include "testsupport/RenderCommandRun.h"
@@ -85,6 +90,8 @@ private Q_SLOTS:
     void exportsComeOutAlike();
     void recordTablesWork_data() { TestBook::addBackendRows(); }
     void recordTablesWork();
+    void settingsLogAndShopTemplatesWork_data() { TestBook::addBackendRows(); }
+    void settingsLogAndShopTemplatesWork();
     void anotherStationsChangesAreHeard();
     void importWhileAnotherStationSearches();
     void faultsNameTheServerAndTheCause();
@@ -113,11 +120,11 @@ void ServerBookTest::searchMatchesAsOnTheFile_data()
     QTest::addColumn<QString>("text");
     QTest::addColumn<QStringList>("expected");
     const QList<QPair<const char*, QStringList>> cases{
-        {"abc", {"Abc", "aBC"}},                          // ASCII letters match either case
-        {"äbc", {"äbc"}},                                 // other letters only as typed
-        {"50%", {"50%折"}},                               // '%' typed is a percent sign
-        {"a_b", {"a_b"}},                                 // '_' typed is an underscore
-        {"\\", {"c:\\d"}},                                // and the escape character itself
+        {"abc", {"Abc", "aBC"}},   // ASCII letters match either case
+        {"äbc", {"äbc"}},          // other letters only as typed
+        {"50%", {"50%折"}},        // '%' typed is a percent sign
+        {"a_b", {"a_b"}},          // '_' typed is an underscore
+        {"\\", {"c:\\d"}},         // and the escape character itself
         {"张", {"张三", "老张"}},
         {"", {"Abc", "aBC", "äbc", "Äbc", "50%折", "50折", "a_b", "axb", "c:\\d", "张三", "老张"}},
     };
@@ -282,16 +289,81 @@ void ServerBookTest::recordTablesWork()
         connection->insert(log.name, {"text"}, {QStringLiteral("rolled back")});
         throw Error(QStringLiteral("stop"));
     }));
-    const auto rows = connection->select(
-        QStringLiteral("SELECT id, text, copies, page FROM print_log WHERE %1 ORDER BY id")
-            .arg(Connection::containsCondition(QStringLiteral("text"), 1)),
-        {Connection::containsPattern(QStringLiteral("ABC 50%"))});
+    const auto rows =
+        connection->select(QStringLiteral("SELECT id, text, copies, page FROM print_log WHERE %1 ORDER BY id")
+                               .arg(Connection::containsCondition(QStringLiteral("text"), 1)),
+                           {Connection::containsPattern(QStringLiteral("ABC 50%"))});
     QCOMPARE(rows.size(), 1);
     QCOMPARE(rows[0][0].toLongLong(), first);
     QCOMPARE(rows[0][1].toString(), QStringLiteral("Abc 50%"));
     QCOMPARE(rows[0][2].toLongLong(), 2);
     QCOMPARE(rows[0][3].toByteArray(), blob);
     QCOMPARE(connection->select(QStringLiteral("SELECT count(*) FROM print_log"))[0][0].toLongLong(), 2);
+}
+
+// What the book keeps beside the addresses, through the same calls on either backend.
+void ServerBookTest::settingsLogAndShopTemplatesWork()
+{
+    QFETCH(QString, backend);
+    TestBook book(backend);
+    auto connection = book.connect();
+
+    BookSettings settings(*connection);
+    QCOMPARE(settings.value("sender"), QString());
+    settings.setValue("sender", QStringLiteral("王立新 13858123467"));
+    settings.setValue("sender", QStringLiteral("李四"));
+    QCOMPARE(settings.value("sender"), QStringLiteral("李四"));
+    settings.setValue("sender", QString());
+    QCOMPARE(settings.value("sender"), QString());
+
+    PrintLog log(*connection);
+    const QDateTime now = QDateTime::currentDateTimeUtc();
+    QList<PrintLogEntry> entries;
+    for (const auto& [name, phone, hoursAgo] : {std::tuple{"张三", "13910345678", 30},
+                                                std::tuple{"李明", "13761234590", 2}, std::tuple{"Abc", "021-5047", 1}}) {
+        PrintLogEntry e;
+        e.printedAt = now.addSecs(-3600 * hoursAgo);
+        e.host = QStringLiteral("station-a");
+        e.window = QStringLiteral("pd");
+        e.templateNumber = 1;
+        e.caption = QStringLiteral("EMS快递单模板");
+        e.printer = QStringLiteral("CorvanePDF");
+        e.job = QStringLiteral("job-1");
+        e.sheet = int(entries.size()) + 1;
+        e.values = {{7, false, "姓名", "收件人姓名", QString::fromUtf8(name)},
+                    {8, false, "手机", "收件人手机", QString::fromUtf8(phone)}};
+        entries.append(e);
+    }
+    log.record(entries);
+    QVERIFY(entries.at(0).id < entries.at(1).id && entries.at(1).id < entries.at(2).id);
+    const auto names = [](const QList<PrintLogEntry>& found) {
+        QStringList list;
+        for (const PrintLogEntry& e : found)
+            list << e.value(false, QStringLiteral("姓名"));
+        return list;
+    };
+    QCOMPARE(names(log.search({})), (QStringList{"Abc", "李明", "张三"}));   // newest first
+    PrintLogQuery byName;
+    byName.text = QStringLiteral("李");
+    QCOMPARE(names(log.search(byName)), QStringList{"李明"});
+    PrintLogQuery byPhoneEnd;
+    byPhoneEnd.text = QStringLiteral("5678");
+    QCOMPARE(names(log.search(byPhoneEnd)), QStringList{"张三"});
+    QCOMPARE(names(log.printedSince(1, now.addSecs(-24 * 3600))), (QStringList{"Abc", "李明"}));
+    QCOMPARE(names(log.jobFrom("job-1", 2)), (QStringList{"李明", "Abc"}));
+
+    ShopTemplateStore store(*connection);
+    ShopTemplate shop = shopFromWaybill(Catalogue(PrintWindowKind::Dd).waybillTemplate(1), QStringLiteral("本店EMS"));
+    shop.picture = QByteArray("\x89PNG\r\n\x1a\n\0\xff", 10);
+    store.save(shop, false);
+    QVERIFY_THROWS_EXCEPTION(Error, store.save(shop, false));   // a name that exists needs replace
+    const QList<ShopTemplate> kept = store.templates();
+    QCOMPARE(kept.size(), 1);
+    QCOMPARE(kept.first().name, QStringLiteral("本店EMS"));
+    QCOMPARE(kept.first().boxes.size(), shop.boxes.size());
+    QCOMPARE(store.picture(QStringLiteral("本店EMS")), shop.picture);
+    QVERIFY(store.remove(QStringLiteral("本店EMS")));
+    QVERIFY(store.templates().isEmpty());
 }
 
 void ServerBookTest::anotherStationsChangesAreHeard()
@@ -322,21 +394,23 @@ void ServerBookTest::importWhileAnotherStationSearches()
     int sent = 0;
     QStringList seenDuring;
     importing->transaction([&] {
-        importing->insertMany(QStringLiteral("excel"), {QStringLiteral("姓名"), QStringLiteral("手机")},
-                              [&](QStringList& row) {
-                                  if (sent == 500)   // half-way: the other station sees none of it yet
-                                      seenDuring = names(*searching, Search{QStringLiteral("手机"), "139"}, Table::Imported);
-                                  if (sent == 1000)
-                                      return false;
-                                  row = QStringList{QStringLiteral("人%1").arg(sent), QStringLiteral("1390000%1").arg(sent, 4, 10, QLatin1Char('0'))};
-                                  ++sent;
-                                  return true;
-                              });
+        importing->insertMany(
+            QStringLiteral("excel"), {QStringLiteral("姓名"), QStringLiteral("手机")}, [&](QStringList& row) {
+                if (sent == 500)   // half-way: the other station sees none of it yet
+                    seenDuring = names(*searching, Search{QStringLiteral("手机"), "139"}, Table::Imported);
+                if (sent == 1000)
+                    return false;
+                row = QStringList{QStringLiteral("人%1").arg(sent),
+                                  QStringLiteral("1390000%1").arg(sent, 4, 10, QLatin1Char('0'))};
+                ++sent;
+                return true;
+            });
         seenDuring += names(*searching, std::nullopt, Table::Imported);
     });
     QCOMPARE(seenDuring, QStringList());
     const QStringList after = names(*searching, Search{QStringLiteral("手机"), "1390000099"}, Table::Imported);
-    QCOMPARE(after, (QStringList{"人990", "人991", "人992", "人993", "人994", "人995", "人996", "人997", "人998", "人999"}));
+    QCOMPARE(after,
+             (QStringList{"人990", "人991", "人992", "人993", "人994", "人995", "人996", "人997", "人998", "人999"}));
 }
 
 void ServerBookTest::faultsNameTheServerAndTheCause()
@@ -447,8 +521,8 @@ void ServerBookTest::renderPrintsTheSameFromEitherBackend()
     QVERIFY(texts[0].contains(QStringLiteral("张伟")));
     QCOMPARE(texts[1], texts[0]);
 
-    const RenderRun unreachable = runRenderInProcess(
-        {"--window", "dd", "--template", "1", "--check", "--server", "host=/nonexistent/corvane port=5999 dbname=shop"});
+    const RenderRun unreachable = runRenderInProcess({"--window", "dd", "--template", "1", "--check", "--server",
+                                                      "host=/nonexistent/corvane port=5999 dbname=shop"});
     QCOMPARE(unreachable.status, 1);
     QVERIFY2(unreachable.errors.contains(QStringLiteral("服务器 /nonexistent/corvane（端口 5999）上的数据库 shop")),
              qPrintable(unreachable.errors));
