@@ -111,7 +111,7 @@ QList<PrintLogEntry> PrintLog::read(const QString& where, const QVariantList& pa
     if (!m_connection.hasTable(table().name))
         return {};
     const auto rows =
-        m_connection.select(QStringLiteral("SELECT id, printed_at, host, window, template_number, caption, "
+        m_connection.select(QStringLiteral("SELECT id, printed_at, host, \"window\", template_number, caption, "
                                            "printer, job, sheet, reprint_of, fields FROM print_log")
                                 + (where.isEmpty() ? QString() : QStringLiteral(" WHERE ") + where) + order,
                             params);
