@@ -1,4 +1,5 @@
 // Opening a list over 100,000 recipients, and searching them.
+#include "Timing.h"
 #include "addressbook/Connection.h"
 #include "addressbook/List.h"
 
@@ -10,22 +11,7 @@
 
 using namespace corvane;
 
-namespace {
-
-double medianMs(int runs, const std::function<void()>& work)
-{
-    std::vector<double> times;
-    for (int i = 0; i < runs; ++i) {
-        QElapsedTimer t;
-        t.start();
-        work();
-        times.push_back(t.nsecsElapsed() / 1e6);
-    }
-    std::sort(times.begin(), times.end());
-    return times[times.size() / 2];
-}
-
-}
+namespace {}
 
 int main(int argc, char* argv[])
 {

@@ -1,5 +1,6 @@
 // The print log at a million sheets: opening the 打印记录 window and searching it, and what
 // logging adds to the print of a 2,000-waybill batch.
+#include "Timing.h"
 #include "addressbook/Connection.h"
 #include "addressbook/List.h"
 #include "addressbook/PrintLog.h"
@@ -21,19 +22,6 @@
 using namespace corvane;
 
 namespace {
-
-double medianMs(int runs, const std::function<void()>& work)
-{
-    std::vector<double> times;
-    for (int i = 0; i < runs; ++i) {
-        QElapsedTimer t;
-        t.start();
-        work();
-        times.push_back(t.nsecsElapsed() / 1e6);
-    }
-    std::sort(times.begin(), times.end());
-    return times[times.size() / 2];
-}
 
 const QString surnames = QStringLiteral("王李张刘陈杨黄赵吴周徐孙马朱胡郭何高林罗");
 

@@ -1,5 +1,6 @@
 // The book on a PostgreSQL server beside the file: a search over 1,000,000 recipients (trigram
 // index), an import of 10,000 rows, and what the file's connections pay for the key.
+#include "Timing.h"
 #include "addressbook/Connection.h"
 #include "addressbook/List.h"
 #include "addressbook/ServerBackend.h"
@@ -17,19 +18,6 @@
 using namespace corvane;
 
 namespace {
-
-double medianMs(int runs, const std::function<void()>& work)
-{
-    std::vector<double> times;
-    for (int i = 0; i < runs; ++i) {
-        QElapsedTimer t;
-        t.start();
-        work();
-        times.push_back(t.nsecsElapsed() / 1e6);
-    }
-    std::sort(times.begin(), times.end());
-    return times[times.size() / 2];
-}
 
 QString serverScript(const QString& action, const QString& folder)
 {

@@ -66,18 +66,8 @@ private Q_SLOTS:
         const QString title = QStringLiteral("corvane-test-batchwindow-%1").arg(QCoreApplication::applicationPid());
         for (const QString& old : cupsPdfFiles(title))
             QFile::remove(QDir(cupsPdfDirectory()).filePath(old));
-        bool printed = false;
         QAction* entry = f.form().templateMenu(PrintWindowKind::Pd)->findChild<QAction*>(QStringLiteral("EMS3"));
-        QVERIFY(whileOpen(
-            w, [entry] { entry->trigger(); },
-            [&](PrintWindow& win) {
-                TemplateReportPage& page = win.reportPage(win.shownTemplate());
-                page.setPrintingSystem(&system);
-                page.PrinterSettings.PrinterIndex = queueIndex;
-                page.ReportTitle = title;
-                printed = page.printJob();
-            }));
-        QVERIFY(printed);
+        QVERIFY(printShownTemplate(w, entry, system, queueIndex, title));
         const QString pdf = waitForNewCupsPdf(title);
         QVERIFY2(!pdf.isEmpty(), "no PDF arrived from the queue within 30 s");
         QThread::msleep(1500);

@@ -492,18 +492,8 @@ private Q_SLOTS:
         MainWindowFixture f(Rows{threeSenders.first()}, recipients);
         PrintWindow& w = *f.form().printWindow(PrintWindowKind::Pd);
         const QString title = QStringLiteral("corvane-test-printlog-%1").arg(QCoreApplication::applicationPid());
-        bool printed = false;
         QAction* entryAction = f.form().templateMenu(PrintWindowKind::Pd)->findChild<QAction*>(QStringLiteral("EMS3"));
-        QVERIFY(whileOpen(
-            w, [entryAction] { entryAction->trigger(); },
-            [&](PrintWindow& win) {
-                TemplateReportPage& page = win.reportPage(win.shownTemplate());
-                page.setPrintingSystem(&system);
-                page.PrinterSettings.PrinterIndex = queue;
-                page.ReportTitle = title;
-                printed = page.printJob();
-            }));
-        QVERIFY(printed);
+        QVERIFY(printShownTemplate(w, entryAction, system, queue, title));
         const QString pdf = waitForNewCupsPdf(title);
         QVERIFY2(!pdf.isEmpty(), "no PDF arrived from the queue within 30 s");
         QFile::remove(pdf);

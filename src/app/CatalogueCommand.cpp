@@ -41,8 +41,7 @@ QString help()
 
 int usage(const QString& mistake)
 {
-    std::fputs(qPrintable(QStringLiteral("corvane catalogue：%1\n").arg(mistake) + help()), stderr);
-    return 2;
+    return usageMistake("catalogue", mistake, help());
 }
 
 }
@@ -52,12 +51,8 @@ int usage(const QString& mistake)
 int runCatalogueCommand(const QStringList& args)
 {
     CommandLine line(catalogueOptions);
-    if (!line.parse(args))
-        return usage(QStringLiteral("参数“%1”不对").arg(line.mistaken()));
-    if (line.helpAsked()) {
-        std::fputs(qPrintable(help()), stdout);
-        return 0;
-    }
+    if (const std::optional<int> answered = answerUsage(line, args, "catalogue", help()))
+        return *answered;
     const auto kind = parsePrintWindowKind(line.value(QStringLiteral("window")));
     if (!kind)
         return usage(QStringLiteral("--window 要是 dd、edd、pd 或 ped"));

@@ -55,6 +55,23 @@ std::span<const Subcommand> subcommands()
     return subcommandRows;
 }
 
+int usageMistake(const char* command, const QString& mistake, const QString& help)
+{
+    std::fputs(qPrintable(QStringLiteral("corvane %1：%2\n").arg(QLatin1String(command), mistake) + help), stderr);
+    return 2;
+}
+
+std::optional<int> answerUsage(CommandLine& line, const QStringList& arguments, const char* command, const QString& help)
+{
+    if (!line.parse(arguments))
+        return usageMistake(command, QStringLiteral("参数“%1”不对").arg(line.mistaken()), help);
+    if (line.helpAsked()) {
+        std::fputs(qPrintable(help), stdout);
+        return 0;
+    }
+    return std::nullopt;
+}
+
 const Subcommand* findSubcommand(const QString& name)
 {
     const auto found = std::find_if(std::begin(subcommandRows), std::end(subcommandRows),

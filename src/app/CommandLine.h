@@ -3,6 +3,7 @@
 #include <QString>
 #include <QStringList>
 #include <memory>
+#include <optional>
 #include <span>
 #include <vector>
 
@@ -54,6 +55,12 @@ struct Subcommand {
 };
 
 std::span<const Subcommand> subcommands();
+
+// What `corvane COMMAND` answers to a usage mistake: the mistake and the help on standard error, status 2.
+int usageMistake(const char* command, const QString& mistake, const QString& help);
+// Parses a subcommand's arguments: a mistake is answered as above, --help with the help on standard
+// output and status 0. Empty when the command goes on.
+std::optional<int> answerUsage(CommandLine& line, const QStringList& arguments, const char* command, const QString& help);
 const Subcommand* findSubcommand(const QString& name);
 
 }

@@ -10,6 +10,7 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <cstdio>
+#include <optional>
 
 namespace corvane {
 
@@ -33,8 +34,7 @@ QString help()
 
 int usage(const QString& mistake)
 {
-    std::fputs(qPrintable(QStringLiteral("corvane log：%1\n").arg(mistake) + help()), stderr);
-    return 2;
+    return usageMistake("log", mistake, help());
 }
 
 QJsonObject entryJson(const PrintLogEntry& e)
@@ -71,12 +71,8 @@ QDateTime parseSince(const QString& text)
 int runLogCommand(const QStringList& args)
 {
     CommandLine line(logOptions);
-    if (!line.parse(args))
-        return usage(QStringLiteral("参数“%1”不对").arg(line.mistaken()));
-    if (line.helpAsked()) {
-        std::fputs(qPrintable(help()), stdout);
-        return 0;
-    }
+    if (const std::optional<int> answered = answerUsage(line, args, "log", help()))
+        return *answered;
     if (const QString problem = bookOptionsProblem(line); !problem.isEmpty())
         return usage(problem);
     PrintLogQuery query;

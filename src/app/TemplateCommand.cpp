@@ -12,6 +12,7 @@
 #include <QJsonObject>
 #include <cstdio>
 #include <functional>
+#include <optional>
 
 namespace corvane {
 
@@ -39,8 +40,7 @@ QString help()
 
 int usage(const QString& mistake)
 {
-    std::fputs(qPrintable(QStringLiteral("corvane template：%1\n").arg(mistake) + help()), stderr);
-    return 2;
+    return usageMistake("template", mistake, help());
 }
 
 void printError(const QString& message)
@@ -118,12 +118,8 @@ int run(const QString& action, const Arguments& a, const CommandLine& bookOption
 int runTemplateCommand(const QStringList& args)
 {
     CommandLine line(templateOptions, 3);
-    if (!line.parse(args))
-        return usage(QStringLiteral("参数“%1”不对").arg(line.mistaken()));
-    if (line.helpAsked()) {
-        std::fputs(qPrintable(help()), stdout);
-        return 0;
-    }
+    if (const std::optional<int> answered = answerUsage(line, args, "template", help()))
+        return *answered;
     if (const QString problem = bookOptionsProblem(line); !problem.isEmpty())
         return usage(problem);
     QStringList words = line.words();

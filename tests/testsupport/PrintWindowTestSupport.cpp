@@ -4,6 +4,7 @@
 #include "output/TemplateReportPage.h"
 #include "outputwindows/TQRStandardPreview.h"
 
+#include <QAction>
 #include <QApplication>
 #include <QPaintEngine>
 #include <QPainter>
@@ -25,6 +26,22 @@ bool whileOpen(PrintWindow& window, const std::function<void()>& open, const std
     });
     open();
     return seen;
+}
+
+bool printShownTemplate(PrintWindow& window, QAction* entry, PrintingSystem& system, int printerIndex,
+                        const QString& title)
+{
+    bool printed = false;
+    const bool opened = whileOpen(
+        window, [entry] { entry->trigger(); },
+        [&](PrintWindow& win) {
+            TemplateReportPage& page = win.reportPage(win.shownTemplate());
+            page.setPrintingSystem(&system);
+            page.PrinterSettings.PrinterIndex = printerIndex;
+            page.ReportTitle = title;
+            printed = page.printJob();
+        });
+    return opened && printed;
 }
 
 QList<std::shared_ptr<QPicture>> previewPages(PrintWindow& window, bool* closedByItsButton)

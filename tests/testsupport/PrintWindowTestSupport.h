@@ -1,6 +1,9 @@
 #pragma once
+#include "output/PrintingSystem.h"
 #include "printwindows/FontDialog.h"
 #include "printwindows/PrintWindow.h"
+
+class QAction;
 
 #include <QList>
 #include <QPicture>
@@ -12,6 +15,11 @@ namespace corvane::test {
 // Runs `inside` while the window is open in its modal loop (opened by `open`), then closes it
 // with 关闭窗口 whatever `inside` did; returns whether the window was seen open.
 bool whileOpen(PrintWindow& window, const std::function<void()>& open, const std::function<void(PrintWindow&)>& inside);
+
+// Opens the window on `entry`'s template and prints the shown template, titled `title`, to printer
+// `printerIndex` of `system`; true when the job was handed over.
+bool printShownTemplate(PrintWindow& window, QAction* entry, PrintingSystem& system, int printerIndex,
+                        const QString& title);
 
 // Presses the preview button of an open window and gives the pages of the preview once the
 // layout has finished; the preview window is then closed by its 关 闭 button (told through
