@@ -112,15 +112,16 @@ private Q_SLOTS:
                            && win.windowHandle()->frameMargins().top() > 0;
                 }));
                 // Settled: the window manager has answered every request. Under load it may take
-                // longer than a moment; the checks below still decide.
+                // longer than a moment; the checks below still decide. The outer place is the
+                // window's own: QWidget's copy of the frame is refreshed only on a move.
                 QTest::qWait(300);
                 waitFor([&win, &c] {
-                    const QRect placed = win.frameGeometry();
+                    const QRect placed = win.windowHandle()->frameGeometry();
                     const QPoint middle = win.screen()->geometry().center();
                     return placed.height() == c.height && qAbs(placed.center().y() - middle.y()) <= 1
                            && qAbs(placed.center().x() - middle.x()) <= 1;
                 });
-                outer = win.frameGeometry();
+                outer = win.windowHandle()->frameGeometry();
                 frame = win.windowHandle()->frameMargins();
                 screen = win.screen()->geometry();
             });

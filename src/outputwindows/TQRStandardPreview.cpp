@@ -20,6 +20,7 @@
 #include <QTabWidget>
 #include <QToolButton>
 #include <QVBoxLayout>
+#include <QWindow>
 
 namespace corvane {
 
@@ -165,10 +166,9 @@ void TQRStandardPreview::coverWorkArea()
         return;
     // The frame, not only the client area, fills the work area (the screen less the task bar).
     const QRect area = screen->availableGeometry();
-    const QRect frame = frameGeometry();
-    const QRect inner = geometry();
-    const QMargins margins(inner.left() - frame.left(), inner.top() - frame.top(), frame.right() - inner.right(),
-                           frame.bottom() - inner.bottom());
+    // The window's own margins: QWidget's copy of them is only refreshed on a move and can
+    // still be empty after the window manager has framed the window.
+    const QMargins margins = windowHandle() ? windowHandle()->frameMargins() : QMargins();
     const QRect client = area - margins;
     setFixedSize(client.size());   // a fixed frame: the user does not resize it
     setGeometry(client);

@@ -563,7 +563,10 @@ void PrintWindow::fitNewFrame()
     const QMargins frame = frameMargins();
     if (frame.isNull())
         return;
-    const bool shifted = !m_settling.hasExpired() && frameGeometry().topLeft() != centredPlace(frame);
+    // The window's own outer place: QWidget::frameGeometry() keeps the margins of the last move,
+    // which may predate the frame.
+    const bool shifted =
+        !m_settling.hasExpired() && windowHandle()->frameGeometry().topLeft() != centredPlace(frame);
     if (frame != m_fittedFrame || m_placePending || shifted)
         fitFrame();
 }
