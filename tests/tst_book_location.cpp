@@ -257,7 +257,7 @@ void BookLocationTest::renderTakesBookOption()
     const QStringList args{"--window", "dd", "--template", "1", "--recipient-row", "2", "--pdf", "a.pdf"};
     const RenderRun here = runRenderInProcess(args);
     QCOMPARE(here.status, 1);
-    QVERIFY2(here.errors.contains(QStringLiteral("recipient row 2 does not exist")), qPrintable(here.errors));
+    QVERIFY2(here.errors.contains(QStringLiteral("收件人第 2 行不存在")), qPrintable(here.errors));
     const RenderRun there = runRenderInProcess(args + QStringList{"--book", chosen});
     QCOMPARE(there.status, 0);
     QVERIFY2(there.errors.isEmpty(), qPrintable(there.errors));

@@ -63,22 +63,22 @@ private Q_SLOTS:
         QTest::addColumn<QStringList>("args");
         QTest::addColumn<QString>("message");
         QTest::newRow("nothing") << QStringList{} << "usage";
-        QTest::newRow("no window") << QStringList{"--template", "1", "--pdf", "a.pdf"} << "--window is required";
+        QTest::newRow("no window") << QStringList{"--template", "1", "--pdf", "a.pdf"} << "要给 --window";
         QTest::newRow("unknown window") << QStringList{"--window", "xd", "--template", "1", "--pdf", "a.pdf"}
-                                        << "--window must be";
-        QTest::newRow("template 0") << QStringList{"--window", "dd", "--template", "0", "--pdf", "a.pdf"} << "1 to 33";
-        QTest::newRow("template 34") << QStringList{"--window", "dd", "--template", "34", "--pdf", "a.pdf"} << "1 to 33";
+                                        << "--window 应为";
+        QTest::newRow("template 0") << QStringList{"--window", "dd", "--template", "0", "--pdf", "a.pdf"} << "1 到 33";
+        QTest::newRow("template 34") << QStringList{"--window", "dd", "--template", "34", "--pdf", "a.pdf"} << "1 到 33";
         QTest::newRow("row 0") << QStringList{"--window",     "dd", "--template", "1",
                                               "--sender-row", "0",  "--pdf",      "a.pdf"}
                                << "--sender-row";
         QTest::newRow("move not a number")
             << QStringList{"--window", "dd", "--template", "1", "--move-x", "左", "--pdf", "a.pdf"} << "--move-x";
-        QTest::newRow("no destination") << QStringList{"--window", "dd", "--template", "1"} << "exactly one";
+        QTest::newRow("no destination") << QStringList{"--window", "dd", "--template", "1"} << "要给且只给一个";
         QTest::newRow("two destinations")
-            << QStringList{"--window", "dd", "--template", "1", "--pdf", "a.pdf", "--printer", "P"} << "exactly one";
+            << QStringList{"--window", "dd", "--template", "1", "--pdf", "a.pdf", "--printer", "P"} << "要给且只给一个";
         QTest::newRow("unknown argument")
-            << QStringList{"--window", "dd", "--template", "1", "--pdf", "a.pdf", "--copies", "2"} << "unknown argument";
-        QTest::newRow("missing value") << QStringList{"--window", "dd", "--template"} << "needs a value";
+            << QStringList{"--window", "dd", "--template", "1", "--pdf", "a.pdf", "--copies", "2"} << "参数“--copies”不对";
+        QTest::newRow("missing value") << QStringList{"--window", "dd", "--template"} << "--template 后面要给值";
     }
     void badArgumentsAreRefused()
     {
@@ -110,10 +110,10 @@ private Q_SLOTS:
         QTest::addColumn<QString>("message");
         QTest::newRow("recipient row 4 of 3")
             << QStringList{"--window", "dd", "--template", "1", "--recipient-row", "4", "--pdf", "x.pdf"}
-            << "recipient row 4 does not exist";
+            << "收件人第 4 行不存在";
         QTest::newRow("sender row 3 of 2")
             << QStringList{"--window", "edd", "--template", "1", "--sender-row", "3", "--pdf", "x.pdf"}
-            << "sender row 3 does not exist";
+            << "寄件人第 3 行不存在";
         QTest::newRow("no such printer") << QStringList{"--window", "dd", "--template", "1", "--printer", "NoSuchQueue"}
                                          << "打印机“NoSuchQueue”";
     }

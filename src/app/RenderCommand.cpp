@@ -106,19 +106,19 @@ RenderOptions parseArguments(const CommandLine& line)
     if (values.contains("--window")) {
         const auto kind = parsePrintWindowKind(values.value("--window"));
         if (!kind)
-            throw Error(QStringLiteral("--window must be dd, edd, pd or ped, not \"%1\"").arg(values.value("--window")));
+            throw Error(QStringLiteral("--window 应为 dd、edd、pd 或 ped，不是“%1”").arg(values.value("--window")));
         options.window = *kind;
         haveWindow = true;
     }
     if (!haveWindow)
-        throw Error(QStringLiteral("--window is required"));
+        throw Error(QStringLiteral("要给 --window"));
     const auto number = parseInt(values.value("--template"));
     if (!values.contains("--template"))
-        throw Error(QStringLiteral("--template is required"));
+        throw Error(QStringLiteral("要给 --template"));
     if (!number && !values.value("--template").trimmed().isEmpty())
         options.templateName = values.value("--template").trimmed();
     else if (!number || *number < 1 || *number > Catalogue::templateCount)
-        throw Error(QStringLiteral("--template must be a number from 1 to 33 or the name of a template of the shop"));
+        throw Error(QStringLiteral("--template 应为 1 到 33 的数字，或一个自定义模板的名称"));
     else
         options.templateNumber = *number;
     struct IntOption {
@@ -134,25 +134,25 @@ RenderOptions parseArguments(const CommandLine& line)
             continue;
         const auto value = parseInt(values.value(key));
         if (!value || (o.positive && *value < 1))
-            throw Error(QStringLiteral("%1 must be a%2 whole number").arg(key, o.positive ? " positive" : ""));
+            throw Error(QStringLiteral("%1 应为%2整数").arg(key, o.positive ? QStringLiteral("正") : QString()));
         *o.target = *value;
     }
     options.pdfFile = values.value("--pdf");
     options.printer = values.value("--printer");
     options.book = values.value("--book");
     if (values.contains("--book") && options.book.isEmpty())
-        throw Error(QStringLiteral("--book needs a file name"));
+        throw Error(QStringLiteral("--book 后面要给地址簿文件名"));
     options.server = values.value("--server");
     if (values.contains("--server")) {
         if (values.contains("--book"))
-            throw Error(QStringLiteral("give only one of --book FILE and --server CONNINFO"));
+            throw Error(QStringLiteral("--book 文件 和 --server 连接串 只能给一个"));
         if (const QString problem = ServerBackend::conninfoProblem(options.server); !problem.isEmpty())
             throw Error(problem);
     }
     // --check alone only lays the pages out.
     const int destinations = int(!options.pdfFile.isEmpty()) + int(!options.printer.isEmpty());
     if (destinations > 1 || (destinations == 0 && !options.check))
-        throw Error(QStringLiteral("give exactly one of --pdf FILE and --printer NAME"));
+        throw Error(QStringLiteral("--pdf 文件 和 --printer 名称 要给且只给一个"));
     return options;
 }
 
@@ -162,14 +162,14 @@ Table recipientTable(PrintWindowKind window)
 }
 
 // Stands the list on row `row` (1-based); an empty table stays without a row.
-void standOnRow(List& list, int row, const char* what)
+void standOnRow(List& list, int row, const QString& what)
 {
     const int count = list.RecordCount();
     if (count == 0 && row == 1)
         return;
     if (row > count)
         throw Error(
-            QStringLiteral("%1 row %2 does not exist (%3 rows)").arg(QString::fromLatin1(what)).arg(row).arg(count));
+            QStringLiteral("%1第 %2 行不存在（共 %3 行）").arg(what).arg(row).arg(count));
     list.setRecNo(row - 1);
 }
 
@@ -213,13 +213,13 @@ int render(const RenderOptions& options)
     List senders(&connection);
     senders.setTable(Table::Senders);
     senders.Open();
-    standOnRow(senders, options.senderRow, "sender");
+    standOnRow(senders, options.senderRow, QStringLiteral("寄件人"));
     List recipients(&connection);
     recipients.setTable(recipientTable(options.window));
     recipients.Open();
     const bool batch = options.window == PrintWindowKind::Pd || options.window == PrintWindowKind::Ped;
     if (!batch)
-        standOnRow(recipients, options.recipientRow, "recipient");
+        standOnRow(recipients, options.recipientRow, QStringLiteral("收件人"));
 
     // Laid out as the window would print: its saved defaults first, the moves given on top.
     installBookTemplates(connection);
@@ -287,7 +287,7 @@ int render(const RenderOptions& options)
         });
     });
     if (!page.printJob())
-        throw Error(QStringLiteral("nothing was printed"));
+        throw Error(QStringLiteral("没有打印任何一页"));
     const QString target = options.pdfFile.isEmpty() ? options.printer : options.pdfFile;
     std::printf("%d page%s to %s\n", sheets, sheets == 1 ? "" : "s", target.toLocal8Bit().constData());
     if (!options.check)
@@ -310,11 +310,11 @@ int runRenderCommand(const QStringList& args)
     try {
         switch (line.mistake()) {
         case CommandLine::Mistake::None: break;
-        case CommandLine::Mistake::MissingValue: throw Error(QStringLiteral("%1 needs a value").arg(line.mistaken()));
-        case CommandLine::Mistake::GivenTwice: throw Error(QStringLiteral("%1 given twice").arg(line.mistaken()));
+        case CommandLine::Mistake::MissingValue: throw Error(QStringLiteral("%1 后面要给值").arg(line.mistaken()));
+        case CommandLine::Mistake::GivenTwice: throw Error(QStringLiteral("%1 给了两次").arg(line.mistaken()));
         case CommandLine::Mistake::UnknownOption:
         case CommandLine::Mistake::StrayWord:
-            throw Error(QStringLiteral("unknown argument \"%1\"").arg(line.mistaken()));
+            throw Error(QStringLiteral("参数“%1”不对").arg(line.mistaken()));
         }
         options = parseArguments(line);
     } catch (const Error& e) {

@@ -27,6 +27,8 @@ public:
     virtual bool runSetupDialog(QWidget* parent, PrinterSetupRequest& request) = 0;
 
     bool hasPrinter() const { return defaultPrinterIndex() >= 0; }
+    // What is said when a printer index is not one of printerNames().
+    static QString unlistedPrinterMessage() { return QStringLiteral("所选的打印机不存在"); }
 
     // Until the real one is installed: no printer.
     static PrintingSystem& builtIn();

@@ -85,7 +85,7 @@ void ReportPage::PrinterSetup(QWidget* parent)
     request.printers = system.printerNames();
     request.printerIndex = PrinterSettings.PrinterIndex < 0 ? defaultIndex : PrinterSettings.PrinterIndex;
     if (request.printerIndex >= request.printers.size()) {
-        Dialogs::showError(parent, QStringLiteral("Printer selection out of range"));
+        Dialogs::showError(parent, PrintingSystem::unlistedPrinterMessage());
         return;
     }
     request.minPage = 0;

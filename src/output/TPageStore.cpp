@@ -33,12 +33,12 @@ void TPageStore::spillToFile()
 {
     auto file = std::make_unique<QTemporaryFile>(QDir::tempPath() + QStringLiteral("/corvane-pages-XXXXXX"));
     if (!file->open())
-        throw Error(QStringLiteral("Cannot create a temporary file for the preview pages: ") + file->errorString());
+        throw Error(QStringLiteral("无法为预览页建立临时文件：") + file->errorString());
     QDataStream count(&m_buffer);
     m_buffer.seek(0);
     count << qint32(m_pageCount);
     if (file->write(m_bytes.constData(), m_end) != m_end)
-        throw Error(QStringLiteral("Cannot write the preview pages: ") + file->errorString());
+        throw Error(QStringLiteral("无法写入预览页：") + file->errorString());
     m_file = std::move(file);
     m_buffer.close();
     m_bytes = QByteArray();
@@ -63,7 +63,7 @@ void TPageStore::append(const QByteArray& page)
     if (io.pos() != start)
         io.seek(start);
     if (io.write(record) != record.size())
-        throw Error(QStringLiteral("Cannot write the preview pages: ") + io.errorString());
+        throw Error(QStringLiteral("无法写入预览页：") + io.errorString());
     ++m_pageCount;
     m_end = end;
 }
@@ -102,10 +102,10 @@ std::unique_ptr<QPicture> TPageStore::page(int n)
     in >> number >> end >> size;
     QByteArray bytes(size, Qt::Uninitialized);
     if (number != n || in.readRawData(bytes.data(), size) != size)
-        throw Error(QStringLiteral("The preview pages are damaged."));
+        throw Error(QStringLiteral("预览页已损坏。"));
     std::unique_ptr<QPicture> picture = PageRecording::play(bytes, m_fonts);
     if (!picture)
-        throw Error(QStringLiteral("The preview pages are damaged."));
+        throw Error(QStringLiteral("预览页已损坏。"));
     return picture;
 }
 

@@ -12,7 +12,7 @@ QStringList PdfFilePrintingSystem::printerNames() const
 std::unique_ptr<PrinterDevice> PdfFilePrintingSystem::openPrinter(int index)
 {
     if (index != 0)
-        throw Error(QStringLiteral("Printer selection out of range"));
+        throw Error(unlistedPrinterMessage());
     return openPdfFile(m_fileName);
 }
 

@@ -171,7 +171,7 @@ QPainter* QtPrinterDevice::beginJob(const QString& documentName)
     } else {
         m_spoolFile = std::make_unique<QTemporaryFile>();
         if (!m_spoolFile->open())
-            throw Error(QStringLiteral("The print job could not be spooled: %1").arg(m_spoolFile->errorString()));
+            throw Error(QStringLiteral("打印任务无法暂存：%1").arg(m_spoolFile->errorString()));
         m_spoolFile->close();
         m_spool = std::make_unique<QPrinter>(QPrinter::HighResolution);
         m_spool->setOutputFormat(QPrinter::PdfFormat);
@@ -184,7 +184,7 @@ QPainter* QtPrinterDevice::beginJob(const QString& documentName)
         target = m_spool.get();
     }
     if (!m_painter.begin(target))
-        throw Error(QStringLiteral("The print job could not be started on %1").arg(name()));
+        throw Error(QStringLiteral("无法在打印机“%1”上开始打印任务").arg(name()));
     return &m_painter;
 }
 
@@ -192,7 +192,7 @@ QPainter* QtPrinterDevice::newSheet()
 {
     QPrinter& target = m_spool ? *m_spool : m_printer;
     if (!target.newPage())
-        throw Error(QStringLiteral("The printer %1 did not take a new sheet").arg(name()));
+        throw Error(QStringLiteral("打印机“%1”没有接受新的一页").arg(name()));
     ++m_sheets;
     return &m_painter;
 }
@@ -210,7 +210,7 @@ void QtPrinterDevice::endJob()
         return;
     }
     if (!ended || (m_spool ? *m_spool : m_printer).printerState() == QPrinter::Error)
-        throw Error(QStringLiteral("The print job could not be sent to %1").arg(name()));
+        throw Error(QStringLiteral("打印任务未能送到打印机“%1”").arg(name()));
     if (m_spool)
         submitSpool();
     else
@@ -294,7 +294,7 @@ void QtPrinterDevice::submitSpool()
     const QByteArray printer = m_printer.printerName().toLocal8Bit();
     const QByteArray title = m_printer.docName().toUtf8();
     const auto failed = [this](const QString& cause) {
-        return Error(QStringLiteral("The print job could not be sent to %1: %2").arg(name(), cause));
+        return Error(QStringLiteral("打印任务未能送到打印机“%1”：%2").arg(name(), cause));
     };
     QFile spool(file->fileName());
     if (!spool.open(QIODevice::ReadOnly))

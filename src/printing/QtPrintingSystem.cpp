@@ -27,10 +27,10 @@ std::unique_ptr<PrinterDevice> QtPrintingSystem::openPrinter(int index)
 {
     const QStringList names = printerNames();
     if (index < 0 || index >= names.size())
-        throw Error(QStringLiteral("Printer selection out of range"));
+        throw Error(unlistedPrinterMessage());
     const QPrinterInfo info = QPrinterInfo::printerInfo(names.at(index));
     if (info.isNull())
-        throw Error(QStringLiteral("The printer %1 is not available").arg(names.at(index)));
+        throw Error(QStringLiteral("打印机“%1”现在不能使用").arg(names.at(index)));
     return std::make_unique<QtPrinterDevice>(info);
 }
 
