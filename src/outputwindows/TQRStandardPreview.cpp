@@ -11,6 +11,7 @@
 
 #include <QApplication>
 #include <QCloseEvent>
+#include <QFontMetrics>
 #include <QFrame>
 #include <QHBoxLayout>
 #include <QKeyEvent>
@@ -215,8 +216,11 @@ QToolButton* TQRStandardPreview::addToolButton(const QString& objectName, const 
     button->setAutoRaise(true);
     button->setFont(captionFont);
     button->setFocusPolicy(Qt::NoFocus);
-    // Side by side from the left edge: a button added later never moves the ten.
-    button->setGeometry(int(m_buttons.size()) * buttonSize, 2, buttonSize, buttonSize);
+    // Side by side from the left edge: a button added later never moves the ten. A longer
+    // caption than theirs widens its button rather than being cut.
+    const int left = m_buttons.isEmpty() ? 0 : m_buttons.last()->geometry().right() + 1;
+    const int width = qMax(buttonSize, QFontMetrics(captionFont).horizontalAdvance(caption) + 12);
+    button->setGeometry(left, 2, width, buttonSize);
     button->show();
     m_buttons.append(button);
     return button;
