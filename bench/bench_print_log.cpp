@@ -1,5 +1,6 @@
 // The print log at a million sheets: opening the 打印记录 window and searching it, and what
 // logging adds to the print of a 2,000-waybill batch, on the file and on a PostgreSQL server.
+#include "ServerScript.h"
 #include "Timing.h"
 #include "addressbook/Connection.h"
 #include "addressbook/List.h"
@@ -18,7 +19,6 @@
 #include <QComboBox>
 #include <QElapsedTimer>
 #include <QLineEdit>
-#include <QProcess>
 #include <QTemporaryDir>
 #include <algorithm>
 #include <cstdio>
@@ -168,16 +168,6 @@ double fillLog(Connection& connection, qint64 count, const QDateTime& start)
         }
     });
     return double(build.nsecsElapsed()) / 1e9;
-}
-
-QString serverScript(const QString& action, const QString& folder)
-{
-    QProcess process;
-    process.start(QStringLiteral(CORVANE_SOURCE_DIR "/scripts/test-postgres.sh"), {action, folder});
-    process.waitForFinished(120000);
-    if (process.exitCode() != 0)
-        qFatal("test-postgres.sh %s: %s", qPrintable(action), process.readAllStandardError().constData());
-    return QString::fromLocal8Bit(process.readAllStandardOutput()).trimmed();
 }
 
 // Opens the 打印记录 window and runs the searches a clerk makes over a log of `count` entries.

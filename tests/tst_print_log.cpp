@@ -17,12 +17,14 @@
 #include "app/Startup.h"
 #include "core/Error.h"
 #include "core/Fonts.h"
+#include "output/ListDataSet.h"
 #include "output/TemplateReportPage.h"
 #include "output/TPageRun.h"
 #include "outputwindows/TQRStandardPreview.h"
 #include "printing/QtPrintingSystem.h"
 #include "printwindows/AlignmentSheet.h"
 #include "printwindows/CalibrationControls.h"
+#include "printwindows/PrintLogRecorder.h"
 #include "printwindows/PrintedBefore.h"
 #include "printwindows/Reprint.h"
 #include "printwindows/SavedCalibration.h"
@@ -252,6 +254,36 @@ private Q_SLOTS:
         QCOMPARE(back.first().printedAt, day.addDays(1));
     }
 
+    void theValuesComeBackAsPrinted_data()
+    {
+        QTest::addColumn<QString>("value");
+        QTest::newRow("Han text") << QStringLiteral("上海市浦东新区世纪大道 100 号");
+        QTest::newRow("quotes and backslashes") << QStringLiteral("\"甲\" \\ 乙\\");
+        QTest::newRow("lines and tabs") << QStringLiteral("一楼\n二楼\r\n\t三楼");
+        QTest::newRow("other control characters") << QString::fromUtf8("a\x01" "b\x1f" " c\x7f");
+        QTest::newRow("beyond the basic plane") << QString::fromUcs4(U"\U00020BB7野家");
+        QTest::newRow("JSON's own signs") << QStringLiteral("[],{}:\"1\"");
+    }
+
+    void theValuesComeBackAsPrinted()
+    {
+        QFETCH(QString, value);
+        const QList<PrintedValue> values{{7, false, "姓名", "收件人姓名", value},
+                                         {1, true, "备注\"", "寄件人\\备注", value},
+                                         {9, false, "收件单位", "收件单位", ""}};   // nothing printed: not kept
+        const QString json = printedValuesJson(values);
+        QVERIFY(QJsonDocument::fromJson(json.toUtf8()).isArray());
+        const QList<PrintedValue> back = printedValuesFromJson(json);
+        QCOMPARE(back.size(), 2);
+        for (int i = 0; i < 2; ++i) {
+            QCOMPARE(back.at(i).slot, values.at(i).slot);
+            QCOMPARE(back.at(i).sender, values.at(i).sender);
+            QCOMPARE(back.at(i).column, values.at(i).column);
+            QCOMPARE(back.at(i).field, values.at(i).field);
+            QCOMPARE(back.at(i).value, value);
+        }
+    }
+
     void aJobIsLoggedWholeOrNotAtAll()
     {
         TemporaryAddressBook book;
@@ -270,6 +302,59 @@ private Q_SLOTS:
         job.removeLast();
         log.record(job);
         QCOMPARE(names(log.search({})), (QStringList{"乙", "甲"}));
+    }
+
+    void aJobIsInTheLogWhenItIsHandedToThePrinterAndNotBefore()
+    {
+        TemporaryAddressBook book;
+        book.insert("outr", threeSenders.first());
+        for (int k = 1; k <= 3; ++k)
+            book.insert("inr", {QStringLiteral("收件人%1").arg(k), "上海", "商行", "200001", "南京东路",
+                                QStringLiteral("1390000000%1").arg(k)});
+        Connection c(book.databasePath());
+        List senders(&c);
+        senders.setSQL("select * from outr");
+        senders.Open();
+        List recipients(&c);
+        recipients.setSQL("select * from inr");
+        recipients.Open();
+        const auto reader = [](List& list) {
+            return [&list](const QString& column) { return list.value(list.RecNo(), list.columnIndex(column)); };
+        };
+        Catalogue catalogue(PrintWindowKind::Pd);
+        TemplateReportPage page(catalogue.waybillTemplate(1), SlotRows{reader(senders), reader(recipients)});
+        ListDataSet data(&recipients);
+        page.DataSet = &data;
+        page.ShowProgress = false;
+        PrintingTestDouble printing;
+        printing.printers = {PrintingTestDouble::customSizePrinter("Office")};
+        page.setPrintingSystem(&printing);
+        PrintLogRecorder recorder(page, c, PrintWindowKind::Pd);
+
+        // What another station sees at the moment the job reaches the printing system.
+        Connection other(book.databasePath());
+        QStringList seenAtHandOver;
+        bool endedAtHandOver = true;
+        QObject::connect(&page, &ReportPage::printStarted, [&](TPageRun* run, QWidget*) {
+            QObject::connect(run, &TPageRun::handingOver, [&] {
+                seenAtHandOver = names(PrintLog(other).search({}));
+                endedAtHandOver = printing.jobs.last().ended;
+            });
+        });
+        QVERIFY(page.printJob());
+        QCOMPARE(seenAtHandOver, (QStringList{"收件人3", "收件人2", "收件人1"}));
+        QVERIFY(!endedAtHandOver);
+        QCOMPARE(printing.jobs.size(), 1);
+        QCOMPARE(printing.jobs.first().sheets.size(), 3);
+        const QList<PrintLogEntry> logged = PrintLog(other).search({});
+        QCOMPARE(recorder.lastJob().size(), 3);
+        QCOMPARE(recorder.lastJob().last().id, logged.first().id);
+        QCOMPARE(recorder.lastJob().first().id, logged.last().id);
+
+        // A job the printer never took: its sheets were laid out, none is logged.
+        printing.failJobWith = QStringLiteral("打印机脱机");
+        QVERIFY_THROWS_EXCEPTION(Error, page.printJob());
+        QCOMPARE(names(PrintLog(other).search({})), (QStringList{"收件人3", "收件人2", "收件人1"}));
     }
 
     void aBatchPreviewCountsWhatWasPrintedInTheLast24Hours()

@@ -1,6 +1,7 @@
 #include "addressbook/PrintLog.h"
 
 #include "core/Error.h"
+#include "core/JsonText.h"
 
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -306,30 +307,6 @@ QList<PrintLogEntry> PrintLog::printedSince(int templateNumber, const QDateTime&
 {
     return read(QStringLiteral("template_number = ?1 AND printed_at >= ?2"),
                 {templateNumber, since.toMSecsSinceEpoch()}, QStringLiteral(" ORDER BY id DESC"));
-}
-
-namespace {
-
-void appendJsonString(QString& out, const QString& text)
-{
-    out += QLatin1Char('"');
-    for (const QChar c : text) {
-        switch (c.unicode()) {
-        case '"': out += QLatin1String("\\\""); break;
-        case '\\': out += QLatin1String("\\\\"); break;
-        case '\n': out += QLatin1String("\\n"); break;
-        case '\r': out += QLatin1String("\\r"); break;
-        case '\t': out += QLatin1String("\\t"); break;
-        default:
-            if (c.unicode() < 0x20)
-                out += QStringLiteral("\\u%1").arg(c.unicode(), 4, 16, QLatin1Char('0'));
-            else
-                out += c;
-        }
-    }
-    out += QLatin1Char('"');
-}
-
 }
 
 QString printedValuesJson(const QList<PrintedValue>& values)
