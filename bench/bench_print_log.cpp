@@ -1,23 +1,29 @@
 // The print log at a million sheets: opening the 打印记录 window and searching it, and what
-// logging adds to the print of a 2,000-waybill batch.
+// logging adds to the print of a 2,000-waybill batch, on the file and on a PostgreSQL server.
+#include "ServerScript.h"
 #include "Timing.h"
 #include "addressbook/Connection.h"
 #include "addressbook/List.h"
 #include "addressbook/PrintLog.h"
+#include "addressbook/ServerBackend.h"
 #include "app/PrintLogWindow.h"
 #include "core/Fonts.h"
 #include "output/ListDataSet.h"
 #include "output/TemplateReportPage.h"
 #include "printing/PdfFilePrintingSystem.h"
 #include "printwindows/PrintLogRecorder.h"
+#include "output/TPageRun.h"
 #include "templates/Catalogue.h"
 
 #include <QApplication>
+#include <QComboBox>
 #include <QElapsedTimer>
 #include <QLineEdit>
 #include <QTemporaryDir>
 #include <algorithm>
 #include <cstdio>
+#include <ctime>
+#include <libpq-fe.h>
 
 using namespace corvane;
 
@@ -33,7 +39,7 @@ QString mobileOf(qint64 i)
 PrintLogEntry sheet(qint64 i, const QDateTime& start)
 {
     PrintLogEntry e;
-    e.printedAt = start.addSecs(i * 2);
+    e.printedAt = start.addSecs(i * 60);   // a busy shop: a million sheets in two years
     e.host = QStringLiteral("station-%1").arg(i % 3);
     e.window = QStringLiteral("pd");
     e.templateNumber = int(i % 33) + 1;
@@ -53,8 +59,23 @@ PrintLogEntry sheet(qint64 i, const QDateTime& start)
     return e;
 }
 
-// A 2,000-row batch printed with or without the log to a PDF file standing in for a printer; seconds.
-double batchSeconds(Connection& connection, bool logged)
+// Seconds of CPU the whole process (every thread) has used.
+double processCpuSeconds()
+{
+    timespec t{};
+    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &t);
+    return double(t.tv_sec) + double(t.tv_nsec) / 1e9;
+}
+
+struct BatchTime {
+    double layoutMs = 0;     // every sheet laid out and drawn
+    double finishMs = 0;     // the job finished until it is handed to the printer (the log's commit awaited)
+    double totalMs = 0;
+    double cpuMs = 0;        // of every thread of the process
+};
+
+// A 2,000-row batch printed with or without the log to a PDF file standing in for a printer.
+BatchTime batchTime(Connection& connection, bool logged)
 {
     List rows(&connection);
     rows.setSQL("select * from inr");
@@ -76,75 +97,52 @@ double batchSeconds(Connection& connection, bool logged)
     std::unique_ptr<PrintLogRecorder> recorder;
     if (logged)
         recorder = std::make_unique<PrintLogRecorder>(page, connection, PrintWindowKind::Pd);
+    BatchTime time;
     QElapsedTimer t;
+    // After the recorder's own: the hand-over is timed once the log is committed.
+    QObject::connect(&page, &ReportPage::printStarted, [&](TPageRun* run, QWidget*) {
+        QObject::connect(run, &TPageRun::sendingStarted, [&] { time.layoutMs = double(t.nsecsElapsed()) / 1e6; });
+        QObject::connect(run, &TPageRun::handingOver,
+                         [&] { time.finishMs = double(t.nsecsElapsed()) / 1e6 - time.layoutMs; });
+    });
+    const double cpu = processCpuSeconds();
     t.start();
     page.printJob();
-    return t.nsecsElapsed() / 1e9;
+    time.totalMs = double(t.nsecsElapsed()) / 1e6;
+    time.cpuMs = (processCpuSeconds() - cpu) * 1000;
+    if (logged && !recorder->lastFailure().isEmpty())
+        qFatal("the log was not written: %s", qPrintable(recorder->lastFailure()));
+    return time;
 }
 
-}
-
-int main(int argc, char* argv[])
+// The same batch printed alternately with and without the log, the median of `runs` each.
+void printBatchFigures(Connection& connection, const char* book)
 {
-    QApplication app(argc, argv);
-    installFontSubstitutions();
-    QTemporaryDir dir;
-    const QString file = dir.filePath("data.mdb");
-    Connection::createDatabase(file);
-    Connection connection(file);
-    connection.Open();
-    PrintLog log(connection);
-
-    const qint64 count = qEnvironmentVariableIntValue("CORVANE_BENCH_LOG_ENTRIES") > 0
-                             ? qEnvironmentVariableIntValue("CORVANE_BENCH_LOG_ENTRIES")
-                             : 1000000;
-    const QDateTime start(QDate(2025, 1, 1), QTime(8, 0), Qt::UTC);
-    QElapsedTimer build;
-    build.start();
-    for (qint64 from = 0; from < count; from += 10000) {
-        QList<PrintLogEntry> chunk;
-        for (qint64 i = from; i < qMin(count, from + 10000); ++i)
-            chunk.append(sheet(i, start));
-        log.record(chunk);
+    std::vector<BatchTime> plain, logged;
+    for (int run = 0; run < 5; ++run) {
+        logged.push_back(batchTime(connection, true));
+        plain.push_back(batchTime(connection, false));
     }
-    std::printf("print log: %lld entries written in %.1f s (%.0f per second)\n", count, build.nsecsElapsed() / 1e9,
-                count / (build.nsecsElapsed() / 1e9));
-
-    const double openMs = medianMs(5, [&] { PrintLogWindow window(connection); });
-    std::printf("打印记录 window opened over %lld entries (newest 500 shown): %.1f ms (median of 5; goal <= 150 ms)\n",
-                count, openMs);
-    struct Search {
-        const char* what;
-        PrintLogQuery query;
+    const auto median = [](std::vector<BatchTime> runs, double BatchTime::*field) {
+        std::vector<double> values;
+        for (const BatchTime& r : runs)
+            values.push_back(r.*field);
+        std::sort(values.begin(), values.end());
+        return values[values.size() / 2];
     };
-    const qint64 probe = count / 2 + 17;
-    PrintLogQuery byName, byTail, byPhone, byUnit, bySurname, byTemplateAndDays;
-    byName.text = sheet(probe, start).recipientName();
-    byTail.text = mobileOf(probe).right(4);
-    byPhone.text = mobileOf(probe);
-    byUnit.text = QStringLiteral("上海第517贸易");
-    bySurname.text = QStringLiteral("王");
-    byTemplateAndDays.templateNumber = 3;
-    byTemplateAndDays.from = start.addSecs(probe * 2).addDays(-2);
-    byTemplateAndDays.to = start.addSecs(probe * 2);
-    const Search searches[] = {{"a full name", byName},
-                               {"a phone's last 4 digits", byTail},
-                               {"a whole phone", byPhone},
-                               {"a unit's beginning", byUnit},
-                               {"a surname alone (the most matches)", bySurname},
-                               {"a template over two days", byTemplateAndDays}};
-    for (const Search& s : searches) {
-        int found = 0;
-        const double ms = medianMs(5, [&] { found = int(log.search(s.query).size()); });
-        // The window's own search: the query and the table's rows.
-        PrintLogWindow window(connection);
-        window.searchBox()->setText(s.query.text);
-        const double windowMs = medianMs(3, [&] { window.search(); });
-        std::printf("search for %s: %.1f ms, %d shown; in the window %.1f ms (goal <= 150 ms)\n", s.what, ms, found,
-                    windowMs);
-    }
+    const double plainMs = median(plain, &BatchTime::totalMs), loggedMs = median(logged, &BatchTime::totalMs);
+    std::printf("2,000-waybill batch on the %s: %.0f ms without the log, %.0f ms with it: %+.1f %% (goal <= 5 %%); "
+                "laid out in %.0f / %.0f ms, finished and handed over in %.0f / %.0f ms; CPU of all threads "
+                "%.0f / %.0f ms (medians of 5, without / with)\n",
+                book, plainMs, loggedMs, (loggedMs - plainMs) / plainMs * 100, median(plain, &BatchTime::layoutMs),
+                median(logged, &BatchTime::layoutMs), median(plain, &BatchTime::finishMs),
+                median(logged, &BatchTime::finishMs), median(plain, &BatchTime::cpuMs),
+                median(logged, &BatchTime::cpuMs));
+}
 
-    // Logging a 2,000-waybill batch: the same print with and without the log.
+// The batch's 2,000 recipients and their sender.
+void addBatchRows(Connection& connection, const QDateTime& start)
+{
     connection.ExecSQL("INSERT INTO outr (姓名, 城市, 手机) VALUES ('王立新', '杭州', '13858123467')");
     connection.transaction([&] {
         for (int i = 0; i < 2000; ++i)
@@ -152,30 +150,125 @@ int main(int argc, char* argv[])
                                {sheet(i, start).recipientName(), QStringLiteral("上海第%1贸易有限公司").arg(i % 1000),
                                 QStringLiteral("上海市浦东新区世纪大道%1号").arg(i % 300), mobileOf(i)});
     });
-    QList<PrintLogEntry> batch;
-    for (int i = 0; i < 2000; ++i)
-        batch.append(sheet(count + i, start));
-    QList<PrintLogEntry> one{sheet(count + 5000, start)};
-    QElapsedTimer write;
-    write.start();
-    log.record(one);
-    const double oneMs = write.nsecsElapsed() / 1e6;
-    write.restart();
-    log.record(batch);
-    std::printf("writing 1 entry: %.1f ms; 2,000 entries in one transaction: %.1f ms (the commit's disk syncs are "
-                "paid once per job)\n",
-                oneMs, write.nsecsElapsed() / 1e6);
+}
+
+// Fills the log with `count` entries in one transaction; seconds.
+double fillLog(Connection& connection, qint64 count, const QDateTime& start)
+{
+    PrintLog log(connection);
+    log.ensure();
+    QElapsedTimer build;
+    build.start();
+    connection.transaction([&] {
+        for (qint64 from = 0; from < count; from += 10000) {
+            QVector<QVariantList> rows;
+            for (qint64 i = from; i < qMin(count, from + 10000); ++i)
+                rows.append(PrintLog::storedRow(sheet(i, start)));
+            log.insertRows(rows);
+        }
+    });
+    return double(build.nsecsElapsed()) / 1e9;
+}
+
+// Opens the 打印记录 window and runs the searches a clerk makes over a log of `count` entries.
+void printSearchFigures(Connection& connection, qint64 count, const QDateTime& start, const char* book)
+{
+    PrintLog log(connection);
+    const double openMs = medianMs(5, [&] { PrintLogWindow window(connection); });
+    std::printf("%s: 打印记录 window opened over %lld entries (newest 500 shown): %.1f ms (median of 5; goal <= 150 "
+                "ms)\n",
+                book, count, openMs);
+    struct Search {
+        const char* what;
+        PrintLogQuery query;
+    };
+    const qint64 probe = count / 2 + 17;
+    const QDateTime probed = start.addSecs(probe * 60);
+    PrintLogQuery byName, byTail, byPhone, byUnit, bySurname, byTemplate, byTemplateAndDays, byWeek, bySurnameInWeek;
+    byName.text = sheet(probe, start).recipientName();
+    byTail.text = mobileOf(probe).right(4);
+    byPhone.text = mobileOf(probe);
+    byUnit.text = QStringLiteral("上海第517贸易");
+    bySurname.text = QStringLiteral("王");
+    byTemplate.templateNumber = 3;
+    byTemplateAndDays.templateNumber = 3;
+    byTemplateAndDays.from = probed.addDays(-2);
+    byTemplateAndDays.to = probed;
+    byWeek.from = probed.addDays(-7);
+    byWeek.to = probed;
+    bySurnameInWeek = byWeek;
+    bySurnameInWeek.text = QStringLiteral("李");
+    const Search searches[] = {{"a full name", byName},
+                               {"a phone's last 4 digits", byTail},
+                               {"a whole phone", byPhone},
+                               {"a unit's beginning", byUnit},
+                               {"a surname alone (the most matches)", bySurname},
+                               {"a template", byTemplate},
+                               {"a template over two days", byTemplateAndDays},
+                               {"a week long ago", byWeek},
+                               {"a surname in a week long ago", bySurnameInWeek}};
+    for (const Search& s : searches) {
+        int found = 0;
+        const double ms = medianMs(5, [&] { found = int(log.search(s.query).size()); });
+        // The window's own search: the query and the table's rows.
+        PrintLogWindow window(connection);
+        window.searchBox()->setText(s.query.text);
+        window.templateBox()->setCurrentIndex(s.query.templateNumber);
+        window.setDateRange(s.query.from.date(), s.query.to.date().addDays(-1));
+        const double windowMs = medianMs(3, [&] { window.search(); });
+        std::printf("%s: search for %s: %.1f ms, %d shown; in the window %.1f ms (goal <= 150 ms)\n", book, s.what, ms,
+                    found, windowMs);
+    }
+}
+
+}
+
+int main(int argc, char* argv[])
+{
+    QApplication app(argc, argv);
+    std::setvbuf(stdout, nullptr, _IOLBF, 0);   // each figure as it comes: the fills take minutes
+    installFontSubstitutions();
+    const QDateTime start(QDate(2025, 1, 1), QTime(8, 0), Qt::UTC);
+    const qint64 count = qEnvironmentVariableIntValue("CORVANE_BENCH_LOG_ENTRIES") > 0
+                             ? qEnvironmentVariableIntValue("CORVANE_BENCH_LOG_ENTRIES")
+                             : 1000000;
+
+    // The file.
+    QTemporaryDir dir;
+    const QString file = dir.filePath("data.mdb");
+    Connection::createDatabase(file);
+    Connection connection(file);
+    connection.Open();
+    const double fillSeconds = fillLog(connection, count, start);
+    std::printf("file: %lld log entries written in one transaction in %.1f s (%.0f per second)\n", count, fillSeconds,
+                double(count) / fillSeconds);
+    printSearchFigures(connection, count, start, "file");
+    addBatchRows(connection, start);
     // To a PDF file standing in for the printer: nothing of a print service's time is added, so
     // the log's share is the largest it can be (the shared test queue is not flooded with
     // 2,000-page jobs by a benchmark).
-    std::vector<double> plainRuns, loggedRuns;
-    for (int run = 0; run < 3; ++run) {   // alternated, the median of three each
-        loggedRuns.push_back(batchSeconds(connection, true));
-        plainRuns.push_back(batchSeconds(connection, false));
+    printBatchFigures(connection, "file");
+
+    // A PostgreSQL server of the bench's own, over a local socket; a tenth of the file's log.
+    QTemporaryDir serverFolder;   // handed to the server's own user
+    const QString admin = serverScript(QStringLiteral("start"), serverFolder.path());
+    {
+        PGconn* conn = PQconnectdb(admin.toUtf8().constData());
+        PQclear(PQexec(conn, "CREATE DATABASE bench"));
+        PQfinish(conn);
+        const QString conninfo = admin + QStringLiteral(" dbname=bench");
+        ServerBackend(conninfo).createBook();
+        Connection server(Connection::Server{conninfo});
+        server.Open();
+        const qint64 serverCount = count / 10;
+        const double serverFill = fillLog(server, serverCount, start);
+        server.ExecSQL(QStringLiteral("ANALYZE print_log"));
+        std::printf("server: %lld log entries written in one transaction in %.1f s (%.0f per second)\n", serverCount,
+                    serverFill, double(serverCount) / serverFill);
+        printSearchFigures(server, serverCount, start, "server");
+        addBatchRows(server, start);
+        printBatchFigures(server, "server");
     }
-    std::sort(plainRuns.begin(), plainRuns.end());
-    std::sort(loggedRuns.begin(), loggedRuns.end());
-    std::printf("2,000-waybill batch laid out and sent: %.2f s without the log, %.2f s with it: %+.1f %% (goal <= 5 %%)\n",
-                plainRuns[1], loggedRuns[1], (loggedRuns[1] - plainRuns[1]) / plainRuns[1] * 100);
+    serverScript(QStringLiteral("stop"), serverFolder.path());
     return 0;
 }

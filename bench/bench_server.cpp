@@ -1,5 +1,6 @@
 // The book on a PostgreSQL server beside the file: a search over 1,000,000 recipients (trigram
 // index), an import of 10,000 rows, and what the file's connections pay for the key.
+#include "ServerScript.h"
 #include "Timing.h"
 #include "addressbook/Connection.h"
 #include "addressbook/List.h"
@@ -9,7 +10,6 @@
 #include <QCoreApplication>
 #include <QElapsedTimer>
 #include <QFile>
-#include <QProcess>
 #include <QTemporaryDir>
 #include <algorithm>
 #include <cstdio>
@@ -18,16 +18,6 @@
 using namespace corvane;
 
 namespace {
-
-QString serverScript(const QString& action, const QString& folder)
-{
-    QProcess process;
-    process.start(QStringLiteral(CORVANE_SOURCE_DIR "/scripts/test-postgres.sh"), {action, folder});
-    process.waitForFinished(120000);
-    if (process.exitCode() != 0)
-        qFatal("test-postgres.sh %s: %s", qPrintable(action), process.readAllStandardError().constData());
-    return QString::fromLocal8Bit(process.readAllStandardOutput()).trimmed();
-}
 
 void adminRun(const QString& conninfo, const char* sql)
 {

@@ -17,10 +17,14 @@
 #include "app/Startup.h"
 #include "core/Error.h"
 #include "core/Fonts.h"
+#include "output/ListDataSet.h"
 #include "output/TemplateReportPage.h"
+#include "output/TPageRun.h"
+#include "outputwindows/TQRStandardPreview.h"
 #include "printing/QtPrintingSystem.h"
 #include "printwindows/AlignmentSheet.h"
 #include "printwindows/CalibrationControls.h"
+#include "printwindows/PrintLogRecorder.h"
 #include "printwindows/PrintedBefore.h"
 #include "printwindows/Reprint.h"
 #include "printwindows/SavedCalibration.h"
@@ -90,6 +94,21 @@ QString printToTestQueue(ReportPage& page, const QString& title)
     if (!page.printJob())
         return QString();
     return waitForNewCupsPdf(title);
+}
+
+// Where the sheet (at 254 dpi: a pixel is a tenth of a millimetre, the unit of the boxes' places)
+// lacks the frame of one of the template's print boxes: a line along its top and left edges,
+// within 0.3 mm of where the box is; empty when every box is framed.
+QString missingFrame(const QImage& sheet, const WaybillTemplate& t)
+{
+    for (const TextSlot& slot : t.textSlots) {
+        const QRect frame = slot.rectTenths().toRect();
+        const QRect top = inkIn(sheet, QRect(frame.left() + 10, frame.top() - 3, frame.width() - 20, 7));
+        const QRect left = inkIn(sheet, QRect(frame.left() - 3, frame.top() + 10, 7, frame.height() - 20));
+        if (top.width() < frame.width() - 24 || left.height() < frame.height() - 24)
+            return QStringLiteral("slot %1: no frame at %2,%3").arg(slot.number).arg(frame.x()).arg(frame.y());
+    }
+    return QString();
 }
 
 QStringList names(const QList<PrintLogEntry>& entries)
@@ -235,6 +254,36 @@ private Q_SLOTS:
         QCOMPARE(back.first().printedAt, day.addDays(1));
     }
 
+    void theValuesComeBackAsPrinted_data()
+    {
+        QTest::addColumn<QString>("value");
+        QTest::newRow("Han text") << QStringLiteral("上海市浦东新区世纪大道 100 号");
+        QTest::newRow("quotes and backslashes") << QStringLiteral("\"甲\" \\ 乙\\");
+        QTest::newRow("lines and tabs") << QStringLiteral("一楼\n二楼\r\n\t三楼");
+        QTest::newRow("other control characters") << QString::fromUtf8("a\x01" "b\x1f" " c\x7f");
+        QTest::newRow("beyond the basic plane") << QString::fromUcs4(U"\U00020BB7野家");
+        QTest::newRow("JSON's own signs") << QStringLiteral("[],{}:\"1\"");
+    }
+
+    void theValuesComeBackAsPrinted()
+    {
+        QFETCH(QString, value);
+        const QList<PrintedValue> values{{7, false, "姓名", "收件人姓名", value},
+                                         {1, true, "备注\"", "寄件人\\备注", value},
+                                         {9, false, "收件单位", "收件单位", ""}};   // nothing printed: not kept
+        const QString json = printedValuesJson(values);
+        QVERIFY(QJsonDocument::fromJson(json.toUtf8()).isArray());
+        const QList<PrintedValue> back = printedValuesFromJson(json);
+        QCOMPARE(back.size(), 2);
+        for (int i = 0; i < 2; ++i) {
+            QCOMPARE(back.at(i).slot, values.at(i).slot);
+            QCOMPARE(back.at(i).sender, values.at(i).sender);
+            QCOMPARE(back.at(i).column, values.at(i).column);
+            QCOMPARE(back.at(i).field, values.at(i).field);
+            QCOMPARE(back.at(i).value, value);
+        }
+    }
+
     void aJobIsLoggedWholeOrNotAtAll()
     {
         TemporaryAddressBook book;
@@ -253,6 +302,59 @@ private Q_SLOTS:
         job.removeLast();
         log.record(job);
         QCOMPARE(names(log.search({})), (QStringList{"乙", "甲"}));
+    }
+
+    void aJobIsInTheLogWhenItIsHandedToThePrinterAndNotBefore()
+    {
+        TemporaryAddressBook book;
+        book.insert("outr", threeSenders.first());
+        for (int k = 1; k <= 3; ++k)
+            book.insert("inr", {QStringLiteral("收件人%1").arg(k), "上海", "商行", "200001", "南京东路",
+                                QStringLiteral("1390000000%1").arg(k)});
+        Connection c(book.databasePath());
+        List senders(&c);
+        senders.setSQL("select * from outr");
+        senders.Open();
+        List recipients(&c);
+        recipients.setSQL("select * from inr");
+        recipients.Open();
+        const auto reader = [](List& list) {
+            return [&list](const QString& column) { return list.value(list.RecNo(), list.columnIndex(column)); };
+        };
+        Catalogue catalogue(PrintWindowKind::Pd);
+        TemplateReportPage page(catalogue.waybillTemplate(1), SlotRows{reader(senders), reader(recipients)});
+        ListDataSet data(&recipients);
+        page.DataSet = &data;
+        page.ShowProgress = false;
+        PrintingTestDouble printing;
+        printing.printers = {PrintingTestDouble::customSizePrinter("Office")};
+        page.setPrintingSystem(&printing);
+        PrintLogRecorder recorder(page, c, PrintWindowKind::Pd);
+
+        // What another station sees at the moment the job reaches the printing system.
+        Connection other(book.databasePath());
+        QStringList seenAtHandOver;
+        bool endedAtHandOver = true;
+        QObject::connect(&page, &ReportPage::printStarted, [&](TPageRun* run, QWidget*) {
+            QObject::connect(run, &TPageRun::handingOver, [&] {
+                seenAtHandOver = names(PrintLog(other).search({}));
+                endedAtHandOver = printing.jobs.last().ended;
+            });
+        });
+        QVERIFY(page.printJob());
+        QCOMPARE(seenAtHandOver, (QStringList{"收件人3", "收件人2", "收件人1"}));
+        QVERIFY(!endedAtHandOver);
+        QCOMPARE(printing.jobs.size(), 1);
+        QCOMPARE(printing.jobs.first().sheets.size(), 3);
+        const QList<PrintLogEntry> logged = PrintLog(other).search({});
+        QCOMPARE(recorder.lastJob().size(), 3);
+        QCOMPARE(recorder.lastJob().last().id, logged.first().id);
+        QCOMPARE(recorder.lastJob().first().id, logged.last().id);
+
+        // A job the printer never took: its sheets were laid out, none is logged.
+        printing.failJobWith = QStringLiteral("打印机脱机");
+        QVERIFY_THROWS_EXCEPTION(Error, page.printJob());
+        QCOMPARE(names(PrintLog(other).search({})), (QStringList{"收件人3", "收件人2", "收件人1"}));
     }
 
     void aBatchPreviewCountsWhatWasPrintedInTheLast24Hours()
@@ -392,15 +494,10 @@ private Q_SLOTS:
         QFile::remove(sheetPdf);
         QFile::remove(waybillPdf);
         QVERIFY(!sheetImage.isNull() && !waybillImage.isNull());
-        // At 254 dpi a pixel is a tenth of a millimetre, the unit of the boxes' places.
+        const QString missing = missingFrame(sheetImage, t);
+        QVERIFY2(missing.isEmpty(), qPrintable(missing));
         for (const TextSlot& slot : t.textSlots) {
             const QRect frame = slot.rectTenths().toRect();
-            // A line along the frame's top and left edges, within 0.3 mm of where the box is.
-            const QRect top = inkIn(sheetImage, QRect(frame.left() + 10, frame.top() - 3, frame.width() - 20, 7));
-            const QRect left = inkIn(sheetImage, QRect(frame.left() - 3, frame.top() + 10, 7, frame.height() - 20));
-            QVERIFY2(top.width() >= frame.width() - 24 && left.height() >= frame.height() - 24,
-                     qPrintable(
-                         QStringLiteral("slot %1: no frame at %2,%3").arg(slot.number).arg(frame.x()).arg(frame.y())));
             if (slot.column != "姓名")
                 continue;
             // The waybill's own text of the box lies inside the frame the sheet drew for it.
@@ -423,6 +520,82 @@ private Q_SLOTS:
             QVERIFY(!inkIn(sheetImage, QRect(cm * 100 - 3, 0, 7, int(AlignmentSheetPage::longTick) - 5)).isEmpty());
         QVERIFY(!inkIn(sheetImage, QRect(67, 0, 8, 15)).isEmpty());                                  // the tick at 7 mm
         QVERIFY(inkIn(sheetImage, QRect(67, int(AlignmentSheetPage::tick) + 5, 8, 10)).isEmpty());   // is short
+    }
+
+    void theAlignmentSheetIsPrintedFromTheWaybillsPreview()
+    {
+        QtPrintingSystem system;
+        const int queue = findCupsPdfQueue(system);
+        if (queue < 0)
+            QFAIL("No CUPS queue CorvanePDF here (scripts/cups-test-printer.sh adds it)");
+        MainWindowFixture f(Rows{threeSenders.first()},
+                            Rows{{"周强", "武汉", "江城机电", "430070", "珞喻路 9 号", "13707151234"}});
+        PrintWindow& w = *f.form().printWindow(PrintWindowKind::Dd);
+        const QString title = QStringLiteral("corvane-test-alignment-preview-%1").arg(QCoreApplication::applicationPid());
+        for (const QString& old : cupsPdfFiles(title))
+            QFile::remove(QDir(cupsPdfDirectory()).filePath(old));
+        int shownTemplate = 0;
+        QStringList steps;
+        // As the clerk does: the waybill's preview, its 打印校准页, the sheet's own preview and its
+        // 打 印, then both previews closed with their 关 闭.
+        const auto previewOf = [](bool alignmentSheet) -> TQRStandardPreview* {
+            for (QWidget* widget : QApplication::allWidgets()) {
+                auto* preview = qobject_cast<TQRStandardPreview*>(widget);
+                // Laid out, and its layout call returned (a print before then is refused).
+                if (preview && preview->isVisible() && preview->run()
+                    && preview->run()->status() == TPageRun::Status::Finished && preview->reportPage()->available()
+                    && bool(qobject_cast<AlignmentSheetPage*>(preview->reportPage())) == alignmentSheet)
+                    return preview;
+            }
+            return nullptr;
+        };
+        // Two timers: a timer is not fired again while its own handler waits in a nested loop.
+        QTimer fromPreview, fromSheet;
+        QObject::connect(&fromPreview, &QTimer::timeout, [&] {
+            TQRStandardPreview* waybill = previewOf(false);
+            if (!waybill)
+                return;
+            fromPreview.stop();
+            QToolButton* button = waybill->findChild<QToolButton*>("AlignmentSheet");
+            if (button && button->isVisible()) {
+                steps << "sheet asked for";
+                QTest::mouseClick(button, Qt::LeftButton);   // returns when the sheet's preview has gone
+                steps << "sheet preview gone";
+            }
+            QTest::mouseClick(waybill->SpeedButton(10), Qt::LeftButton);
+        });
+        QObject::connect(&fromSheet, &QTimer::timeout, [&] {
+            TQRStandardPreview* sheet = previewOf(true);
+            if (!sheet)
+                return;
+            fromSheet.stop();
+            steps << "sheet previewed";
+            ReportPage* page = sheet->reportPage();
+            page->setPrintingSystem(&system);
+            page->PrinterSettings.PrinterIndex = queue;
+            page->ReportTitle = title;
+            page->ShowProgress = false;
+            QTest::mouseClick(sheet->SpeedButton(9), Qt::LeftButton);
+            QTest::mouseClick(sheet->SpeedButton(10), Qt::LeftButton);
+        });
+        fromPreview.start(20);
+        fromSheet.start(20);
+        QAction* entryAction = f.form().templateMenu(PrintWindowKind::Dd)->findChild<QAction*>(QStringLiteral("EMS1"));
+        QVERIFY(whileOpen(w, [entryAction] { entryAction->trigger(); }, [&](PrintWindow& win) {
+            shownTemplate = win.shownTemplate();
+            win.findChild<QToolButton*>(QStringLiteral("SpeedButton3"))->click();
+        }));
+        fromPreview.stop();
+        fromSheet.stop();
+        QCOMPARE(steps, (QStringList{"sheet asked for", "sheet previewed", "sheet preview gone"}));
+        const QString pdf = waitForNewCupsPdf(title);
+        QVERIFY2(!pdf.isEmpty(), "no alignment sheet arrived from the queue within 30 s");
+        const QImage image = pdfPageAt254Dpi(pdf, 1);
+        QFile::remove(pdf);
+        QVERIFY(!image.isNull());
+        const Catalogue catalogue(PrintWindowKind::Dd);
+        const QString missing = missingFrame(image, catalogue.waybillTemplate(shownTemplate));
+        QVERIFY2(missing.isEmpty(), qPrintable(missing));
     }
 
     void renderToAPrinterIsLoggedAndLaysOutWithTheSavedDefaults()

@@ -42,6 +42,9 @@ public:
     virtual RowBlock readRows(const QString& sql, const QVariantList& params) = 0;
     // Adds one row (no columns: every column empty) and returns its id.
     virtual qint64 insert(const QString& table, const QStringList& columns, const QVariantList& values) = 0;
+    // Adds the rows in order and returns their ids.
+    virtual QVector<qint64> insertRows(const QString& table, const QStringList& columns,
+                                       const QVector<QVariantList>& rows) = 0;
     // Adds rows while next() fills one; for imports of many rows.
     virtual int insertMany(const QString& table, const QStringList& columns,
                            const std::function<bool(QStringList&)>& next) = 0;

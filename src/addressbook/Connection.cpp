@@ -304,6 +304,15 @@ qint64 Connection::insert(const QString& table, const QStringList& columns, cons
     return m_lastInsertId;
 }
 
+QVector<qint64> Connection::insert(const QString& table, const QStringList& columns, const QVector<QVariantList>& rows)
+{
+    QVector<qint64> ids = backend().insertRows(table, columns, rows);
+    m_changes = int(ids.size());
+    if (!ids.isEmpty())
+        m_lastInsertId = ids.last();
+    return ids;
+}
+
 void Connection::transaction(const std::function<void()>& work)
 {
     Backend& book = backend();

@@ -114,6 +114,9 @@ public:
     QVector<QVariantList> select(const QString& sql, const QVariantList& params = {});
     // Adds one row and returns its id.
     qint64 insert(const QString& table, const QStringList& columns, const QVariantList& values);
+    // Adds the rows in order, in one statement stream, and returns their ids (the caller holds the
+    // transaction when they must go in together).
+    QVector<qint64> insert(const QString& table, const QStringList& columns, const QVector<QVariantList>& rows);
     // Runs work in one transaction: committed when it returns, rolled back when it throws.
     void transaction(const std::function<void()>& work);
     // A condition true where column holds text literally (letter case as the address search has it,

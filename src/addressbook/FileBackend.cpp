@@ -266,6 +266,23 @@ qint64 FileBackend::insert(const QString& table, const QStringList& columns, con
     return lastInsertRowId();
 }
 
+QVector<qint64> FileBackend::insertRows(const QString& table, const QStringList& columns,
+                                        const QVector<QVariantList>& rows)
+{
+    open();
+    // Prepared once for all the rows.
+    Statement insert(m_db, Connection::insertStatement(table, columns));
+    QVector<qint64> ids;
+    ids.reserve(rows.size());
+    for (const QVariantList& row : rows) {
+        insert.bind(row);
+        insert.step();
+        insert.reset();
+        ids.append(sqlite3_last_insert_rowid(m_db));
+    }
+    return ids;
+}
+
 int FileBackend::insertMany(const QString& table, const QStringList& columns,
                             const std::function<bool(QStringList&)>& next)
 {

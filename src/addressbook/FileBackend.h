@@ -26,6 +26,8 @@ public:
     QVector<QVariantList> select(const QString& sql, const QVariantList& params) override;
     RowBlock readRows(const QString& sql, const QVariantList& params) override;
     qint64 insert(const QString& table, const QStringList& columns, const QVariantList& values) override;
+    QVector<qint64> insertRows(const QString& table, const QStringList& columns,
+                               const QVector<QVariantList>& rows) override;
     int insertMany(const QString& table, const QStringList& columns,
                    const std::function<bool(QStringList&)>& next) override;
 

@@ -1,11 +1,13 @@
 #include "addressbook/PrintLog.h"
 
 #include "core/Error.h"
+#include "core/JsonText.h"
 
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <algorithm>
+#include <optional>
 
 namespace corvane {
 
@@ -88,22 +90,46 @@ void PrintLog::ensure()
     m_connection.ensureTable(table());
 }
 
+QVariantList PrintLog::storedRow(const PrintLogEntry& e)
+{
+    const QString phone = e.recipientPhone();
+    return {e.printedAt.toMSecsSinceEpoch(),
+            e.host,
+            e.window,
+            e.templateNumber,
+            e.caption,
+            e.printer,
+            e.job,
+            e.sheet,
+            e.reprintOf,
+            e.value(true, QStringLiteral("姓名")),
+            e.recipientName(),
+            phone,
+            reversed(phone),
+            e.value(false, QStringLiteral("收件单位")),
+            e.recipientKey(),
+            printedValuesJson(e.values)};
+}
+
 void PrintLog::record(QList<PrintLogEntry>& entries)
+{
+    QVector<QVariantList> rows;
+    rows.reserve(entries.size());
+    for (const PrintLogEntry& e : entries)
+        rows.append(storedRow(e));
+    const QVector<qint64> ids = insertRows(rows);
+    for (qsizetype i = 0; i < entries.size(); ++i)
+        entries[i].id = ids.value(i);
+}
+
+QVector<qint64> PrintLog::insertRows(const QVector<QVariantList>& rows)
 {
     if (m_connection.readOnly())
         throw Error(m_connection.readOnlyNotice());
     ensure();
-    m_connection.transaction([&] {
-        for (PrintLogEntry& e : entries) {
-            const QString phone = e.recipientPhone();
-            e.id = m_connection.insert(table().name, storedColumns(),
-                                       {e.printedAt.toMSecsSinceEpoch(), e.host, e.window, e.templateNumber, e.caption,
-                                        e.printer, e.job, e.sheet, e.reprintOf, e.value(true, QStringLiteral("姓名")),
-                                        e.recipientName(), phone, reversed(phone),
-                                        e.value(false, QStringLiteral("收件单位")), e.recipientKey(),
-                                        printedValuesJson(e.values)});
-        }
-    });
+    QVector<qint64> ids;
+    m_connection.transaction([&] { ids = m_connection.insert(table().name, storedColumns(), rows); });
+    return ids;
 }
 
 QList<PrintLogEntry> PrintLog::read(const QString& where, const QVariantList& params, const QString& order)
@@ -135,54 +161,130 @@ QList<PrintLogEntry> PrintLog::read(const QString& where, const QVariantList& pa
     return entries;
 }
 
+namespace {
+
+// One condition of a search: a column's value equal to `from`, or in [from, to) with either bound open.
+struct Range {
+    QString column;
+    QVariant from, to;
+    bool equal = false;
+    bool number = false;
+};
+
+// The condition as the indexes answer it, or (`scanned`) as an expression no index answers, for
+// reading the newest rows in order instead; its values are appended to params.
+QString rangeSql(const Range& r, bool scanned, QVariantList& params)
+{
+    QString expression = r.column;
+    if (scanned && r.column != QLatin1String("id"))
+        expression = QString::fromLatin1(r.number ? "(%1 + 0)" : "(%1 || '')").arg(r.column);
+    const auto compare = [&](const char* op, const QVariant& value) {
+        params << value;
+        return QStringLiteral("%1 %2 ?%3").arg(expression, QLatin1String(op)).arg(params.size());
+    };
+    if (r.equal)
+        return compare("=", r.from);
+    QStringList parts;
+    if (r.from.isValid())
+        parts << compare(">=", r.from);
+    if (r.to.isValid())
+        parts << compare("<", r.to);
+    return parts.join(QStringLiteral(" AND "));
+}
+
+}
+
 QList<PrintLogEntry> PrintLog::search(const PrintLogQuery& query)
 {
-    QStringList conditions;
-    QVariantList params;
-    const auto parameter = [&params](const QVariant& v) {
-        params << v;
-        return QStringLiteral("?%1").arg(params.size());
-    };
-    if (query.templateNumber > 0)
-        conditions << QStringLiteral("template_number = ") + parameter(query.templateNumber);
-    if (query.from.isValid())
-        conditions << QStringLiteral("printed_at >= ") + parameter(query.from.toMSecsSinceEpoch());
-    if (query.to.isValid())
-        conditions << QStringLiteral("printed_at < ") + parameter(query.to.toMSecsSinceEpoch());
-    if (query.beforeId > 0)
-        conditions << QStringLiteral("id < ") + parameter(query.beforeId);
-    const int limit = qMax(1, query.limit);
-    const QString text = query.text.trimmed();
-    if (text.isEmpty())
-        return read(conditions.join(QStringLiteral(" AND ")), params,
-                    QStringLiteral(" ORDER BY id DESC LIMIT %1").arg(limit));
     if (!m_connection.hasTable(table().name))
         return {};
+    const int limit = qMax(1, query.limit);
+    const QString newestFirst = QStringLiteral(" ORDER BY id DESC LIMIT %1").arg(limit);
+    const QString text = query.text.trimmed();
+    // The text, the template and the dates each have an index: what one of them matches is read
+    // by id when the matches are few; otherwise the newest rows are read in order until the page
+    // is full, which then stops early.
 
-    // The ids come from the indexes alone (a range each, never the whole log), newest first;
-    // only the entries shown are then read, with the other conditions.
-    QList<qint64> ids;
-    const auto prefix = [&](const char* column, const QString& start) {
-        for (const QVariantList& row : m_connection.select(
-                 QStringLiteral("SELECT id FROM print_log WHERE %1 >= ?1 AND %1 < ?2").arg(QLatin1String(column)),
-                 {start, start + prefixEnd}))
-            ids << row.value(0).toLongLong();
+    QList<Range> textMatches;   // any of them
+    if (!text.isEmpty()) {
+        for (const char* column : {"recipient_name", "sender_name", "recipient_unit", "recipient_phone"})
+            textMatches.append({QLatin1String(column), text, text + prefixEnd});
+        textMatches.append({QStringLiteral("phone_reversed"), reversed(text), reversed(text) + prefixEnd});
+    }
+    QList<Range> filters;   // all of them
+    if (query.templateNumber > 0)
+        filters.append({QStringLiteral("template_number"), query.templateNumber, {}, true, true});
+    const bool dated = query.from.isValid() || query.to.isValid();
+    if (dated)
+        filters.append({QStringLiteral("printed_at"),
+                        query.from.isValid() ? QVariant(query.from.toMSecsSinceEpoch()) : QVariant(),
+                        query.to.isValid() ? QVariant(query.to.toMSecsSinceEpoch()) : QVariant(), false, true});
+    if (query.beforeId > 0)
+        filters.append({QStringLiteral("id"), {}, query.beforeId, false, true});
+
+    // The ids of one index's matches, newest first, when they are not too many to read at once.
+    constexpr qsizetype manyIds = 20000;
+    const auto idsOf = [&](const QList<QList<Range>>& any) -> std::optional<QList<qint64>> {
+        QList<qint64> ids;
+        for (const QList<Range>& all : any) {
+            QVariantList params;
+            QStringList where;
+            for (const Range& r : all)
+                where << rangeSql(r, false, params);
+            for (const QVariantList& row :
+                 m_connection.select(QStringLiteral("SELECT id FROM print_log WHERE %1 LIMIT %2")
+                                         .arg(where.join(QStringLiteral(" AND ")))
+                                         .arg(manyIds + 1 - ids.size()),
+                                     params))
+                ids << row.value(0).toLongLong();
+            if (ids.size() > manyIds)
+                return std::nullopt;
+        }
+        std::sort(ids.begin(), ids.end(), std::greater<qint64>());
+        ids.erase(std::unique(ids.begin(), ids.end()), ids.end());
+        return ids;
     };
-    for (const char* column : {"recipient_name", "sender_name", "recipient_unit", "recipient_phone"})
-        prefix(column, text);
-    prefix("phone_reversed", reversed(text));
-    std::sort(ids.begin(), ids.end(), std::greater<qint64>());
-    ids.erase(std::unique(ids.begin(), ids.end()), ids.end());
+    std::optional<QList<qint64>> ids;
+    if (!textMatches.isEmpty()) {
+        QList<QList<Range>> any;
+        for (const Range& r : textMatches)
+            any.append({r});
+        ids = idsOf(any);
+    }
+    // The template and the dates: one index holds both.
+    if (!ids && (query.templateNumber > 0 || dated)) {
+        QList<Range> indexed;
+        for (const Range& r : filters)
+            if (r.column != QLatin1String("id"))
+                indexed.append(r);
+        ids = idsOf({indexed});
+    }
 
+    // The conditions as no index answers them: only the order of the rows, or the ids named, is used.
+    QVariantList params;
+    QStringList where;
+    for (const Range& r : filters)
+        where << rangeSql(r, true, params);
+    QStringList any;
+    for (const Range& r : textMatches)
+        any << rangeSql(r, true, params);
+    if (!any.isEmpty())
+        where << QLatin1Char('(') + any.join(QStringLiteral(" OR ")) + QLatin1Char(')');
+    if (!ids) {
+        // Matches are many (or nothing but the order bounds them): the newest rows are read in
+        // order until the page is full.
+        return read(where.join(QStringLiteral(" AND ")), params, newestFirst);
+    }
+    // Matches are few: only the rows the index named are read, newest first.
     QList<PrintLogEntry> found;
     const qsizetype chunk = 500;
-    for (qsizetype at = 0; at < ids.size() && found.size() < limit; at += chunk) {
+    for (qsizetype at = 0; at < ids->size() && found.size() < limit; at += chunk) {
         QStringList list;
-        for (qsizetype i = at; i < qMin(ids.size(), at + chunk); ++i)
-            list << QString::number(ids.at(i));
-        QStringList where = conditions;
-        where << QStringLiteral("id IN (%1)").arg(list.join(QLatin1Char(',')));
-        found += read(where.join(QStringLiteral(" AND ")), params,
+        for (qsizetype i = at; i < qMin(ids->size(), at + chunk); ++i)
+            list << QString::number(ids->at(i));
+        QStringList chunkWhere = where;
+        chunkWhere << QStringLiteral("id IN (%1)").arg(list.join(QLatin1Char(',')));
+        found += read(chunkWhere.join(QStringLiteral(" AND ")), params,
                       QStringLiteral(" ORDER BY id DESC LIMIT %1").arg(limit - found.size()));
     }
     return found;
@@ -209,13 +311,26 @@ QList<PrintLogEntry> PrintLog::printedSince(int templateNumber, const QDateTime&
 
 QString printedValuesJson(const QList<PrintedValue>& values)
 {
-    // Compact, one array per box that printed something: a log holds millions of them.
-    QJsonArray array;
-    for (const PrintedValue& v : values)
-        if (!v.value.isEmpty())
-            array.append(
-                QJsonArray{v.slot, v.sender ? QStringLiteral("s") : QStringLiteral("r"), v.column, v.field, v.value});
-    return QString::fromUtf8(QJsonDocument(array).toJson(QJsonDocument::Compact));
+    // Compact, one array per box that printed something: a log holds millions of them. Written
+    // by hand: a document tree for every sheet cost a quarter of the time a sheet's entry takes.
+    QString out;
+    out.reserve(64 * values.size());
+    out += QLatin1Char('[');
+    for (const PrintedValue& v : values) {
+        if (v.value.isEmpty())
+            continue;
+        if (out.size() > 1)
+            out += QLatin1Char(',');
+        out += QLatin1Char('[') + QString::number(v.slot) + QLatin1String(v.sender ? ",\"s\"," : ",\"r\",");
+        appendJsonString(out, v.column);
+        out += QLatin1Char(',');
+        appendJsonString(out, v.field);
+        out += QLatin1Char(',');
+        appendJsonString(out, v.value);
+        out += QLatin1Char(']');
+    }
+    out += QLatin1Char(']');
+    return out;
 }
 
 QList<PrintedValue> printedValuesFromJson(const QString& json)

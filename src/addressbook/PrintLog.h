@@ -62,6 +62,10 @@ public:
 
     // Adds the entries in one transaction (all or none) and sets their ids. Throws corvane::Error.
     void record(QList<PrintLogEntry>& entries);
+    // The same for entries already turned into rows (storedRow); joins an open transaction.
+    QVector<qint64> insertRows(const QVector<QVariantList>& rows);
+    // What the table stores of an entry, in its columns' order.
+    static QVariantList storedRow(const PrintLogEntry& entry);
     QList<PrintLogEntry> search(const PrintLogQuery& query);
     QList<PrintLogEntry> entries(const QList<qint64>& ids);   // in the order asked
     // Sheets `fromSheet` to the end of the job, in sheet order.

@@ -371,6 +371,39 @@ qint64 ServerBackend::insert(const QString& table, const QStringList& columns, c
     return rows.isEmpty() ? -1 : rows.first().value(0).toLongLong();
 }
 
+QVector<qint64> ServerBackend::insertRows(const QString& table, const QStringList& columns,
+                                          const QVector<QVariantList>& rows)
+{
+    // Many rows a statement: one round trip to the server for each hundred rows, not each row.
+    constexpr qsizetype rowsPerStatement = 100;
+    QStringList names;
+    for (const QString& column : columns)
+        names << quotedName(column);
+    QVector<qint64> ids;
+    ids.reserve(rows.size());
+    for (qsizetype at = 0; at < rows.size(); at += rowsPerStatement) {
+        const qsizetype count = qMin(rowsPerStatement, rows.size() - at);
+        QStringList tuples;
+        QVariantList params;
+        for (qsizetype r = at; r < at + count; ++r) {
+            QStringList markers;
+            for (const QVariant& value : rows.at(r)) {
+                params << value;
+                markers << QStringLiteral("?%1").arg(params.size());
+            }
+            tuples << QLatin1Char('(') + markers.join(QLatin1Char(',')) + QLatin1Char(')');
+        }
+        // One session draws its ids in the order of the VALUES list: sorted, they follow the rows.
+        for (const QVariantList& row : select(QStringLiteral("WITH added AS (INSERT INTO %1 (%2) VALUES %3 RETURNING id) "
+                                                             "SELECT id FROM added ORDER BY id")
+                                                  .arg(quotedName(table), names.join(QLatin1Char(',')),
+                                                       tuples.join(QLatin1Char(','))),
+                                              params))
+            ids.append(row.value(0).toLongLong());
+    }
+    return ids;
+}
+
 int ServerBackend::insertMany(const QString& table, const QStringList& columns,
                               const std::function<bool(QStringList&)>& next)
 {

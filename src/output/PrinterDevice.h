@@ -25,6 +25,9 @@ public:
     virtual void endJob() = 0;     // hands the sheets to the printing system
     virtual void abortJob() = 0;   // none of the sheets is printed
 
+    // Called by endJob once the job is complete, before any of it goes to the printing system:
+    // what must be settled before a sheet can reach the printer is settled there.
+    std::function<void()> handingOver;
     // Asked by endJob between the parts it sends, after processing pending events: false
     // cancels the job at the printing system, and endJob then throws JobCancelled.
     std::function<bool()> keepSending;

@@ -244,6 +244,7 @@ void TPageRun::endOutput(bool reportPageCancelled)
         } else {
             // A cancel while the sheets are sent (a cancel during the layout still sends the
             // sheets laid out) cancels the job at the printing system.
+            m_printer->handingOver = [this] { Q_EMIT handingOver(); };
             const int cancelsBefore = m_cancelRequests;
             m_printer->keepSending = [this, cancelsBefore] {
                 QCoreApplication::processEvents();

@@ -115,6 +115,8 @@ Q_SIGNALS:
     // The sheets are complete and on their way to the printing system (a cancel now cancels
     // the job there).
     void sendingStarted();
+    // The job is complete and about to reach the printing system: nothing of it has gone yet.
+    void handingOver();
 
 private:
     // `systemPrinter`: the printing system's printer the device is, -1 for a PDF file.

@@ -127,6 +127,18 @@ QPixmap draw(PreviewIcon icon)
         break;
     }
     case PreviewIcon::Print: drawPrinter(p); break;
+    case PreviewIcon::AlignmentSheet:
+        // A sheet with a millimetre scale along its top and a print box framed on it.
+        p.setPen(QPen(ink, 2));
+        p.setBrush(paper);
+        p.drawRect(QRectF(6, 6, 36, 36));
+        p.setPen(QPen(ink, 1.5));
+        for (int x = 10; x <= 38; x += 4)
+            p.drawLine(QPointF(x, 6), QPointF(x, x % 8 == 2 ? 14 : 11));
+        p.setPen(QPen(accent, 2, Qt::DashLine));
+        p.setBrush(Qt::NoBrush);
+        p.drawRect(QRectF(12, 20, 24, 14));
+        break;
     case PreviewIcon::Close:
         p.setPen(QPen(ink, 2));
         p.setBrush(QColor(0xe8, 0xd9, 0xc0));

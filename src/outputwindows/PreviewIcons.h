@@ -3,8 +3,21 @@
 
 namespace corvane {
 
-// The 48 x 48 pictures of the preview window's ten tool bar buttons, drawn in code.
-enum class PreviewIcon { FitPage, FitWidth, Zoom100, FirstPage, PreviousPage, NextPage, LastPage, Setup, Print, Close };
+// The 48 x 48 pictures of the preview window's tool bar buttons, drawn in code: the ten of its
+// own, and the alignment sheet's the print windows add.
+enum class PreviewIcon {
+    FitPage,
+    FitWidth,
+    Zoom100,
+    FirstPage,
+    PreviousPage,
+    NextPage,
+    LastPage,
+    Setup,
+    Print,
+    Close,
+    AlignmentSheet
+};
 
 QIcon previewIcon(PreviewIcon icon);
 

@@ -11,6 +11,7 @@
 
 #include <QApplication>
 #include <QCloseEvent>
+#include <QFontMetrics>
 #include <QFrame>
 #include <QHBoxLayout>
 #include <QKeyEvent>
@@ -182,24 +183,10 @@ void TQRStandardPreview::showEvent(QShowEvent* event)
 
 void TQRStandardPreview::buildToolBar(QWidget* toolBar)
 {
-    QFont captionFont(QStringLiteral("宋体"));
-    captionFont.setPixelSize(15);
-    int x = 0;
-    int number = 1;
-    for (const ToolButtonEntry& entry : toolButtonEntries) {
-        auto* button = new QToolButton(toolBar);
-        button->setObjectName(QStringLiteral("SpeedButton%1").arg(number++));
-        button->setText(QString::fromUtf16(entry.caption));
-        button->setIcon(previewIcon(entry.icon));
-        button->setIconSize(QSize(48, 48));
-        button->setToolButtonStyle(Qt::ToolButtonTextUnderIcon);
-        button->setAutoRaise(true);
-        button->setFont(captionFont);
-        button->setFocusPolicy(Qt::NoFocus);
-        button->setGeometry(x, 2, buttonSize, buttonSize);
-        x += buttonSize;
-        m_buttons.append(button);
-    }
+    m_toolBar = toolBar;
+    for (const ToolButtonEntry& entry : toolButtonEntries)
+        addToolButton(QStringLiteral("SpeedButton%1").arg(m_buttons.size() + 1), QString::fromUtf16(entry.caption),
+                      previewIcon(entry.icon));
     connect(m_buttons[0], &QToolButton::clicked, this, [this] { m_view->fitPage(); });
     connect(m_buttons[1], &QToolButton::clicked, this, [this] { m_view->fitWidth(); });
     connect(m_buttons[2], &QToolButton::clicked, this, [this] { m_view->zoom100(); });
@@ -214,6 +201,29 @@ void TQRStandardPreview::buildToolBar(QWidget* toolBar)
     });
     connect(m_buttons[8], &QToolButton::clicked, this, [this] { m_page->Print(); });
     connect(m_buttons[9], &QToolButton::clicked, this, [this] { close(); });
+}
+
+QToolButton* TQRStandardPreview::addToolButton(const QString& objectName, const QString& caption, const QIcon& icon)
+{
+    QFont captionFont(QStringLiteral("宋体"));
+    captionFont.setPixelSize(15);
+    auto* button = new QToolButton(m_toolBar);
+    button->setObjectName(objectName);
+    button->setText(caption);
+    button->setIcon(icon);
+    button->setIconSize(QSize(48, 48));
+    button->setToolButtonStyle(Qt::ToolButtonTextUnderIcon);
+    button->setAutoRaise(true);
+    button->setFont(captionFont);
+    button->setFocusPolicy(Qt::NoFocus);
+    // Side by side from the left edge: a button added later never moves the ten. A longer
+    // caption than theirs widens its button rather than being cut.
+    const int left = m_buttons.isEmpty() ? 0 : m_buttons.last()->geometry().right() + 1;
+    const int width = qMax(buttonSize, QFontMetrics(captionFont).horizontalAdvance(caption) + 12);
+    button->setGeometry(left, 2, width, buttonSize);
+    button->show();
+    m_buttons.append(button);
+    return button;
 }
 
 void TQRStandardPreview::showPage(int n)

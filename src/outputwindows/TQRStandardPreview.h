@@ -6,6 +6,7 @@
 #include <QList>
 #include <QPointer>
 
+class QIcon;
 class QLabel;
 class QSplitter;
 class QTabWidget;
@@ -37,6 +38,8 @@ public:
     QToolButton* cutTextStatus() const { return m_cutText; }
     // Lists page, field and whole value of every text that did not fit (a message box).
     void showCutTexts();
+    // A button after the ten, for what the window that opened the preview offers with it.
+    QToolButton* addToolButton(const QString& objectName, const QString& caption, const QIcon& icon);
 
     // Shows page n in the page view and selects its thumbnail.
     void showPage(int n);
@@ -62,6 +65,7 @@ private:
 
     ReportPage* m_page;
     QPointer<TPageRun> m_run;
+    QWidget* m_toolBar = nullptr;
     QList<QToolButton*> m_buttons;
     QTabWidget* m_tabs = nullptr;
     QWidget* m_tabThumbs = nullptr;

@@ -206,11 +206,15 @@ void QtPrinterDevice::endJob()
         if (!ended || m_printer.printerState() == QPrinter::Error || !pdfFileWhole(output->temporaryPath()))
             throw Error(OutputFile::writeFailure(output->target(), incompleteCause(output->temporaryPath())));
         PdfTextRepair::repairFile(output->temporaryPath(), PdfTextRepair::Update::Append);
+        if (handingOver)
+            handingOver();
         output->commit();
         return;
     }
     if (!ended || (m_spool ? *m_spool : m_printer).printerState() == QPrinter::Error)
         throw Error(QStringLiteral("打印任务未能送到打印机“%1”").arg(name()));
+    if (handingOver)
+        handingOver();
     if (m_spool)
         submitSpool();
     else

@@ -1,6 +1,7 @@
 #include "printwindows/PrintLogRecorder.h"
 
 #include "addressbook/Connection.h"
+#include "addressbook/PrintLogWriter.h"
 #include "core/Dialogs.h"
 #include "core/Error.h"
 #include "output/TPageRun.h"
@@ -33,17 +34,31 @@ PrintLogRecorder::PrintLogRecorder(TemplateReportPage& page, Connection& book, P
             pageFilled();
     };
     connect(&page, &ReportPage::printStarted, this, [this](TPageRun* run, QWidget*) { runStarted(run); });
+    // A job that never reached the printer (cancelled, failed) leaves nothing in the log.
+    connect(&page, &ReportPage::runEnded, this, [this] {
+        m_writer.reset();
+        m_pending.clear();
+    });
 }
+
+PrintLogRecorder::~PrintLogRecorder() = default;
 
 void PrintLogRecorder::runStarted(TPageRun* run)
 {
+    m_writer.reset();
     m_pending.clear();
     m_run = run;
     m_job = newPrintJobName();
     // Asked once per job, not per sheet.
     m_host = QSysInfo::machineHostName();
     m_printer = run->printerName();
-    connect(run, &TPageRun::sendingStarted, this, &PrintLogRecorder::write);
+    // Every sheet is laid out: the entries' commit starts while the job is finished, and the job
+    // reaches the printer only once it is done.
+    connect(run, &TPageRun::sendingStarted, this, [this] {
+        if (m_writer)
+            m_writer->startCommit();
+    });
+    connect(run, &TPageRun::handingOver, this, &PrintLogRecorder::write);
 }
 
 void PrintLogRecorder::pageFilled()
@@ -74,17 +89,23 @@ void PrintLogRecorder::pageFilled()
         e.values.append(
             {slot.number, slot.role == SlotRole::Sender, slot.column, elements.at(i).field, elements.at(i).value});
     }
-    m_pending.append(e);
+    if (!m_writer)
+        m_writer = std::make_unique<PrintLogJobWriter>(m_book);
+    m_writer->add(e);
+    m_pending.append(std::move(e));
 }
 
 void PrintLogRecorder::write()
 {
-    if (m_pending.isEmpty())
+    if (!m_writer)
         return;
     QList<PrintLogEntry> entries = std::move(m_pending);
     m_pending.clear();
+    const std::unique_ptr<PrintLogJobWriter> writer = std::move(m_writer);
     try {
-        PrintLog(m_book).record(entries);
+        const QVector<qint64> ids = writer->commit();
+        for (qsizetype i = 0; i < entries.size(); ++i)
+            entries[i].id = ids.value(i);
         m_lastFailure.clear();
         m_lastJob = entries;
         Q_EMIT recorded(int(entries.size()));

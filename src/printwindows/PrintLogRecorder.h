@@ -5,21 +5,25 @@
 #include <QObject>
 #include <QPointer>
 #include <functional>
+#include <memory>
 
 namespace corvane {
 
 class Connection;
+class PrintLogJobWriter;
 class TPageRun;
 class TemplateReportPage;
 
 // Logs every sheet a template's report page sends to a printer: not the preview, not a print to
-// a file. The sheets of a job are written in one transaction once they are all laid out and
-// handed to the printing system, so after a crash the log holds every sheet that reached the
-// printer and no half entry.
+// a file. Each sheet's entry is written in the background while the job is laid out, and the
+// job's entries are committed together just before the job is handed to the printing system, so
+// the printer does not wait for the log and after a crash the log holds every sheet that reached
+// the printer and no half entry.
 class PrintLogRecorder : public QObject {
     Q_OBJECT
 public:
     PrintLogRecorder(TemplateReportPage& page, Connection& book, PrintWindowKind window, QObject* parent = nullptr);
+    ~PrintLogRecorder() override;
 
     // A reprint: the log entry page n (1-based, in the run) reprints; 0 for none.
     void setReprintSource(std::function<qint64(int page)> originalOf) { m_originalOf = std::move(originalOf); }
@@ -45,6 +49,7 @@ private:
     QString m_host;
     QString m_printer;
     QList<PrintLogEntry> m_pending;
+    std::unique_ptr<PrintLogJobWriter> m_writer;   // the job's entries, on their way into the book
     QList<PrintLogEntry> m_lastJob;
     QString m_lastFailure;
 };

@@ -479,9 +479,15 @@ TemplateReportPage& PrintWindow::reportPage(int templateNumber)
         connect(page.get(), &ReportPage::runEnded, this, &PrintWindow::runEnded, Qt::QueuedConnection);
         // A window opened while this modal window runs is blocked unless it belongs to it: the
         // preview, and the progress window of a print started from the preview.
-        connect(page.get(), &ReportPage::previewOpened, this, [this](TQRStandardPreview* preview) {
+        connect(page.get(), &ReportPage::previewOpened, this, [this, templateNumber](TQRStandardPreview* preview) {
             m_preview = preview;
             adoptWindow(preview);
+            // The alignment sheet of the template previewed, from the preview as from this window.
+            QToolButton* sheet = preview->addToolButton(QStringLiteral("AlignmentSheet"), QStringLiteral("打印校准页"),
+                                                        previewIcon(PreviewIcon::AlignmentSheet));
+            sheet->setToolTip(m_calibration->alignmentButton()->toolTip());
+            connect(sheet, &QToolButton::clicked, preview,
+                    [this, templateNumber, preview] { showAlignmentSheet(templateNumber, preview); });
         });
         connect(page.get(), &ReportPage::printStarted, this,
                 [this](TPageRun*, QWidget* progress) { adoptWindow(progress); });
@@ -697,10 +703,17 @@ void PrintWindow::printAlignmentSheet()
 {
     if (runInProgress() || (m_preview && m_preview->isVisible()))
         return;
-    AlignmentSheetPage sheet(m_model.catalogue().waybillTemplate(shownTemplate()));
-    // The preview belongs to this modal window, as the waybill's own does.
-    connect(&sheet, &ReportPage::previewOpened, this, [this](TQRStandardPreview* preview) { adoptWindow(preview); });
-    connect(&sheet, &ReportPage::printStarted, this, [this](TPageRun*, QWidget* progress) { adoptWindow(progress); });
+    showAlignmentSheet(shownTemplate(), this);
+}
+
+void PrintWindow::showAlignmentSheet(int templateNumber, QWidget* owner)
+{
+    AlignmentSheetPage sheet(m_model.catalogue().waybillTemplate(templateNumber));
+    // Its preview belongs to the window it was asked from (this modal window, or the waybill's
+    // preview it then stands over), as the waybill's own preview does.
+    const auto adopt = [owner](QWidget* window) { corvane::adoptWindow(owner, window); };
+    connect(&sheet, &ReportPage::previewOpened, owner, [adopt](TQRStandardPreview* preview) { adopt(preview); });
+    connect(&sheet, &ReportPage::printStarted, owner, [adopt](TPageRun*, QWidget* progress) { adopt(progress); });
     runGuarded([&sheet] { sheet.Preview(); });
 }
 

@@ -94,6 +94,8 @@ protected:
     void closeEvent(QCloseEvent* event) override;
 
 private:
+    // The alignment sheet of a template through its own preview, owned by `owner`.
+    void showAlignmentSheet(int templateNumber, QWidget* owner);
     void buildToolBar();
     void buildPages();
     void tellPrintedWithinDay(int templateNumber);   // before a batch preview

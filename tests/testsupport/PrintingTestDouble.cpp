@@ -99,6 +99,8 @@ public:
     }
     void endJob() override
     {
+        if (handingOver)
+            handingOver();
         endSheet();
         m_system.jobs[m_jobIndex].ended = true;
     }

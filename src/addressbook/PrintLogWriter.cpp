@@ -1,0 +1,117 @@
+#include "addressbook/PrintLogWriter.h"
+
+#include "core/Error.h"
+
+#include <memory>
+
+namespace corvane {
+
+namespace {
+
+// Thrown inside the writer's transaction to roll it back.
+struct Abandoned {};
+
+constexpr qsizetype entriesPerBatch = 100;
+
+}
+
+PrintLogJobWriter::PrintLogJobWriter(const Connection& book)
+    : m_thread(&PrintLogJobWriter::work, this, book.onServer() ? QString() : book.fileName(), book.server())
+{}
+
+PrintLogJobWriter::~PrintLogJobWriter()
+{
+    {
+        const std::lock_guard lock(m_mutex);
+        if (m_ending == Ending::None)
+            m_ending = Ending::Abandon;
+    }
+    m_wake.notify_all();
+    m_thread.join();
+}
+
+void PrintLogJobWriter::add(PrintLogEntry entry)
+{
+    bool batchReady = false;
+    {
+        const std::lock_guard lock(m_mutex);
+        if (m_stopped)
+            return;   // failed already: commit() tells why
+        m_queue.append(std::move(entry));
+        batchReady = m_queue.size() >= entriesPerBatch;
+    }
+    if (batchReady)
+        m_wake.notify_all();
+}
+
+void PrintLogJobWriter::startCommit()
+{
+    {
+        const std::lock_guard lock(m_mutex);
+        if (m_ending == Ending::None)
+            m_ending = Ending::Commit;
+    }
+    m_wake.notify_all();
+}
+
+QVector<qint64> PrintLogJobWriter::commit()
+{
+    startCommit();
+    std::unique_lock lock(m_mutex);
+    m_wake.wait(lock, [this] { return m_stopped; });
+    if (m_failure)
+        throw Error(*m_failure);
+    return m_ids;
+}
+
+void PrintLogJobWriter::work(const QString& fileName, const QString& server)
+{
+    QVector<qint64> ids;
+    std::optional<QString> failure;
+    try {
+        const auto opened = server.isEmpty() ? std::make_unique<Connection>(fileName)
+                                             : std::make_unique<Connection>(Connection::Server{server});
+        Connection& book = *opened;
+        book.Open();
+        PrintLog log(book);
+        book.transaction([&] {
+            for (;;) {
+                QList<PrintLogEntry> batch;
+                bool last = false;
+                {
+                    std::unique_lock lock(m_mutex);
+                    // Many entries a statement: preparing the insert costs as much as a row.
+                    m_wake.wait(lock,
+                                [this] { return m_queue.size() >= entriesPerBatch || m_ending != Ending::None; });
+                    if (m_ending == Ending::Abandon)
+                        throw Abandoned();
+                    batch.swap(m_queue);
+                    // Nothing is added once commit() is asked: this batch is the rest of the job.
+                    last = m_ending == Ending::Commit;
+                }
+                QVector<QVariantList> rows;
+                rows.reserve(batch.size());
+                for (const PrintLogEntry& e : batch)
+                    rows.append(PrintLog::storedRow(e));
+                ids += log.insertRows(rows);
+                if (last)
+                    return;
+            }
+        });
+    } catch (const Error& e) {
+        failure = e.message();
+    } catch (const Abandoned&) {
+    } catch (const std::exception& e) {
+        failure = QString::fromLocal8Bit(e.what());
+    }
+    {
+        const std::lock_guard lock(m_mutex);
+        m_ids = std::move(ids);
+        m_failure = std::move(failure);
+        m_stopped = true;
+        m_queue.clear();
+    }
+    m_wake.notify_all();
+}
+
+}

@@ -1,0 +1,45 @@
+#pragma once
+#include "addressbook/PrintLog.h"
+
+#include <condition_variable>
+#include <mutex>
+#include <optional>
+#include <thread>
+
+namespace corvane {
+
+// The entries of one print job, written while its sheets are laid out: a thread of its own adds
+// them on a connection of its own to the same book, inside one transaction, so the layout never
+// waits for the disk or the server. commit() makes them durable together at the moment the
+// sheets are handed to the printer; dropped without it, nothing of the job is kept.
+class PrintLogJobWriter {
+public:
+    explicit PrintLogJobWriter(const Connection& book);
+    ~PrintLogJobWriter();
+    PrintLogJobWriter(const PrintLogJobWriter&) = delete;
+    PrintLogJobWriter& operator=(const PrintLogJobWriter&) = delete;
+
+    // Returns at once; the entry is written in the background.
+    void add(PrintLogEntry entry);
+    // No more entries: the rest is written and committed in the background (the disk's syncs
+    // then overlap whatever the job still does before it reaches the printer).
+    void startCommit();
+    // Waits until every entry added is written and committed, and gives their ids in the order
+    // added. Throws corvane::Error when any of them could not be written (then none is kept).
+    QVector<qint64> commit();
+
+private:
+    enum class Ending { None, Commit, Abandon };
+    void work(const QString& fileName, const QString& server);
+
+    std::mutex m_mutex;
+    std::condition_variable m_wake;
+    QList<PrintLogEntry> m_queue;
+    Ending m_ending = Ending::None;
+    bool m_stopped = false;   // the thread has ended (committed, rolled back or failed)
+    std::optional<QString> m_failure;
+    QVector<qint64> m_ids;
+    std::thread m_thread;
+};
+
+}
