@@ -129,7 +129,9 @@ void ReportPage::layoutBand(TPageRun& run)
     PageCanvas& canvas = *run.canvas();
     const DeviceScale& scale = run.scale();
     if (!band.TransparentBand)
-        canvas.fillRect(scale.rect(QRectF(m_currentX, m_currentY, band.Width, band.Height)), band.Color);
+        canvas.fillRect(scale.rect(TenthsRect(Tenths(m_currentX), Tenths(m_currentY), Tenths(band.Width),
+                                              Tenths(band.Height))),
+                        band.Color);
     for (const BandElement& element : band.elements)
         if (element.enabled)
             drawElement(run, element, m_currentX, m_currentY);
@@ -150,7 +152,7 @@ void ReportPage::drawElement(TPageRun& run, const BandElement& element, double b
 {
     PageCanvas& canvas = *run.canvas();
     const DeviceScale& scale = run.scale();
-    const QRectF tenths = element.rect.translated(bandX, bandY);
+    const TenthsRect tenths = element.rect.translated(Tenths(bandX), Tenths(bandY));
     QRect box = scale.rect(tenths);
     if (element.kind == BandElement::Kind::Rule) {
         canvas.fillRect(box, element.colour);
@@ -169,7 +171,7 @@ void ReportPage::drawElement(TPageRun& run, const BandElement& element, double b
     // Banner label: lines as high as the font's text on the device; a line is drawn while it
     // ends inside the label (its bottom plus one tenth).
     const double lineHeight = lineMetrics(element.font, canvas.device()).height();
-    const double lineLimit = scale.dotsY(Tenths(tenths.bottom() + 1));
+    const double lineLimit = scale.dotsY(tenths.bottom() + Tenths(1));
     if (element.autoSize) {
         const QFont deviceFont(element.font, canvas.device());
         const int width = qCeil(textAdvance(element.caption, deviceFont, canvas.device()));
