@@ -255,7 +255,7 @@ double valueOf(const Catalogue& c, const QString& what, int number)
     }
     const WaybillTemplate& t = c.waybillTemplate(number);
     if (what == QLatin1String("page.length"))
-        return t.pageLength;
+        return t.pageLength.value;
     if (what == QLatin1String("band.h"))
         return t.band.height.value;
     if (what == QLatin1String("picture.y"))
@@ -346,8 +346,8 @@ private Q_SLOTS:
         QCOMPARE(t.number, e.number);
         QCOMPARE(t.company, QString::fromUtf8(e.company));
         QCOMPARE(t.variant, QString::fromUtf8(e.variant));
-        QCOMPARE(t.pageWidth, e.pageWidth);
-        QCOMPARE(t.pageLength, e.pageLength);
+        QCOMPARE(t.pageWidth.value, e.pageWidth);
+        QCOMPARE(t.pageLength.value, e.pageLength);
         QCOMPARE(t.band.asQSize(), QSize(e.bandWidth, e.bandHeight));
         QCOMPARE(t.screenOffset.value, e.screenOffset);
         QCOMPARE(t.pictureRect.asQRect(), e.picture);
@@ -862,7 +862,7 @@ private Q_SLOTS:
         for (const QJsonValue& value : templates) {
             const QJsonObject t = value.toObject();
             const WaybillTemplate& expected = catalogue.waybillTemplate(t.value(QStringLiteral("number")).toInt());
-            QCOMPARE(t.value(QStringLiteral("pageLength")).toDouble(), expected.pageLength);
+            QCOMPARE(t.value(QStringLiteral("pageLength")).toDouble(), expected.pageLength.value);
             QCOMPARE(t.value(QStringLiteral("bandHeight")).toInt(), expected.band.height.value);
             QCOMPARE(t.value(QStringLiteral("banner")).toObject().value(QStringLiteral("x")).toInt(),
                      expected.banner.x.value);

@@ -45,10 +45,10 @@ private Q_SLOTS:
         TemplateReportPage page(waybill, SlotRows{});
         QCOMPARE(page.objectName(), QStringLiteral("QuickRep1"));
         QCOMPARE(page.band.name, QStringLiteral("QRBand1"));
-        QCOMPARE(page.Page.Width, 2300.0);
-        QCOMPARE(page.Page.Length, 1270.0);
+        QCOMPARE(page.Page.Width.value, 2300.0);
+        QCOMPARE(page.Page.Length.value, 1270.0);
         QCOMPARE(page.Page.PaperSize, PaperKind::UserDefined);
-        QCOMPARE(page.band.Height, 480 * 254.0 / 96);
+        QCOMPARE(page.band.Height.value, 480 * 254.0 / 96);
         QCOMPARE(page.band.elements.size(), waybill.textSlots.size() + 1);
         for (int i = 0; i < waybill.textSlots.size(); ++i) {
             const BandElement& box = page.band.elements.at(i);

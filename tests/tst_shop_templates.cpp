@@ -135,8 +135,8 @@ private Q_SLOTS:
             // The band follows the page (a few built-in bands stop a few pixels short of it, which
             // moves nothing that prints).
             QVERIFY(qAbs(copy.band.height.value - built.band.height.value) <= 4 && copy.band.width == built.band.width);
-            QCOMPARE(copy.pageWidth, built.pageWidth);
-            QCOMPARE(copy.pageLength, built.pageLength);
+            QCOMPARE(copy.pageWidth.value, built.pageWidth.value);
+            QCOMPARE(copy.pageLength.value, built.pageLength.value);
             QCOMPARE(copy.banner, built.banner);
             QCOMPARE(copy.textSlots.size(), built.textSlots.size());
             for (qsizetype i = 0; i < built.textSlots.size(); ++i) {

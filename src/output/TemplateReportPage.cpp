@@ -57,8 +57,8 @@ void TemplateReportPage::applyTemplate()
 {
     Page.Width = m_template.pageWidth;
     Page.Length = m_template.pageLength;
-    band.Width = m_template.bandWidthTenths().value;
-    band.Height = m_template.bandHeightTenths().value;
+    band.Width = m_template.bandWidthTenths();
+    band.Height = m_template.bandHeightTenths();
 
     m_builtRevision = m_template.layoutRevision;
     QList<BandElement> elements;

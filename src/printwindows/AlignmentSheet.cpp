@@ -26,10 +26,9 @@ AlignmentSheetPage::AlignmentSheetPage(const WaybillTemplate& t, QObject* parent
     Page.Orientation = PageOrientation::Portrait;
     Page.Width = t.pageWidth;
     Page.Length = t.pageLength;
-    const QSizeF size(t.bandWidthTenths().value, t.bandHeightTenths().value);
     band.name = QStringLiteral("AlignmentBand%1").arg(t.number);
-    band.Width = size.width();
-    band.Height = size.height();
+    band.Width = t.bandWidthTenths();
+    band.Height = t.bandHeightTenths();
     ReportTitle = QStringLiteral("校准页 · %1").arg(t.caption);
 
     QList<BandElement> elements;
@@ -73,8 +72,8 @@ AlignmentSheetPage::AlignmentSheetPage(const WaybillTemplate& t, QObject* parent
             elements << number;
         }
     };
-    scale(true, size.width());
-    scale(false, size.height());
+    scale(true, t.bandWidthTenths().value);
+    scale(false, t.bandHeightTenths().value);
     band.elements = elements;
 }
 

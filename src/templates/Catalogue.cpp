@@ -62,7 +62,7 @@ void applyToTemplate(WaybillTemplate& t, Item item, double value)
     const TemplatePixels pixels(static_cast<int>(value));
     switch (item) {
     case Item::BandHeight: t.band.height = pixels; break;
-    case Item::PageLength: t.pageLength = value; break;
+    case Item::PageLength: t.pageLength = Tenths(value); break;
     case Item::PictureY: t.pictureRect.y = pixels; break;
     case Item::PictureHeight: t.pictureRect.height = pixels; break;
     case Item::PicturePixelWidth: t.pictureSize.setWidth(pixels.value); break;
@@ -89,8 +89,8 @@ Catalogue::Catalogue(PrintWindowKind window) : m_window(window)
         t.company = QString::fromUtf8(row.company);
         t.variant = QString::fromUtf8(row.variant);
         t.caption = QString::fromUtf8(row.caption);
-        t.pageWidth = row.pageWidth;
-        t.pageLength = row.pageLength;
+        t.pageWidth = Tenths(row.pageWidth);
+        t.pageLength = Tenths(row.pageLength);
         t.band = {TemplatePixels(row.bandWidth), TemplatePixels(row.bandHeight)};
         t.screenOffset = TemplatePixels(row.screenOffset);
         t.pictureRect = TemplateRect(TemplatePixels(row.pictureX), TemplatePixels(row.pictureY),

@@ -90,8 +90,8 @@ WaybillTemplate waybillFromShop(const ShopTemplate& shop, int number, int firstS
     t.company = shop.company;
     t.variant = shop.name;
     t.caption = shop.name;
-    t.pageWidth = shop.widthMm * 10.0;
-    t.pageLength = shop.lengthMm * 10.0;
+    t.pageWidth = Tenths(shop.widthMm * 10.0);
+    t.pageLength = Tenths(shop.lengthMm * 10.0);
     t.band = {pixelsFromMm(shop.widthMm), pixelsFromMm(shop.lengthMm)};
     t.pictureRect = TemplateRect({}, t.band);
     t.pictureData = shop.picture;
@@ -124,8 +124,8 @@ ShopTemplate shopFromWaybill(const WaybillTemplate& waybill, const QString& name
     ShopTemplate shop;
     shop.name = name;
     shop.company = waybill.company;
-    shop.widthMm = waybill.pageWidth / 10.0;
-    shop.lengthMm = waybill.pageLength / 10.0;
+    shop.widthMm = waybill.pageWidth.value / 10.0;
+    shop.lengthMm = waybill.pageLength.value / 10.0;
     shop.picture = waybillPictureBytes(waybill);
     if (waybill.banner != noBanner)
         shop.bannerMm = QPointF(mmFromPixels(waybill.banner.x), mmFromPixels(waybill.banner.y));

@@ -11,12 +11,12 @@ namespace corvane {
 
 // One waybill template: a page of the paper form's size, its form picture, banner and slots.
 struct WaybillTemplate {
-    int number = 0;                // 1..33 (TabSheetN / QuickRepN / QRBandN)
-    QString company;               // as the template menus show it: "EMS", "申通", ...
-    QString variant;               // "模板一".."模板五", or empty
-    QString caption;               // the print window's caption when this template is opened
-    double pageWidth = 0;          // tenths of a millimetre
-    double pageLength = 0;         // tenths of a millimetre
+    int number = 0;    // 1..33 (TabSheetN / QuickRepN / QRBandN)
+    QString company;   // as the template menus show it: "EMS", "申通", ...
+    QString variant;   // "模板一".."模板五", or empty
+    QString caption;   // the print window's caption when this template is opened
+    Tenths pageWidth;
+    Tenths pageLength;
     TemplateSize band;             // the detail band, as large as the page
     TemplatePixels screenOffset;   // x of the page on its tab page
     TemplateRect pictureRect;      // where the form picture is scaled to (ImageN)

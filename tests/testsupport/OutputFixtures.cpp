@@ -8,11 +8,11 @@ namespace corvane::test {
 OutputWaybill::OutputWaybill(double width, double length, double bandHeight)
 {
     installFontSubstitutions();
-    page.Page.Width = width;
-    page.Page.Length = length;
+    page.Page.Width = Tenths(width);
+    page.Page.Length = Tenths(length);
     page.band.name = QStringLiteral("QRBand1");
-    page.band.Width = width;
-    page.band.Height = bandHeight;
+    page.band.Width = Tenths(width);
+    page.band.Height = Tenths(bandHeight);
     page.band.elements.append(BandElement::printBox(
         QStringLiteral("QRRichText1"),
         tenthsFromPixels(TemplateRect(TemplatePixels(120), TemplatePixels(100), TemplatePixels(97), TemplatePixels(22))),
