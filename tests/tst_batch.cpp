@@ -44,8 +44,9 @@ QStringList recipientRow(const QString& name)
 bool drawnInSlot(const RecordedSheet& sheet, const QString& text, const TextSlot& slot)
 {
     const DrawnText* drawn = sheet.find(text);
-    return drawn && qAbs(drawn->baseline.x() - slot.rect.x()) <= 3 && drawn->baseline.y() > slot.rect.top()
-           && drawn->baseline.y() <= slot.rect.bottom() + 1;
+    const QRect box = slot.rect.asQRect();
+    return drawn && qAbs(drawn->baseline.x() - box.x()) <= 3 && drawn->baseline.y() > box.top()
+           && drawn->baseline.y() <= box.bottom() + 1;
 }
 
 }

@@ -79,8 +79,8 @@ private Q_SLOTS:
         for (int sheet = 1; sheet <= 3; ++sheet) {
             const QImage image = pdfPageAt254Dpi(pdf, sheet);
             QVERIFY(!image.isNull());
-            QCOMPARE(emsOfInk(image, catalogue.slot(7).rect), sheet);
-            QCOMPARE(emsOfInk(image, catalogue.slot(1).rect), 2);
+            QCOMPARE(emsOfInk(image, catalogue.slot(7).rect.asQRect()), sheet);
+            QCOMPARE(emsOfInk(image, catalogue.slot(1).rect.asQRect()), 2);
         }
         QFile::remove(pdf);
     }

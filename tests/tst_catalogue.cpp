@@ -240,7 +240,7 @@ double valueOf(const Catalogue& c, const QString& what, int number)
 {
     if (what.startsWith(QLatin1String("slot.")) || what.startsWith(QLatin1String("view."))) {
         const TextSlot& s = c.slot(number);
-        const QRect& r = what.startsWith(QLatin1String("slot.")) ? s.rect : s.viewRect;
+        const QRect r = (what.startsWith(QLatin1String("slot.")) ? s.rect : s.viewRect).asQRect();
         const QString field = what.mid(5);
         if (field == QLatin1String("x"))
             return r.x();
@@ -255,19 +255,19 @@ double valueOf(const Catalogue& c, const QString& what, int number)
     }
     const WaybillTemplate& t = c.waybillTemplate(number);
     if (what == QLatin1String("page.length"))
-        return t.pageLength;
+        return t.pageLength.value;
     if (what == QLatin1String("band.h"))
-        return t.band.height();
+        return t.band.height.value;
     if (what == QLatin1String("picture.y"))
-        return t.pictureRect.y();
+        return t.pictureRect.y.value;
     if (what == QLatin1String("picture.h"))
-        return t.pictureRect.height();
+        return t.pictureRect.height.value;
     if (what == QLatin1String("picture.pw"))
         return t.pictureSize.width();
     if (what == QLatin1String("picture.ph"))
         return t.pictureSize.height();
     if (what == QLatin1String("offset"))
-        return t.screenOffset;
+        return t.screenOffset.value;
     qFatal("unknown item %s", qPrintable(what));
 }
 
@@ -346,14 +346,14 @@ private Q_SLOTS:
         QCOMPARE(t.number, e.number);
         QCOMPARE(t.company, QString::fromUtf8(e.company));
         QCOMPARE(t.variant, QString::fromUtf8(e.variant));
-        QCOMPARE(t.pageWidth, e.pageWidth);
-        QCOMPARE(t.pageLength, e.pageLength);
-        QCOMPARE(t.band, QSize(e.bandWidth, e.bandHeight));
-        QCOMPARE(t.screenOffset, e.screenOffset);
-        QCOMPARE(t.pictureRect, e.picture);
+        QCOMPARE(t.pageWidth.value, e.pageWidth);
+        QCOMPARE(t.pageLength.value, e.pageLength);
+        QCOMPARE(t.band.asQSize(), QSize(e.bandWidth, e.bandHeight));
+        QCOMPARE(t.screenOffset.value, e.screenOffset);
+        QCOMPARE(t.pictureRect.asQRect(), e.picture);
         QCOMPARE(t.pictureSize, e.picturePixels);
         QCOMPARE(t.textSlots.size(), e.slotCount);
-        QCOMPARE(t.banner, e.banner);
+        QCOMPARE(t.banner.asQPoint(), e.banner);
         const auto caption = std::find_if(std::begin(expectedCaptions), std::end(expectedCaptions),
                                           [&](const ExpectedCaption& c) { return c.number == e.number; });
         QCOMPARE(t.caption, QString::fromUtf8(caption->caption));
@@ -371,18 +371,18 @@ private Q_SLOTS:
         QFETCH(int, slot);
         QFETCH(QRect, rect);
         const TextSlot& s = copyOf(PrintWindowKind::Dd).slot(slot);
-        QCOMPARE(s.rect, rect);
-        QCOMPARE(s.rectTenths(), QRectF(rect.x() * 254.0 / 96, rect.y() * 254.0 / 96, rect.width() * 254.0 / 96,
-                                        rect.height() * 254.0 / 96));
+        QCOMPARE(s.rect.asQRect(), rect);
+        QCOMPARE(s.rectTenths().asQRectF(), QRectF(rect.x() * 254.0 / 96, rect.y() * 254.0 / 96,
+                                                   rect.width() * 254.0 / 96, rect.height() * 254.0 / 96));
     }
 
     void outputGeometryIsUnrounded()
     {
         const TextSlot& s = copyOf(PrintWindowKind::Dd).slot(1);
-        QCOMPARE(s.rectTenths().x(), 317.5);
-        QVERIFY(qAbs(s.rectTenths().height() - 58.208333) < 1e-6);
-        QCOMPARE(tenthsFromPixels(869), 869 * 254.0 / 96);
-        QVERIFY(qAbs(copyOf(PrintWindowKind::Edd).waybillTemplate(12).bandTenths().height() - 1399.6458) < 1e-4);
+        QCOMPARE(s.rectTenths().x.value, 317.5);
+        QVERIFY(qAbs(s.rectTenths().height.value - 58.208333) < 1e-6);
+        QCOMPARE(tenthsFromPixels(TemplatePixels(869)).value, 869 * 254.0 / 96);
+        QVERIFY(qAbs(copyOf(PrintWindowKind::Edd).waybillTemplate(12).bandHeightTenths().value - 1399.6458) < 1e-4);
     }
 
     void typeSizes_data()
@@ -411,11 +411,11 @@ private Q_SLOTS:
     {
         for (PrintWindowKind kind : allPrintWindowKinds)
             for (const WaybillTemplate& t : copyOf(kind).templates()) {
-                const QRect page(QPoint(0, 0), t.band);
+                const QRect page(QPoint(0, 0), t.band.asQSize());
                 for (const TextSlot& s : t.textSlots) {
                     const QString where = QStringLiteral("%1 slot %2").arg(printWindowKindName(kind)).arg(s.number);
-                    QVERIFY2(page.contains(s.rect), qPrintable(where));
-                    QVERIFY2(page.contains(s.viewRect), qPrintable(where + QStringLiteral(" view")));
+                    QVERIFY2(page.contains(s.rect.asQRect()), qPrintable(where));
+                    QVERIFY2(page.contains(s.viewRect.asQRect()), qPrintable(where + QStringLiteral(" view")));
                 }
             }
     }
@@ -427,7 +427,7 @@ private Q_SLOTS:
             for (const WaybillTemplate& t : copyOf(kind).templates())
                 for (int i = 0; i < t.textSlots.size(); ++i)
                     for (int j = i + 1; j < t.textSlots.size(); ++j) {
-                        const int o = overlap(t.textSlots[i].rect, t.textSlots[j].rect);
+                        const int o = overlap(t.textSlots[i].rect.asQRect(), t.textSlots[j].rect.asQRect());
                         const QString where = QStringLiteral("%1: slots %2 and %3 overlap by %4 px")
                                                   .arg(printWindowKindName(kind))
                                                   .arg(t.textSlots[i].number)
@@ -444,7 +444,7 @@ private Q_SLOTS:
         for (PrintWindowKind kind : allPrintWindowKinds)
             for (const WaybillTemplate& t : copyOf(kind).templates())
                 for (const TextSlot& s : t.textSlots)
-                    QVERIFY2(!s.rect.intersects(QRect(t.banner, banner)),
+                    QVERIFY2(!s.rect.asQRect().intersects(QRect(t.banner.asQPoint(), banner)),
                              qPrintable(QStringLiteral("%1 template %2 slot %3")
                                             .arg(printWindowKindName(kind))
                                             .arg(t.number)
@@ -463,18 +463,19 @@ private Q_SLOTS:
         for (const WaybillTemplate& t : copyOf(PrintWindowKind::Dd).templates())
             for (const TextSlot& s : t.textSlots) {
                 const QString where = QStringLiteral("slot %1").arg(s.number);
-                if (s.rect.height() == 22)
+                const QRect r = s.rect.asQRect();
+                if (r.height() == 22)
                     ++oneLine;
                 if (s.largeType) {
-                    QVERIFY2(s.rect.height() >= 54 && s.rect.height() <= 145, qPrintable(where));
+                    QVERIFY2(r.height() >= 54 && r.height() <= 145, qPrintable(where));
                     continue;
                 }
-                QVERIFY2(s.rect.width() >= 25 && s.rect.width() <= 377, qPrintable(where));
-                QVERIFY2(s.rect.height() == 22 || (s.rect.height() >= 25 && s.rect.height() <= 118), qPrintable(where));
-                if (s.rect.height() != 22)
+                QVERIFY2(r.width() >= 25 && r.width() <= 377, qPrintable(where));
+                QVERIFY2(r.height() == 22 || (r.height() >= 25 && r.height() <= 118), qPrintable(where));
+                if (r.height() != 22)
                     QVERIFY2(tallColumns.contains(s.column), qPrintable(where));
                 if (s.column == QStringLiteral("月") || s.column == QStringLiteral("日"))
-                    QVERIFY2(s.rect.width() == 25, qPrintable(where));
+                    QVERIFY2(r.width() == 25, qPrintable(where));
             }
         QVERIFY2(oneLine >= 440 && oneLine <= 480, qPrintable(QString::number(oneLine)));
     }
@@ -574,7 +575,7 @@ private Q_SLOTS:
             for (const auto& d : bannerDifferences)
                 if (d.templateNumber == templateNumber && d.window == kind)
                     expected = d.banner;
-            QCOMPARE(copyOf(kind).waybillTemplate(templateNumber).banner, expected);
+            QCOMPARE(copyOf(kind).waybillTemplate(templateNumber).banner.asQPoint(), expected);
         }
     }
 
@@ -690,7 +691,7 @@ private Q_SLOTS:
         QFETCH(QString, value);
         QFETCH(int, width);
         QFETCH(QStringList, expected);
-        QCOMPARE(corvane::viewBoxLines(value, songTi(15, true), width), expected);
+        QCOMPARE(corvane::viewBoxLines(value, songTi(15, true), TemplatePixels(width)), expected);
     }
 
     // Wrapping happens at the box's width in the box's font: every line fits, and joining the
@@ -708,7 +709,7 @@ private Q_SLOTS:
         QFETCH(QString, value);
         QFETCH(int, width);
         const QFont font = songTi(15, true);
-        const QStringList lines = corvane::viewBoxLines(value, font, width);
+        const QStringList lines = corvane::viewBoxLines(value, font, TemplatePixels(width));
         QVERIFY(lines.size() >= 2);
         QCOMPARE(lines.join(QString()), value);
         QImage screen(1, 1, QImage::Format_RGB32);
@@ -716,14 +717,15 @@ private Q_SLOTS:
         screen.setDotsPerMeterY(3780);
         const QFontMetricsF metrics(font, &screen);
         for (const QString& line : lines)
-            QVERIFY2(metrics.horizontalAdvance(line.trimmed()) <= viewBoxTextWidth(width) + 0.5, qPrintable(line));
+            QVERIFY2(metrics.horizontalAdvance(line.trimmed()) <= viewBoxTextWidth(TemplatePixels(width)) + 0.5,
+                     qPrintable(line));
     }
 
     void wideTypeWrapsSooner()
     {
         const QString value = QStringLiteral("广东省深圳市南山区");
-        const int ordinary = corvane::viewBoxLines(value, songTi(15, true), 97).size();
-        const int large = corvane::viewBoxLines(value, songTi(48, true), 97).size();
+        const int ordinary = corvane::viewBoxLines(value, songTi(15, true), TemplatePixels(97)).size();
+        const int large = corvane::viewBoxLines(value, songTi(48, true), TemplatePixels(97)).size();
         QVERIFY(large > ordinary);
     }
 
@@ -786,9 +788,9 @@ private Q_SLOTS:
         Catalogue catalogue(PrintWindowKind::Dd);
         const TextSlot& s = catalogue.slot(427);
         QString value;
-        while (corvane::viewBoxLines(value + QStringLiteral("8"), s.font, 132).size() <= 1)
+        while (corvane::viewBoxLines(value + QStringLiteral("8"), s.font, TemplatePixels(132)).size() <= 1)
             value += QStringLiteral("8");
-        QVERIFY(corvane::viewBoxLines(value, s.font, 124).size() == 2);
+        QVERIFY(corvane::viewBoxLines(value, s.font, TemplatePixels(124)).size() == 2);
         const QList<FittedText> filled =
             fillTemplate(catalogue.waybillTemplate(24), rowsFrom({}, {{QStringLiteral("手机"), value}}));
         QCOMPARE(linesOf(catalogue.waybillTemplate(24), filled, 427), QStringList{value});
@@ -798,11 +800,12 @@ private Q_SLOTS:
     {
         Catalogue catalogue(PrintWindowKind::Ped);
         const Catalogue original(PrintWindowKind::Ped);
-        catalogue.moveAll(10, -5);
-        QCOMPARE(catalogue.waybillTemplate(33).banner, original.waybillTemplate(33).banner + QPoint(10, -5));
-        QCOMPARE(catalogue.slot(100).viewRect, original.slot(100).viewRect.translated(10, -5));
-        QCOMPARE(catalogue.slot(597).rect, original.slot(597).rect.translated(10, -5));
-        QCOMPARE(catalogue.waybillTemplate(9).pictureRect, original.waybillTemplate(9).pictureRect);
+        catalogue.moveAll(TemplateShift(10, -5));
+        QCOMPARE(catalogue.waybillTemplate(33).banner.asQPoint(),
+                 original.waybillTemplate(33).banner.asQPoint() + QPoint(10, -5));
+        QCOMPARE(catalogue.slot(100).viewRect.asQRect(), original.slot(100).viewRect.asQRect().translated(10, -5));
+        QCOMPARE(catalogue.slot(597).rect.asQRect(), original.slot(597).rect.asQRect().translated(10, -5));
+        QCOMPARE(catalogue.waybillTemplate(9).pictureRect.asQRect(), original.waybillTemplate(9).pictureRect.asQRect());
         QFont font(QStringLiteral("宋体"));
         font.setPixelSize(20);
         catalogue.setOrdinaryType(font, Qt::blue);
@@ -859,16 +862,16 @@ private Q_SLOTS:
         for (const QJsonValue& value : templates) {
             const QJsonObject t = value.toObject();
             const WaybillTemplate& expected = catalogue.waybillTemplate(t.value(QStringLiteral("number")).toInt());
-            QCOMPARE(t.value(QStringLiteral("pageLength")).toDouble(), expected.pageLength);
-            QCOMPARE(t.value(QStringLiteral("bandHeight")).toInt(), expected.band.height());
+            QCOMPARE(t.value(QStringLiteral("pageLength")).toDouble(), expected.pageLength.value);
+            QCOMPARE(t.value(QStringLiteral("bandHeight")).toInt(), expected.band.height.value);
             QCOMPARE(t.value(QStringLiteral("banner")).toObject().value(QStringLiteral("x")).toInt(),
-                     expected.banner.x());
+                     expected.banner.x.value);
             for (const QJsonValue& s : t.value(QStringLiteral("slots")).toArray()) {
                 const QJsonObject slot = s.toObject();
                 const TextSlot& e = catalogue.slot(slot.value(QStringLiteral("number")).toInt());
-                QCOMPARE(slot.value(QStringLiteral("w")).toInt(), e.rect.width());
+                QCOMPARE(slot.value(QStringLiteral("w")).toInt(), e.rect.width.value);
                 QCOMPARE(slot.value(QStringLiteral("view")).toObject().value(QStringLiteral("x")).toInt(),
-                         e.viewRect.x());
+                         e.viewRect.x.value);
                 QCOMPARE(slot.value(QStringLiteral("bold")).toBool(), e.font.bold());
                 ++slotsSeen;
             }

@@ -22,11 +22,11 @@ namespace {
 // The picture on its page as the print window shows it: scaled into its rectangle.
 QImage pictureOnPage(const WaybillTemplate& t)
 {
-    QImage page(t.band, QImage::Format_RGB32);
+    QImage page(t.band.asQSize(), QImage::Format_RGB32);
     page.fill(Qt::white);
     QPainter painter(&page);
     painter.setRenderHint(QPainter::SmoothPixmapTransform);
-    painter.drawImage(QRectF(t.pictureRect), formPicture(t));
+    painter.drawImage(QRectF(t.pictureRect.asQRect()), formPicture(t));
     return page;
 }
 
@@ -86,23 +86,23 @@ private Q_SLOTS:
         const WaybillTemplate& t = catalogue.waybillTemplate(number);
         const QImage page = pictureOnPage(t);
         QVERIFY(!formPicture(t).isNull());
-        const QRgb paper = paperOf(page, t.pictureRect);
+        const QRgb paper = paperOf(page, t.pictureRect.asQRect());
         // A form is mostly paper: a picture that failed to draw would be all one colour.
-        QVERIFY2(inkShare(page, t.pictureRect, paper) > 0.02, "the picture shows no form");
+        QVERIFY2(inkShare(page, t.pictureRect.asQRect(), paper) > 0.02, "the picture shows no form");
 
         // The banner's line: no frame line, title or label of the form under it.
-        const QRect banner(t.banner, bannerLabelSize());
+        const QRect banner = TemplateRect(t.banner, bannerLabelSize()).asQRect();
         const double bannerInk = inkShare(page, banner, paper);
         QVERIFY2(bannerInk < 0.004, qPrintable(QStringLiteral("the form has print under the banner at (%1, %2): %3 % ink")
-                                                   .arg(t.banner.x())
-                                                   .arg(t.banner.y())
+                                                   .arg(t.banner.x.value)
+                                                   .arg(t.banner.y.value)
                                                    .arg(bannerInk * 100, 0, 'f', 1)));
 
         // Each box's first line, where its text prints: above the box's own ruling and inside its
         // edges, nothing of the form.
         for (const TextSlot& slot : t.textSlots) {
-            const QRect line(slot.rect.left() + 2, slot.rect.top() + 3, slot.rect.width() - 4,
-                             qMin(slot.rect.height(), 22) - 8);
+            const QRect box = slot.rect.asQRect();
+            const QRect line(box.left() + 2, box.top() + 3, box.width() - 4, qMin(box.height(), 22) - 8);
             const double ink = inkShare(page, line, paper);
             QVERIFY2(ink < 0.004, qPrintable(QStringLiteral("slot %1 (%2): the form prints where its text goes, %3 % ink")
                                                  .arg(slot.number)
@@ -117,18 +117,18 @@ private Q_SLOTS:
         const Catalogue catalogue(PrintWindowKind::Dd);
         const WaybillTemplate& t = catalogue.waybillTemplate(1);
         QImage page = pictureOnPage(t);
-        const QRgb paper = paperOf(page, t.pictureRect);
-        const QRect banner(t.banner, bannerLabelSize());
+        const QRgb paper = paperOf(page, t.pictureRect.asQRect());
+        const QRect banner = TemplateRect(t.banner, bannerLabelSize()).asQRect();
         QVERIFY(inkShare(page, banner, paper) < 0.004);
         QPainter painter(&page);
         painter.setPen(QPen(QColor(10, 107, 71), 1.6));
         painter.drawLine(QPointF(5, banner.top() + 10.5), QPointF(864, banner.top() + 10.5));
         const TextSlot& month = t.textSlots.at(17);
         painter.setFont(QFont(QStringLiteral("微软雅黑"), 9));
-        painter.drawText(QRect(month.rect.left(), month.rect.top(), 25, 22), Qt::AlignCenter, QStringLiteral("月"));
+        painter.drawText(QRect(month.rect.x.value, month.rect.y.value, 25, 22), Qt::AlignCenter, QStringLiteral("月"));
         painter.end();
         QVERIFY(inkShare(page, banner, paper) > 0.04);
-        QVERIFY(inkShare(page, month.rect.adjusted(2, 3, -2, -8), paper) > 0.02);
+        QVERIFY(inkShare(page, month.rect.asQRect().adjusted(2, 3, -2, -8), paper) > 0.02);
     }
 };
 

@@ -294,7 +294,7 @@ private Q_SLOTS:
         const DeviceScale scale{double(dpi), double(dpi), 0, 0};
         RecordingDevice device(QSize(20000, 20000), dpi, dpi);
         QPainter painter(&device);
-        const QRect box = scale.rect(QRectF(275.16, 722.3, 97 * 254.0 / 96, boxHeightPx * 254.0 / 96));
+        const QRect box = scale.rect(TenthsRect(QRectF(275.16, 722.3, 97 * 254.0 / 96, boxHeightPx * 254.0 / 96)));
         const int drawn = BoxTextFormatter::drawParagraphs(painter, box, paragraphs, waybill.boxFont(), Qt::AlignLeft);
         painter.end();
         QCOMPARE(drawn, linesDrawn);
@@ -521,7 +521,7 @@ private Q_SLOTS:
             else if (change == QStringLiteral("bold"))
                 box.font.setBold(false);
             else
-                box.rect.setWidth(box.rect.width() * 1.6);
+                box.rect.width = Tenths(box.rect.width.value * 1.6);
         };
         auto printBox = [](OutputWaybill& waybill) { return waybill.page.band.element(QStringLiteral("QRRichText1")); };
 
@@ -532,7 +532,7 @@ private Q_SLOTS:
             BandElement& box = *printBox(batch);
             box = original;
             box.lines = QStringList{address};
-            box.rect.setHeight(box.rect.height() * 4);
+            box.rect.height = Tenths(box.rect.height.value * 4);
             if (batch.rows->current() == QStringLiteral("2"))
                 changeBox(box);
         };
@@ -544,7 +544,7 @@ private Q_SLOTS:
         alone.page.band.BeforePrint = [&](DetailBand&, bool&) {
             BandElement& box = *printBox(alone);
             box.lines = QStringList{address};
-            box.rect.setHeight(box.rect.height() * 4);
+            box.rect.height = Tenths(box.rect.height.value * 4);
             changeBox(box);
         };
         TPageRun aloneRun(system);

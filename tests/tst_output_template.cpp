@@ -45,25 +45,25 @@ private Q_SLOTS:
         TemplateReportPage page(waybill, SlotRows{});
         QCOMPARE(page.objectName(), QStringLiteral("QuickRep1"));
         QCOMPARE(page.band.name, QStringLiteral("QRBand1"));
-        QCOMPARE(page.Page.Width, 2300.0);
-        QCOMPARE(page.Page.Length, 1270.0);
+        QCOMPARE(page.Page.Width.value, 2300.0);
+        QCOMPARE(page.Page.Length.value, 1270.0);
         QCOMPARE(page.Page.PaperSize, PaperKind::UserDefined);
-        QCOMPARE(page.band.Height, 480 * 254.0 / 96);
+        QCOMPARE(page.band.Height.value, 480 * 254.0 / 96);
         QCOMPARE(page.band.elements.size(), waybill.textSlots.size() + 1);
         for (int i = 0; i < waybill.textSlots.size(); ++i) {
             const BandElement& box = page.band.elements.at(i);
             const TextSlot& slot = waybill.textSlots.at(i);
             QCOMPARE(box.kind, BandElement::Kind::PrintBox);
             QCOMPARE(box.name, QStringLiteral("QRRichText%1").arg(slot.number));
-            QCOMPARE(box.rect, slot.rectTenths());
+            QCOMPARE(box.rect.asQRectF(), slot.rectTenths().asQRectF());
             QCOMPARE(box.font.pointSize(), 11);
         }
         const BandElement& banner = page.band.elements.last();
         QCOMPARE(banner.kind, BandElement::Kind::BannerLabel);
         QCOMPARE(banner.name, QStringLiteral("QRLabel1"));
         QCOMPARE(banner.font.pointSize(), 12);
-        QCOMPARE(banner.rect.topLeft(), QPointF(72 * 254.0 / 96, 64 * 254.0 / 96));
-        QCOMPARE(page.band.elements.at(0).rect.topLeft(), QPointF(317.5, 100 * 254.0 / 96));
+        QCOMPARE(banner.rect.asQRectF().topLeft(), QPointF(72 * 254.0 / 96, 64 * 254.0 / 96));
+        QCOMPARE(page.band.elements.at(0).rect.asQRectF().topLeft(), QPointF(317.5, 100 * 254.0 / 96));
     }
 
     void largeTypeKeepsItsWholePoints_data()
@@ -133,7 +133,7 @@ private Q_SLOTS:
         page.layout(before);
         const DrawnText first = *replay(*before.GetPage(1)).find(QStringLiteral("王立新"));
 
-        catalogue.moveAll(10, -4);
+        catalogue.moveAll(TemplateShift(10, -4));
         QFont type(QStringLiteral("宋体"));
         type.setPixelSize(20);
         catalogue.setOrdinaryType(type, Qt::black);

@@ -102,7 +102,7 @@ QString printToTestQueue(ReportPage& page, const QString& title)
 QString missingFrame(const QImage& sheet, const WaybillTemplate& t)
 {
     for (const TextSlot& slot : t.textSlots) {
-        const QRect frame = slot.rectTenths().toRect();
+        const QRect frame = slot.rectTenths().asQRectF().toRect();
         const QRect top = inkIn(sheet, QRect(frame.left() + 10, frame.top() - 3, frame.width() - 20, 7));
         const QRect left = inkIn(sheet, QRect(frame.left() - 3, frame.top() + 10, 7, frame.height() - 20));
         if (top.width() < frame.width() - 24 || left.height() < frame.height() - 24)
@@ -159,27 +159,30 @@ private Q_SLOTS:
         {
             Run run;
             const PrintWindowModel& model = run.window(kind).model();
-            QCOMPARE(model.catalogue().movedY(), 3);
-            QCOMPARE(model.catalogue().movedX(), -2);
-            QCOMPARE(model.catalogue().slot(7).rect.topLeft(), builtIn.slot(7).rect.topLeft() + QPoint(-2, 3));
+            QCOMPARE(model.catalogue().moved().y, 3);
+            QCOMPARE(model.catalogue().moved().x, -2);
+            QCOMPARE(model.catalogue().slot(7).rect.topLeft().asQPoint(),
+                     builtIn.slot(7).rect.topLeft().asQPoint() + QPoint(-2, 3));
             QCOMPARE(model.catalogue().slot(7).font.pixelSize(), 20);
             QCOMPARE(model.catalogue().slot(7).colour, QColor(Qt::darkBlue));
             QVERIFY(!model.shrinkToFit());
             QVERIFY(run.window(kind).calibration()->moveLabel()->text().endsWith(QStringLiteral("（已保存）")));
             // The window that was only moved starts as built.
-            QCOMPARE(run.window(other).model().catalogue().movedY(), 0);
-            QCOMPARE(run.window(other).model().catalogue().slot(7).rect, Catalogue(other).slot(7).rect);
+            QCOMPARE(run.window(other).model().catalogue().moved().y, 0);
+            QCOMPARE(run.window(other).model().catalogue().slot(7).rect.asQRect(),
+                     Catalogue(other).slot(7).rect.asQRect());
 
             run.window(kind).calibration()->restoreButton()->click();
-            QCOMPARE(model.catalogue().movedY(), 0);
-            QCOMPARE(model.catalogue().slot(7).rect, builtIn.slot(7).rect);
+            QCOMPARE(model.catalogue().moved().y, 0);
+            QCOMPARE(model.catalogue().slot(7).rect.asQRect(), builtIn.slot(7).rect.asQRect());
             QCOMPARE(model.catalogue().slot(7).font, builtIn.slot(7).font);
-            QCOMPARE(model.catalogue().waybillTemplate(1).banner, builtIn.waybillTemplate(1).banner);
+            QCOMPARE(model.catalogue().waybillTemplate(1).banner.asQPoint(),
+                     builtIn.waybillTemplate(1).banner.asQPoint());
             QVERIFY(model.shrinkToFit());
             QCOMPARE(run.window(kind).calibration()->moveLabel()->text(), QStringLiteral("未移动"));
         }
         Run run;
-        QCOMPARE(run.window(kind).model().catalogue().movedY(), 0);
+        QCOMPARE(run.window(kind).model().catalogue().moved().y, 0);
         QCOMPARE(run.window(kind).model().catalogue().slot(7).font, builtIn.slot(7).font);
     }
 
@@ -398,7 +401,7 @@ private Q_SLOTS:
             Run run;
             QVERIFY(run.form);
             QVERIFY(run.dialogs.texts().isEmpty());
-            QCOMPARE(run.window(PrintWindowKind::Dd).model().catalogue().movedX(), 0);
+            QCOMPARE(run.window(PrintWindowKind::Dd).model().catalogue().moved().x, 0);
         }
         Connection c(book.databasePath());
         QVERIFY(c.hasTable("settings"));
@@ -478,7 +481,7 @@ private Q_SLOTS:
         if (findCupsPdfQueue(QtPrintingSystem()) < 0)
             QFAIL("No CUPS queue CorvanePDF here (scripts/cups-test-printer.sh adds it)");
         Catalogue catalogue(PrintWindowKind::Dd);
-        catalogue.moveAll(12, 20);   // the sheet carries the window's moves
+        catalogue.moveAll(TemplateShift(12, 20));   // the sheet carries the window's moves
         WaybillTemplate& t = catalogue.waybillTemplate(1);
         const QString pid = QString::number(QCoreApplication::applicationPid());
         AlignmentSheetPage sheet(t);
@@ -497,7 +500,7 @@ private Q_SLOTS:
         const QString missing = missingFrame(sheetImage, t);
         QVERIFY2(missing.isEmpty(), qPrintable(missing));
         for (const TextSlot& slot : t.textSlots) {
-            const QRect frame = slot.rectTenths().toRect();
+            const QRect frame = slot.rectTenths().asQRectF().toRect();
             if (slot.column != "姓名")
                 continue;
             // The waybill's own text of the box lies inside the frame the sheet drew for it.
@@ -606,7 +609,7 @@ private Q_SLOTS:
         {
             Connection c(book.databasePath());
             Calibration saved;
-            saved.moveY = 40;
+            saved.move.y = 40;
             saveCalibration(c, PrintWindowKind::Dd, saved);
         }
         const QString pdf = book.path() + "/out.pdf";
@@ -630,7 +633,7 @@ private Q_SLOTS:
         const QImage page = pdfPageAt254Dpi(pdf, 1);
         QVERIFY(!page.isNull());
         const Catalogue builtIn(PrintWindowKind::Dd);
-        const QRect name = builtIn.slot(7).rectTenths().toRect();
+        const QRect name = builtIn.slot(7).rectTenths().asQRectF().toRect();
         QVERIFY(inkIn(page, name.adjusted(2, 2, -2, -2)).isEmpty());
         QVERIFY(!inkIn(page, name.translated(0, 106)).isEmpty());
 

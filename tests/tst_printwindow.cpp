@@ -52,8 +52,9 @@ bool drawnInSlot(const RecordedSheet& sheet, const QString& text, const TextSlot
     const DrawnText* drawn = sheet.find(text);
     if (!drawn)
         return false;
-    return qAbs(drawn->baseline.x() - slot.rect.x()) <= 3 && drawn->baseline.y() > slot.rect.top()
-           && drawn->baseline.y() <= slot.rect.bottom() + 1;
+    const QRect box = slot.rect.asQRect();
+    return qAbs(drawn->baseline.x() - box.x()) <= 3 && drawn->baseline.y() > box.top()
+           && drawn->baseline.y() <= box.bottom() + 1;
 }
 
 }
@@ -246,18 +247,20 @@ private Q_SLOTS:
         auto expectMoved = [&](int dx, int dy) {
             const Catalogue& now = w.model().catalogue();
             for (int n = 1; n <= 33; ++n)
-                QCOMPARE(now.waybillTemplate(n).banner, before.waybillTemplate(n).banner + QPoint(dx, dy));
+                QCOMPARE(now.waybillTemplate(n).banner.asQPoint(),
+                         before.waybillTemplate(n).banner.asQPoint() + QPoint(dx, dy));
             for (int k = 1; k <= 597; ++k) {
-                QCOMPARE(now.slot(k).rect, before.slot(k).rect.translated(dx, dy));
-                QCOMPARE(now.slot(k).viewRect, before.slot(k).viewRect.translated(dx, dy));
+                QCOMPARE(now.slot(k).rect.asQRect(), before.slot(k).rect.asQRect().translated(dx, dy));
+                QCOMPARE(now.slot(k).viewRect.asQRect(), before.slot(k).viewRect.asQRect().translated(dx, dy));
             }
         };
         QVERIFY(openFromMenu(f, PrintWindowKind::Dd, "N99", [&](PrintWindow& win) {   // 申通 模板二: template 2
             win.findChild<QLineEdit*>("Edit1")->setText("10");
             win.findChild<QToolButton*>("SpeedButton5")->click();
             expectMoved(0, 10);
-            QCOMPARE(win.viewBox(21)->geometry().topLeft(), before.slot(21).viewRect.topLeft() + QPoint(0, 10));
-            QCOMPARE(win.bannerLabel(2)->pos(), before.waybillTemplate(2).banner + QPoint(0, 10));
+            QCOMPARE(win.viewBox(21)->geometry().topLeft(),
+                     before.slot(21).viewRect.topLeft().asQPoint() + QPoint(0, 10));
+            QCOMPARE(win.bannerLabel(2)->pos(), before.waybillTemplate(2).banner.asQPoint() + QPoint(0, 10));
             win.findChild<QToolButton*>("SpeedButton5")->click();
             expectMoved(0, 20);
             win.findChild<QLineEdit*>("Edit1")->setText("-20");
@@ -276,18 +279,21 @@ private Q_SLOTS:
         QVERIFY(!w.pageBuilt(14));
         QVERIFY(openFromMenu(f, PrintWindowKind::Dd, "N98", [&](PrintWindow& win) {   // template 14
             QCOMPARE(win.findChild<QLineEdit*>("Edit2")->text(), QStringLiteral("-5"));
-            QCOMPARE(win.viewBox(236)->geometry().topLeft(), before.slot(236).viewRect.topLeft() + QPoint(-10, 0));
-            QCOMPARE(win.bannerLabel(14)->pos(), before.waybillTemplate(14).banner + QPoint(-10, 0));
+            QCOMPARE(win.viewBox(236)->geometry().topLeft(),
+                     before.slot(236).viewRect.topLeft().asQPoint() + QPoint(-10, 0));
+            QCOMPARE(win.bannerLabel(14)->pos(), before.waybillTemplate(14).banner.asQPoint() + QPoint(-10, 0));
         }));
         // The print boxes the engine lays out follow the model.
         TemplateReportPage& page = w.reportPage(14);
         page.fillBand();
         const BandElement* box = page.band.element("QRRichText236");
         QVERIFY(box);
-        QCOMPARE(box->rect.topLeft(), tenthsFromPixels(before.slot(236).rect.topLeft() + QPoint(-10, 0)));
+        const TemplateRect expected = before.slot(236).rect;
+        QCOMPARE(box->rect.x.value, tenthsFromPixels(expected.x - TemplatePixels(10)).value);
+        QCOMPARE(box->rect.y.value, tenthsFromPixels(expected.y).value);
         // The other windows keep their own positions.
         const Catalogue& batchCopy = window(f, PrintWindowKind::Pd).model().catalogue();
-        QCOMPARE(batchCopy.slot(236).rect, Catalogue(PrintWindowKind::Pd).slot(236).rect);
+        QCOMPARE(batchCopy.slot(236).rect.asQRect(), Catalogue(PrintWindowKind::Pd).slot(236).rect.asQRect());
     }
 
     void amountsThatDoNotConvertMoveNothing_data()
@@ -321,9 +327,9 @@ private Q_SLOTS:
         QCOMPARE(f.dialogs.messages.first().icon, MessageIcon::Stop);
         const Catalogue& now = window(f, PrintWindowKind::Edd).model().catalogue();
         for (int k = 1; k <= 597; ++k)
-            QCOMPARE(now.slot(k).rect, before.slot(k).rect);
+            QCOMPARE(now.slot(k).rect.asQRect(), before.slot(k).rect.asQRect());
         for (int n = 1; n <= 33; ++n)
-            QCOMPARE(now.waybillTemplate(n).banner, before.waybillTemplate(n).banner);
+            QCOMPARE(now.waybillTemplate(n).banner.asQPoint(), before.waybillTemplate(n).banner.asQPoint());
     }
 
     void amountsThatConvert_data()
@@ -351,8 +357,9 @@ private Q_SLOTS:
         }));
         QVERIFY(f.dialogs.messages.isEmpty());
         const Catalogue& now = window(f, PrintWindowKind::Ped).model().catalogue();
-        QCOMPARE(now.slot(597).rect, before.slot(597).rect.translated(amount, 0));
-        QCOMPARE(now.waybillTemplate(33).banner, before.waybillTemplate(33).banner + QPoint(amount, 0));
+        QCOMPARE(now.slot(597).rect.asQRect(), before.slot(597).rect.asQRect().translated(amount, 0));
+        QCOMPARE(now.waybillTemplate(33).banner.asQPoint(),
+                 before.waybillTemplate(33).banner.asQPoint() + QPoint(amount, 0));
     }
 
     // 设置字体 starts from "MS Sans Serif" 11 px, then from the last confirmed font; the type

@@ -51,7 +51,7 @@ private Q_SLOTS:
         QCOMPARE(tryConvertMoveAmount(text, &result), converts);
         if (converts) {
             QCOMPARE(result, value);
-            QCOMPARE(convertMoveAmount(text), value);
+            QCOMPARE(convertMoveAmount(text).value, value);
         } else {
             try {
                 convertMoveAmount(text);
@@ -75,21 +75,23 @@ private Q_SLOTS:
         QVERIFY(model.moveHorizontally(QStringLiteral("-7")));
         QCOMPARE(changes, 2);
         for (int k = 1; k <= 597; ++k) {
-            QCOMPARE(model.catalogue().slot(k).rect, built.slot(k).rect.translated(-7, 3));
-            QCOMPARE(model.catalogue().slot(k).viewRect, built.slot(k).viewRect.translated(-7, 3));
-            QCOMPARE(model.catalogue().slot(k).rect.size(), built.slot(k).rect.size());
+            QCOMPARE(model.catalogue().slot(k).rect.asQRect(), built.slot(k).rect.asQRect().translated(-7, 3));
+            QCOMPARE(model.catalogue().slot(k).viewRect.asQRect(), built.slot(k).viewRect.asQRect().translated(-7, 3));
+            QCOMPARE(model.catalogue().slot(k).rect.size().asQSize(), built.slot(k).rect.size().asQSize());
         }
         for (int n = 1; n <= 33; ++n) {
-            QCOMPARE(model.catalogue().waybillTemplate(n).banner, built.waybillTemplate(n).banner + QPoint(-7, 3));
-            QCOMPARE(model.catalogue().waybillTemplate(n).pictureRect, built.waybillTemplate(n).pictureRect);
-            QCOMPARE(model.catalogue().waybillTemplate(n).band, built.waybillTemplate(n).band);
+            QCOMPARE(model.catalogue().waybillTemplate(n).banner.asQPoint(),
+                     built.waybillTemplate(n).banner.asQPoint() + QPoint(-7, 3));
+            QCOMPARE(model.catalogue().waybillTemplate(n).pictureRect.asQRect(),
+                     built.waybillTemplate(n).pictureRect.asQRect());
+            QCOMPARE(model.catalogue().waybillTemplate(n).band.asQSize(), built.waybillTemplate(n).band.asQSize());
         }
         try {
             model.moveVertically(QStringLiteral("x"));
             QFAIL("moved");
         } catch (const Error&) {}
         QCOMPARE(changes, 2);
-        QCOMPARE(model.catalogue().slot(1).rect, built.slot(1).rect.translated(-7, 3));
+        QCOMPARE(model.catalogue().slot(1).rect.asQRect(), built.slot(1).rect.asQRect().translated(-7, 3));
     }
 
     // Moves past 2^31 in all: the sum is kept whole, the items stop far off the page in the
@@ -114,19 +116,20 @@ private Q_SLOTS:
             QVERIFY(model.moveVertically(amount));
             QVERIFY(model.moveHorizontally(amount));
         }
-        QCOMPARE(model.catalogue().movedY(), total);
-        QCOMPARE(model.catalogue().movedX(), total);
+        QCOMPARE(model.catalogue().moved().y, total);
+        QCOMPARE(model.catalogue().moved().x, total);
         const auto expected = [total](int place) {
             return int(qBound(-qint64(Catalogue::farthestPlace), place + total, qint64(Catalogue::farthestPlace)));
         };
         for (int k : {1, 7, 464, 597}) {
-            const QRect moved = model.catalogue().slot(k).rect;
-            QCOMPARE(moved.top(), expected(built.slot(k).rect.top()));
-            QCOMPARE(moved.left(), expected(built.slot(k).rect.left()));
-            QCOMPARE(moved.size(), built.slot(k).rect.size());
-            QVERIFY(total > 0 ? moved.top() >= built.slot(k).rect.top() : moved.top() <= built.slot(k).rect.top());
+            const QRect moved = model.catalogue().slot(k).rect.asQRect();
+            const QRect original = built.slot(k).rect.asQRect();
+            QCOMPARE(moved.top(), expected(original.top()));
+            QCOMPARE(moved.left(), expected(original.left()));
+            QCOMPARE(moved.size(), original.size());
+            QVERIFY(total > 0 ? moved.top() >= original.top() : moved.top() <= original.top());
         }
-        QCOMPARE(model.catalogue().waybillTemplate(5).banner.y(), expected(built.waybillTemplate(5).banner.y()));
+        QCOMPARE(model.catalogue().waybillTemplate(5).banner.y.value, expected(built.waybillTemplate(5).banner.y.value));
         for (const QString& amount : amounts) {
             const QString back = amount.startsWith(QLatin1Char('-')) ? amount.mid(1) : QLatin1Char('-') + amount;
             if (back == QStringLiteral("2147483648")) {   // beyond a single move: two halves
@@ -140,11 +143,11 @@ private Q_SLOTS:
             QVERIFY(model.moveHorizontally(back));
         }
         for (int k = 1; k <= 597; ++k) {
-            QCOMPARE(model.catalogue().slot(k).rect, built.slot(k).rect);
-            QCOMPARE(model.catalogue().slot(k).viewRect, built.slot(k).viewRect);
+            QCOMPARE(model.catalogue().slot(k).rect.asQRect(), built.slot(k).rect.asQRect());
+            QCOMPARE(model.catalogue().slot(k).viewRect.asQRect(), built.slot(k).viewRect.asQRect());
         }
         for (int n = 1; n <= 33; ++n)
-            QCOMPARE(model.catalogue().waybillTemplate(n).banner, built.waybillTemplate(n).banner);
+            QCOMPARE(model.catalogue().waybillTemplate(n).banner.asQPoint(), built.waybillTemplate(n).banner.asQPoint());
     }
 
     void typeStartsFromTheDialogFaceAndKeepsLargeType()

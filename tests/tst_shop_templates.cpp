@@ -134,9 +134,9 @@ private Q_SLOTS:
             const WaybillTemplate copy = waybillFromShop(shop, 34, 598);
             // The band follows the page (a few built-in bands stop a few pixels short of it, which
             // moves nothing that prints).
-            QVERIFY(qAbs(copy.band.height() - built.band.height()) <= 4 && copy.band.width() == built.band.width());
-            QCOMPARE(copy.pageWidth, built.pageWidth);
-            QCOMPARE(copy.pageLength, built.pageLength);
+            QVERIFY(qAbs(copy.band.height.value - built.band.height.value) <= 4 && copy.band.width == built.band.width);
+            QCOMPARE(copy.pageWidth.value, built.pageWidth.value);
+            QCOMPARE(copy.pageLength.value, built.pageLength.value);
             QCOMPARE(copy.banner, built.banner);
             QCOMPARE(copy.textSlots.size(), built.textSlots.size());
             for (qsizetype i = 0; i < built.textSlots.size(); ++i) {
@@ -317,8 +317,8 @@ private Q_SLOTS:
         QCOMPARE(copy.boxes.size(), built.textSlots.size());
         for (qsizetype i = 0; i < copy.boxes.size(); ++i) {
             const TextSlot& slot = built.textSlots.at(i);
-            QCOMPARE(pixelsFromMm(copy.boxes.at(i).xMm), slot.rect.x() - 4);
-            QCOMPARE(pixelsFromMm(copy.boxes.at(i).yMm), slot.rect.y() + 10);
+            QCOMPARE(pixelsFromMm(copy.boxes.at(i).xMm).value, slot.rect.x.value - 4);
+            QCOMPARE(pixelsFromMm(copy.boxes.at(i).yMm).value, slot.rect.y.value + 10);
             QCOMPARE(copy.boxes.at(i).sizePx, slot.largeType ? slot.fontPixelSize() : 20);
             QCOMPARE(copy.boxes.at(i).bold, slot.largeType);
         }

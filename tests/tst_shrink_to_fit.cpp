@@ -201,7 +201,7 @@ private Q_SLOTS:
             QVERIFY2(!inkIn(image, image.rect()).isEmpty(), "the page is blank");
             QPainter painter(&image);
             for (const TextSlot* slot : columns.columns[p].slots)
-                painter.fillRect(slot->rectTenths().toAlignedRect().adjusted(-1, -1, 1, 1), Qt::white);
+                painter.fillRect(slot->rectTenths().asQRectF().toAlignedRect().adjusted(-1, -1, 1, 1), Qt::white);
             painter.end();
             const QRect outside = inkIn(image, image.rect());
             QVERIFY2(outside.isEmpty(), qPrintable(QStringLiteral("%1: ink outside its box at %2,%3 %4x%5")
@@ -271,8 +271,8 @@ private Q_SLOTS:
         // Half a pixel larger would not hold it: its lines, spaced an em apart (宋体), overrun the box.
         QFont larger(slot.font);
         larger.setPointSizeF((pixels + 0.5) * 72.0 / 96.0);
-        const QStringList largerLines = viewBoxLines(value, larger, slot.viewRect.width());
-        QVERIFY(largerLines.size() * (pixels + 0.5) > slot.rect.height() - 1);
+        const QStringList largerLines = viewBoxLines(value, larger, slot.viewRect.width);
+        QVERIFY(largerLines.size() * (pixels + 0.5) > slot.rect.height.value - 1);
     }
 
     // A value that fits keeps the box's type and lines exactly; one too long even at the floor is
@@ -286,7 +286,7 @@ private Q_SLOTS:
         QVERIFY(fits.whole);
         QCOMPARE(fits.font, outputFont(name.font));
         QCOMPARE(fits.viewFont, name.font);
-        QCOMPARE(fits.lines, viewBoxLines(QStringLiteral("王立新"), name.font, name.viewRect.width()));
+        QCOMPARE(fits.lines, viewBoxLines(QStringLiteral("王立新"), name.font, name.viewRect.width));
 
         catalogue.setShrinkToFit(true);
         const QString tooLong = QString(60, QChar(u'长'));   // 12 a line at 9 px, two lines: 24 fit
@@ -488,7 +488,7 @@ private Q_SLOTS:
             QVERIFY(!win.model().shrinkToFit());
             const TextSlot& slot = win.model().catalogue().slot(address);
             QVERIFY(!win.viewBox(address)->fitted().shrunk);
-            QCOMPARE(win.viewBox(address)->lines(), viewBoxLines(longSender["地址"], slot.font, slot.viewRect.width()));
+            QCOMPARE(win.viewBox(address)->lines(), viewBoxLines(longSender["地址"], slot.font, slot.viewRect.width));
             page.fillBand();
             QCOMPARE(page.band.element(QStringLiteral("QRRichText5"))->font, outputFont(slot.font));
         }));

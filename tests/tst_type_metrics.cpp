@@ -184,7 +184,7 @@ void TypeMetricsTest::numbersPrintWholeWhereTheyFit()
         if (value.isEmpty())
             continue;
         ++windowCounts.numberSlots;
-        const int innerWidth = viewBoxTextWidth(slot.viewRect.width());
+        const int innerWidth = viewBoxTextWidth(slot.viewRect.width);
         const double simSunWidth = value.size() * slot.fontPixelSize() / 2.0;
         if (simSunWidth > innerWidth)
             continue;
@@ -196,9 +196,9 @@ void TypeMetricsTest::numbersPrintWholeWhereTheyFit()
                                   .arg(innerWidth);
         QVERIFY2(viewBoxLines(slot, rows) == QStringList{value},
                  qPrintable(where + ": the view box shows " + viewBoxLines(slot, rows).join('|')));
-        const QString previewed = drawnInBox(previewSheet, slot.rectTenths(), 96);
+        const QString previewed = drawnInBox(previewSheet, slot.rectTenths().asQRectF(), 96);
         QVERIFY2(previewed == value, qPrintable(where + ": the preview shows \"" + previewed + '"'));
-        const QString printed = drawnInBox(paperSheet, slot.rectTenths(), 1200);
+        const QString printed = drawnInBox(paperSheet, slot.rectTenths().asQRectF(), 1200);
         QVERIFY2(printed == value, qPrintable(where + ": the paper shows \"" + printed + '"'));
     }
 }

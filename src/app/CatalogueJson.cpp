@@ -17,9 +17,13 @@ QString jsonNumber(double value)
     return text == QLatin1String("-0") ? QStringLiteral("0") : text;
 }
 
-QString rectMembers(const QRect& r)
+QString rectMembers(const TemplateRect& r)
 {
-    return QStringLiteral("\"x\":%1,\"y\":%2,\"w\":%3,\"h\":%4").arg(r.x()).arg(r.y()).arg(r.width()).arg(r.height());
+    return QStringLiteral("\"x\":%1,\"y\":%2,\"w\":%3,\"h\":%4")
+        .arg(r.x.value)
+        .arg(r.y.value)
+        .arg(r.width.value)
+        .arg(r.height.value);
 }
 
 QString slotJson(const TextSlot& s)
@@ -39,20 +43,20 @@ QString templateJson(const WaybillTemplate& t)
     QStringList slotObjects;
     for (const TextSlot& s : t.textSlots)
         slotObjects << slotJson(s);
-    const QRect& p = t.pictureRect;
+    const TemplateRect& p = t.pictureRect;
     return QStringLiteral("{\"number\":%1,\"company\":%2,\"variant\":%3,\"caption\":%4,")
                .arg(t.number)
                .arg(jsonString(t.company), jsonString(t.variant), jsonString(t.caption))
            + QStringLiteral("\"pageWidth\":%1,\"pageLength\":%2,\"bandWidth\":%3,\"bandHeight\":%4,\"screenOffset\":%5,")
-                 .arg(jsonNumber(t.pageWidth), jsonNumber(t.pageLength))
-                 .arg(t.band.width())
-                 .arg(t.band.height())
-                 .arg(t.screenOffset)
+                 .arg(jsonNumber(t.pageWidth.value), jsonNumber(t.pageLength.value))
+                 .arg(t.band.width.value)
+                 .arg(t.band.height.value)
+                 .arg(t.screenOffset.value)
            + QStringLiteral("\"picture\":{%1,\"pixelWidth\":%2,\"pixelHeight\":%3},")
                  .arg(rectMembers(p))
                  .arg(t.pictureSize.width())
                  .arg(t.pictureSize.height())
-           + QStringLiteral("\"banner\":{\"x\":%1,\"y\":%2},").arg(t.banner.x()).arg(t.banner.y())
+           + QStringLiteral("\"banner\":{\"x\":%1,\"y\":%2},").arg(t.banner.x.value).arg(t.banner.y.value)
            + QStringLiteral("\"slots\":[%1]}").arg(slotObjects.join(QLatin1Char(',')));
 }
 

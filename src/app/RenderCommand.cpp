@@ -232,7 +232,7 @@ int render(const RenderOptions& options)
     if (saved)
         applyCalibration(catalogue, *saved);
     if (options.moveX != 0 || options.moveY != 0)
-        catalogue.moveAll(options.moveX, options.moveY);
+        catalogue.moveAll(TemplateShift(options.moveX, options.moveY));
     catalogue.setShrinkToFit(options.shrink || (saved && saved->shrinkToFit));
     TemplateReportPage page(catalogue.waybillTemplate(templateNumber),
                             SlotRows{currentRowReader(senders), currentRowReader(recipients)});

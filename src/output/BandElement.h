@@ -1,7 +1,8 @@
 #pragma once
+#include "core/PageUnits.h"
+
 #include <QColor>
 #include <QFont>
-#include <QRectF>
 #include <QString>
 #include <QStringList>
 #include <Qt>
@@ -16,9 +17,9 @@ struct BandElement {
     enum class Kind { PrintBox, BannerLabel, Rule };
 
     Kind kind = Kind::PrintBox;
-    QString name;   // "QRRichText12", "QRLabel1"
-    QRectF rect;    // Left, Top, Width, Height
-    QFont font;     // applied to the whole text; whole points unless shrunk to fit
+    QString name;      // "QRRichText12", "QRLabel1"
+    TenthsRect rect;   // Left, Top, Width, Height
+    QFont font;        // applied to the whole text; whole points unless shrunk to fit
     QColor colour = Qt::black;
     Qt::Alignment alignment = Qt::AlignLeft;
     bool enabled = true;
@@ -31,7 +32,7 @@ struct BandElement {
     QString caption;         // banner label
     bool printing = false;   // set while a run lays the element out (no painting on screen)
 
-    static BandElement printBox(const QString& name, const QRectF& rect, const QFont& font)
+    static BandElement printBox(const QString& name, const TenthsRect& rect, const QFont& font)
     {
         BandElement e;
         e.name = name;
@@ -39,7 +40,7 @@ struct BandElement {
         e.font = font;
         return e;
     }
-    static BandElement rule(const QRectF& rect, const QColor& colour = Qt::black)
+    static BandElement rule(const TenthsRect& rect, const QColor& colour = Qt::black)
     {
         BandElement e;
         e.kind = Kind::Rule;
@@ -47,7 +48,7 @@ struct BandElement {
         e.colour = colour;
         return e;
     }
-    static BandElement bannerLabel(const QString& name, const QRectF& rect, const QFont& font, const QString& caption)
+    static BandElement bannerLabel(const QString& name, const TenthsRect& rect, const QFont& font, const QString& caption)
     {
         BandElement e;
         e.kind = Kind::BannerLabel;

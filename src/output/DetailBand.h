@@ -14,9 +14,9 @@ public:
     // Called just before each layout of the band; may clear the print flag to skip the band.
     using BeforePrintHandler = std::function<void(DetailBand& band, bool& printBand)>;
 
-    QString name;       // "QRBand1"
-    double Width = 0;   // tenths of a millimetre
-    double Height = 0;
+    QString name;   // "QRBand1"
+    Tenths Width;
+    Tenths Height;
     QColor Color = Qt::white;
     bool TransparentBand = false;
     bool Enabled = true;

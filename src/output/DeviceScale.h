@@ -2,7 +2,6 @@
 #include "core/PageUnits.h"
 
 #include <QRect>
-#include <QRectF>
 #include <cmath>
 
 namespace corvane {
@@ -27,11 +26,11 @@ struct DeviceScale {
     int x(Tenths tenths) const { return roundHalfEven(dotsX(tenths)); }
     int y(Tenths tenths) const { return roundHalfEven(dotsY(tenths)); }
     // Corners are converted separately, so adjacent rectangles stay adjacent.
-    QRect rect(const QRectF& tenths) const
+    QRect rect(const TenthsRect& tenths) const
     {
-        const int left = x(Tenths(tenths.left()));
-        const int top = y(Tenths(tenths.top()));
-        return QRect(left, top, x(Tenths(tenths.right())) - left, y(Tenths(tenths.bottom())) - top);
+        const int left = x(tenths.x);
+        const int top = y(tenths.y);
+        return QRect(left, top, x(tenths.right()) - left, y(tenths.bottom()) - top);
     }
     // Device dots of a whole length (a page), without margin.
     int lengthX(Tenths tenths) const { return roundHalfEven(tenths.value * dpiX / tenthsPerInch); }

@@ -1,22 +1,23 @@
 #pragma once
+#include "core/PageUnits.h"
 #include "output/PaperKind.h"
 
 namespace corvane {
 
 enum class PageOrientation { Portrait, Landscape };
 
-// A report page's `Page`: paper and margins, tenths of a millimetre.
+// A report page's `Page`: paper and margins.
 struct PageSetup {
     PaperKind PaperSize = PaperKind::UserDefined;   // custom in every template
     PageOrientation Orientation = PageOrientation::Portrait;
-    double Width = a4WidthTenths;
-    double Length = a4LengthTenths;
-    double TopMargin = 0;
-    double BottomMargin = 0;
-    double LeftMargin = 0;
-    double RightMargin = 0;
+    Tenths Width = Tenths(a4WidthTenths);
+    Tenths Length = Tenths(a4LengthTenths);
+    Tenths TopMargin;
+    Tenths BottomMargin;
+    Tenths LeftMargin;
+    Tenths RightMargin;
     int Columns = 1;
-    double ColumnSpace = 0;
+    Tenths ColumnSpace;
 };
 
 }

@@ -14,7 +14,7 @@
 namespace corvane {
 
 namespace {
-constexpr double pageFooterSpace = 0;   // no footer band exists
+constexpr Tenths pageFooterSpace(0);   // no footer band exists
 }
 
 ReportPage::ReportPage(const QString& name, QObject* parent) : QObject(parent)
@@ -33,10 +33,10 @@ bool ReportPage::layout(TPageRun& run)
 {
     if (m_busy)
         return false;
-    if (Page.Width - Page.LeftMargin - Page.RightMargin < 0)
-        Page.LeftMargin = Page.RightMargin = 0;
-    if (Page.Length - Page.TopMargin - Page.BottomMargin < 0)
-        Page.TopMargin = Page.BottomMargin = 0;
+    if (Page.Width - Page.LeftMargin - Page.RightMargin < Tenths(0))
+        Page.LeftMargin = Page.RightMargin = Tenths(0);
+    if (Page.Length - Page.TopMargin - Page.BottomMargin < Tenths(0))
+        Page.TopMargin = Page.BottomMargin = Tenths(0);
     m_busy = true;
     m_cancelled = false;
     m_activeRun = &run;
@@ -59,7 +59,7 @@ bool ReportPage::layout(TPageRun& run)
     run.setTitle(ReportTitle);
     run.setDocumentName(ReportTitle.isEmpty() && jobName ? jobName() : ReportTitle);
     run.begin();
-    m_currentY = -1;
+    m_currentY = Tenths(-1);
     m_currentX = Page.LeftMargin;
     for (BandElement& e : band.elements)
         e.printing = true;
@@ -116,24 +116,26 @@ void ReportPage::layoutBand(TPageRun& run)
     if (!printBand)
         return;
 
-    const int need = roundHalfEven(band.Height);
+    const int need = roundHalfEven(band.Height.value);
     const int availableSpace =
-        m_currentY < 0 ? 0 : roundHalfEven(run.breakLength() - Page.BottomMargin - pageFooterSpace - m_currentY);
+        m_currentY < Tenths(0)
+            ? 0
+            : roundHalfEven((Tenths(run.breakLength()) - Page.BottomMargin - pageFooterSpace - m_currentY).value);
     // Whole tenths on both sides: a band within a tenth of the page's length (1410.229 on
     // 1410, 1502.833 on 1502.833) still counts as fitting a page of its own.
-    const int printableLength = roundHalfEven(Page.Length - Page.TopMargin - Page.BottomMargin);
+    const int printableLength = roundHalfEven((Page.Length - Page.TopMargin - Page.BottomMargin).value);
     // A band that could never fit is laid out where it stands.
-    if (m_currentY < 0 || (availableSpace < need && need <= printableLength))
+    if (m_currentY < Tenths(0) || (availableSpace < need && need <= printableLength))
         beginNewPage(run);
 
     PageCanvas& canvas = *run.canvas();
     const DeviceScale& scale = run.scale();
     if (!band.TransparentBand)
-        canvas.fillRect(scale.rect(QRectF(m_currentX, m_currentY, band.Width, band.Height)), band.Color);
+        canvas.fillRect(scale.rect(TenthsRect(m_currentX, m_currentY, band.Width, band.Height)), band.Color);
     for (const BandElement& element : band.elements)
         if (element.enabled)
             drawElement(run, element, m_currentX, m_currentY);
-    m_currentY += need;
+    m_currentY = m_currentY + Tenths(need);
 }
 
 void ReportPage::beginNewPage(TPageRun& run)
@@ -146,11 +148,11 @@ void ReportPage::beginNewPage(TPageRun& run)
     m_currentY = Page.TopMargin;
 }
 
-void ReportPage::drawElement(TPageRun& run, const BandElement& element, double bandX, double bandY)
+void ReportPage::drawElement(TPageRun& run, const BandElement& element, Tenths bandX, Tenths bandY)
 {
     PageCanvas& canvas = *run.canvas();
     const DeviceScale& scale = run.scale();
-    const QRectF tenths = element.rect.translated(bandX, bandY);
+    const TenthsRect tenths = element.rect.translated(bandX, bandY);
     QRect box = scale.rect(tenths);
     if (element.kind == BandElement::Kind::Rule) {
         canvas.fillRect(box, element.colour);
@@ -169,7 +171,7 @@ void ReportPage::drawElement(TPageRun& run, const BandElement& element, double b
     // Banner label: lines as high as the font's text on the device; a line is drawn while it
     // ends inside the label (its bottom plus one tenth).
     const double lineHeight = lineMetrics(element.font, canvas.device()).height();
-    const double lineLimit = scale.dotsY(Tenths(tenths.bottom() + 1));
+    const double lineLimit = scale.dotsY(tenths.bottom() + Tenths(1));
     if (element.autoSize) {
         const QFont deviceFont(element.font, canvas.device());
         const int width = qCeil(textAdvance(element.caption, deviceFont, canvas.device()));

@@ -70,8 +70,8 @@ public:
     void endPreview();
 
     // Engine state, in tenths of a millimetre (y is -1 before the first page).
-    double currentX() const { return m_currentX; }
-    double currentY() const { return m_currentY; }
+    Tenths currentX() const { return m_currentX; }
+    Tenths currentY() const { return m_currentY; }
 
     // The printing system used (the installed one unless set).
     PrintingSystem& printingSystem() const;
@@ -92,12 +92,12 @@ private:
     void layoutRows(TPageRun& run);
     void layoutBand(TPageRun& run);
     void beginNewPage(TPageRun& run);
-    void drawElement(TPageRun& run, const BandElement& element, double bandX, double bandY);
+    void drawElement(TPageRun& run, const BandElement& element, Tenths bandX, Tenths bandY);
 
     bool m_busy = false;
     bool m_cancelled = false;
-    double m_currentX = 0;
-    double m_currentY = -1;
+    Tenths m_currentX;
+    Tenths m_currentY = Tenths(-1);
     TPageRun* m_activeRun = nullptr;
     std::unique_ptr<TPageRun> m_previewRun;
     QPointer<QObject> m_previewWindow;

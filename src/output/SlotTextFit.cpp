@@ -41,8 +41,8 @@ QFont fontOfPixels(const QFont& font, double pixels)
 bool linesFit(const TextSlot& slot, const QStringList& lines, const QFont& font, double lineHeight, double spare)
 {
     QPaintDevice* device = viewBoxDevice();
-    const double bottom = slot.rect.height() - spare;
-    const bool rewrap = viewBoxTextWidth(slot.viewRect.width()) > slot.rect.width();
+    const double bottom = slot.rect.height.value - spare;
+    const bool rewrap = viewBoxTextWidth(slot.viewRect.width) > slot.rect.width.value;
     // Blank lines after the last text do not count, as the engine's cut check does not count them.
     qsizetype last = lines.size() - 1;
     while (last >= 0 && lines.at(last).trimmed().isEmpty())
@@ -50,7 +50,7 @@ bool linesFit(const TextSlot& slot, const QStringList& lines, const QFont& font,
     double lineTop = 0;
     for (qsizetype i = 0; i <= last; ++i) {
         const int parts =
-            rewrap ? int(wrapParagraph(lines.at(i), QFont(font, device), device, slot.rect.width()).size()) : 1;
+            rewrap ? int(wrapParagraph(lines.at(i), QFont(font, device), device, slot.rect.width.value).size()) : 1;
         for (int p = 0; p < parts; ++p) {
             if (lineTop + lineHeight > bottom)
                 return false;
@@ -68,7 +68,7 @@ bool linesFit(const TextSlot& slot, const QStringList& lines, const QFont& font,
 class LeastLines {
 public:
     LeastLines(const TextSlot& slot, const QString& value, const QFont& printFont)
-        : m_slot(slot), m_printFont(printFont), m_width(viewBoxTextWidth(slot.viewRect.width()))
+        : m_slot(slot), m_printFont(printFont), m_width(viewBoxTextWidth(slot.viewRect.width))
     {
         // Paragraphs as viewBoxLines splits them (\r\n, \r or \n); blank ones after the last
         // text take no line.
@@ -106,7 +106,7 @@ public:
         double lines = m_blankLines;
         for (const double advance : m_advancesPerPixel)
             lines += qMax(1.0, std::ceil(advance * wrapPixels / m_width));
-        return lines * m_lineHeightPerPixel * printPixels <= m_slot.rect.height() - spare;
+        return lines * m_lineHeightPerPixel * printPixels <= m_slot.rect.height.value - spare;
     }
 
     // Whether the value, wrapped in `wrapFont` and printed in `printFont`, surely has a line
@@ -118,7 +118,7 @@ public:
         int lines = m_blankLines;
         for (const QStringView paragraph : m_paragraphs)
             lines += leastLineCount(paragraph, wrapFont, device, m_width);
-        const double bottom = m_slot.rect.height() - spare;
+        const double bottom = m_slot.rect.height.value - spare;
         double lineTop = 0;
         for (int i = 0; i < lines; ++i) {
             if (lineTop + lineHeight > bottom)
@@ -153,7 +153,7 @@ FittedText fitSlotText(const TextSlot& slot, const QString& value, bool shrink)
 FittedText fitSlotText(const TextSlot& slot, const QString& value, bool shrink, const QFont& printFont)
 {
     const auto boxType = [&] {
-        return FittedText{printFont, slot.font, viewBoxLines(value, slot.font, slot.viewRect.width()),
+        return FittedText{printFont, slot.font, viewBoxLines(value, slot.font, slot.viewRect.width),
                           false,     true,      value};
     };
     if (!shrink)
@@ -186,7 +186,7 @@ FittedText fitSlotText(const TextSlot& slot, const QString& value, bool shrink, 
         const double lineHeight = lineMetrics(font, viewBoxDevice()).height();
         if (!last && least.surelyTooLong(font, lineHeight, deviceRoundingSpare))
             continue;
-        FittedText fitted{font, font, viewBoxLines(value, font, slot.viewRect.width()), true, true, value};
+        FittedText fitted{font, font, viewBoxLines(value, font, slot.viewRect.width), true, true, value};
         fitted.whole = linesFit(slot, fitted.lines, font, lineHeight, deviceRoundingSpare);
         if (fitted.whole || last)
             return fitted;

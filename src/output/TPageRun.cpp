@@ -86,8 +86,8 @@ void TPageRun::applySettings(const ReportPage& page)
     // size; otherwise the printer's paper (A4 without a printer) and its page breaks.
     if (page.Page.PaperSize == PaperKind::UserDefined && m_printer && m_settings.printer.acceptsUserDefinedPaper()) {
         m_settings.paperKind = PaperKind::UserDefined;
-        m_settings.paperWidth = roundHalfEven(page.Page.Width);
-        m_settings.paperLength = roundHalfEven(page.Page.Length);
+        m_settings.paperWidth = roundHalfEven(page.Page.Width.value);
+        m_settings.paperLength = roundHalfEven(page.Page.Length.value);
     }
     m_settings.orientation = page.Page.Orientation;
     m_settings.copies = chosen.Copies;

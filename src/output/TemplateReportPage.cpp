@@ -57,9 +57,8 @@ void TemplateReportPage::applyTemplate()
 {
     Page.Width = m_template.pageWidth;
     Page.Length = m_template.pageLength;
-    const QSizeF bandSize = m_template.bandTenths();
-    band.Width = bandSize.width();
-    band.Height = bandSize.height();
+    band.Width = m_template.bandWidthTenths();
+    band.Height = m_template.bandHeightTenths();
 
     m_builtRevision = m_template.layoutRevision;
     QList<BandElement> elements;
@@ -76,8 +75,7 @@ void TemplateReportPage::applyTemplate()
     QFont labelFont = bannerFont();
     labelFont.setPointSize(12);
     elements.append(BandElement::bannerLabel(QStringLiteral("QRLabel%1").arg(m_template.number),
-                                             QRectF(m_template.bannerTenths(), tenthsFromPixels(m_bannerLabelSize)),
-                                             labelFont, bannerText()));
+                                             m_template.bannerTenths(m_bannerLabelSize), labelFont, bannerText()));
     for (BandElement& e : elements)
         e.printing = !available();
     band.elements = std::move(elements);

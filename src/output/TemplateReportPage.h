@@ -34,7 +34,7 @@ private:
     quint64 m_builtRevision = 0;   // the template's layoutRevision the band was made at
     FitMemory m_fitMemory;
     // The banner's caption and type never change: measured once, not on every page of a batch.
-    QSize m_bannerLabelSize;
+    TemplateSize m_bannerLabelSize;
 };
 
 // A print box as a clerk names it: "收件人城市", "寄件单位", "收件人城市（大字）".

@@ -151,8 +151,8 @@ void CalibrationControls::refresh()
 {
     if (m_moves) {
         const Catalogue& c = m_model.catalogue();
-        QString text = moveSummary(c.movedX(), c.movedY());
-        if (m_saved && m_saved->moveX == c.movedX() && m_saved->moveY == c.movedY())
+        QString text = moveSummary(c.moved());
+        if (m_saved && m_saved->move == c.moved())
             text += QStringLiteral("（已保存）");
         m_moves->setText(text);
     }

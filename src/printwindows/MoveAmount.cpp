@@ -52,12 +52,12 @@ bool tryConvertMoveAmount(const QString& text, int* value)
     return true;
 }
 
-int convertMoveAmount(const QString& text)
+TemplatePixels convertMoveAmount(const QString& text)
 {
     int value = 0;
     if (!tryConvertMoveAmount(text, &value))
         throw Error(QStringLiteral("'%1' is not a valid integer value").arg(text));
-    return value;
+    return TemplatePixels(value);
 }
 
 }

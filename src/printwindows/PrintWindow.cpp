@@ -114,10 +114,10 @@ protected:
 QImage screenPicture(const WaybillTemplate& t)
 {
     QImageReader reader(t.pictureResource);
-    reader.setScaledSize(t.pictureRect.size());
+    reader.setScaledSize(t.pictureRect.size().asQSize());
     QImage image = reader.read();
     if (image.isNull())
-        image = formPicture(t).scaled(t.pictureRect.size(), Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
+        image = formPicture(t).scaled(t.pictureRect.size().asQSize(), Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
     return image;
 }
 
@@ -340,7 +340,7 @@ void PrintWindow::ensurePage(int templateNumber)
     // QuickRepN with its band QRBandN: white, as large as the page, at 100 %.
     auto* page = new QWidget(sheet);
     page->setObjectName(QStringLiteral("QuickRep%1").arg(templateNumber));
-    page->setGeometry(t.screenOffset, 0, t.band.width(), t.band.height());
+    page->setGeometry(TemplateRect(TemplatePoint{t.screenOffset, TemplatePixels(0)}, t.band).asQRect());
     page->setAutoFillBackground(true);
     QPalette white = page->palette();
     white.setColor(QPalette::Window, Qt::white);
@@ -348,7 +348,7 @@ void PrintWindow::ensurePage(int templateNumber)
 
     auto* picture = new QLabel(page);
     picture->setObjectName(QStringLiteral("Image%1").arg(templateNumber));
-    picture->setGeometry(t.pictureRect);
+    picture->setGeometry(t.pictureRect.asQRect());
     picture->setScaledContents(true);
     picture->setPixmap(QPixmap::fromImage(screenPicture(t)));
 
@@ -359,7 +359,7 @@ void PrintWindow::ensurePage(int templateNumber)
     banner->setObjectName(QStringLiteral("QRLabel%1").arg(templateNumber));
     banner->setFont(bannerFont());
     banner->setAttribute(Qt::WA_TranslucentBackground);
-    banner->setGeometry(QRect(t.banner, bannerLabelSize()));
+    banner->setGeometry(TemplateRect(t.banner, bannerLabelSize()).asQRect());
 
     page->show();
     m_reportWidgets[templateNumber - 1] = page;
@@ -375,7 +375,7 @@ void PrintWindow::applyModel()
         for (ViewBox* box : page->findChildren<ViewBox*>(Qt::FindDirectChildrenOnly))
             box->applySlot();
         if (QLabel* banner = bannerLabel(n))
-            banner->move(m_model.catalogue().waybillTemplate(n).banner);
+            banner->move(m_model.catalogue().waybillTemplate(n).banner.asQPoint());
     }
 }
 

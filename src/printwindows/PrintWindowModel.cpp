@@ -69,7 +69,7 @@ bool PrintWindowModel::moveVertically(const QString& amountText)
 {
     if (amountText.isEmpty())
         return false;
-    m_catalogue.moveAll(0, convertMoveAmount(amountText));
+    m_catalogue.moveAll(TemplateShift(0, convertMoveAmount(amountText).value));
     Q_EMIT layoutChanged();
     return true;
 }
@@ -78,7 +78,7 @@ bool PrintWindowModel::moveHorizontally(const QString& amountText)
 {
     if (amountText.isEmpty())
         return false;
-    m_catalogue.moveAll(convertMoveAmount(amountText), 0);
+    m_catalogue.moveAll(TemplateShift(convertMoveAmount(amountText).value, 0));
     Q_EMIT layoutChanged();
     return true;
 }

@@ -26,7 +26,7 @@ constexpr int ordinarySlot = 1;
 
 QString Calibration::toJson() const
 {
-    QJsonObject o{{"moveX", double(moveX)}, {"moveY", double(moveY)}, {"shrinkToFit", shrinkToFit}};
+    QJsonObject o{{"moveX", double(move.x)}, {"moveY", double(move.y)}, {"shrinkToFit", shrinkToFit}};
     if (type) {
         o.insert("type", type->toString());
         o.insert("colour", colour.name(QColor::HexArgb));
@@ -41,8 +41,7 @@ std::optional<Calibration> Calibration::fromJson(const QString& json)
         return std::nullopt;
     const QJsonObject o = doc.object();
     Calibration c;
-    c.moveX = qint64(o.value("moveX").toDouble());
-    c.moveY = qint64(o.value("moveY").toDouble());
+    c.move = TemplateShift(qint64(o.value("moveX").toDouble()), qint64(o.value("moveY").toDouble()));
     c.shrinkToFit = o.value("shrinkToFit").toBool(true);
     if (o.contains("type")) {
         QFont font;
@@ -59,8 +58,7 @@ Calibration currentCalibration(const PrintWindowModel& model)
 {
     const Catalogue& catalogue = model.catalogue();
     Calibration c;
-    c.moveX = catalogue.movedX();
-    c.moveY = catalogue.movedY();
+    c.move = catalogue.moved();
     c.shrinkToFit = model.shrinkToFit();
     const Catalogue builtIn(model.window());
     const TextSlot& slot = catalogue.slot(ordinarySlot);
@@ -89,8 +87,8 @@ void clearCalibration(Connection& book, PrintWindowKind window)
 
 void applyCalibration(Catalogue& catalogue, const Calibration& calibration)
 {
-    if (calibration.moveX != 0 || calibration.moveY != 0)
-        catalogue.moveAll(calibration.moveX, calibration.moveY);
+    if (!calibration.move.isNull())
+        catalogue.moveAll(calibration.move);
     if (calibration.type)
         catalogue.setOrdinaryType(*calibration.type, calibration.colour);
     catalogue.setShrinkToFit(calibration.shrinkToFit);
@@ -100,7 +98,7 @@ void resetModel(PrintWindowModel& model, const std::optional<Calibration>& calib
 {
     Catalogue& catalogue = model.catalogue();
     // Back to the places and type as built; the report pages keep referring to these templates.
-    catalogue.moveAll(-catalogue.movedX(), -catalogue.movedY());
+    catalogue.moveAll(-catalogue.moved());
     const Catalogue builtIn(model.window());
     for (int n = 1; n <= Catalogue::slotCount; ++n) {
         catalogue.slot(n).font = builtIn.slot(n).font;
@@ -114,7 +112,7 @@ void resetModel(PrintWindowModel& model, const std::optional<Calibration>& calib
     Q_EMIT model.layoutChanged();
 }
 
-QString moveSummary(qint64 moveX, qint64 moveY)
+QString moveSummary(TemplateShift move)
 {
     const auto part = [](qint64 amount, const char* positive, const char* negative) {
         const qint64 size = amount < 0 ? -amount : amount;
@@ -124,10 +122,10 @@ QString moveSummary(qint64 moveX, qint64 moveY)
             .arg(double(size) * millimetresPerPixel, 0, 'f', 2);
     };
     QStringList parts;
-    if (moveY != 0)
-        parts << part(moveY, "下移", "上移");
-    if (moveX != 0)
-        parts << part(moveX, "右移", "左移");
+    if (move.y != 0)
+        parts << part(move.y, "下移", "上移");
+    if (move.x != 0)
+        parts << part(move.x, "右移", "左移");
     return parts.isEmpty() ? QStringLiteral("未移动") : parts.join(QStringLiteral(" · "));
 }
 

@@ -1,4 +1,5 @@
 #pragma once
+#include "core/PageUnits.h"
 #include "templates/PrintWindowKind.h"
 
 #include <QColor>
@@ -14,8 +15,7 @@ class PrintWindowModel;
 
 // A print window's moves and type, saved in the book by 保存位置 as the window's defaults.
 struct Calibration {
-    qint64 moveX = 0;            // pixels, right positive
-    qint64 moveY = 0;            // pixels, down positive
+    TemplateShift move;          // right and down positive
     std::optional<QFont> type;   // the type confirmed with 设置字体; none: the built-in type
     QColor colour = Qt::black;
     bool shrinkToFit = true;
@@ -39,7 +39,7 @@ void applyCalibration(Catalogue& catalogue, const Calibration& calibration);
 void resetModel(PrintWindowModel& model, const std::optional<Calibration>& calibration);
 
 // "下移 3 像素（0.79 毫米） · 左移 2 像素（0.53 毫米）"; "未移动" without a move.
-QString moveSummary(qint64 moveX, qint64 moveY);
+QString moveSummary(TemplateShift move);
 // The hint beside the move boxes: how many pixels make a millimetre on paper.
 QString pixelsPerMillimetreHint();
 

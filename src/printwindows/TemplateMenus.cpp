@@ -127,7 +127,7 @@ QList<TemplateChoice> shopTemplateChoices(PrintWindowKind window)
     const QList<ShopTemplate>& shops = installedShopTemplates();
     for (qsizetype i = 0; i < shops.size() && i < Catalogue::maxShopTemplates; ++i)
         choices.append({window, shops.at(i).name, Catalogue::templateCount + int(i) + 1, shops.at(i).name,
-                        pixelsFromMm(shops.at(i).lengthMm) + frameAroundPage});
+                        pixelsFromMm(shops.at(i).lengthMm).value + frameAroundPage});
     return choices;
 }
 

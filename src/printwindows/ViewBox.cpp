@@ -37,7 +37,7 @@ QStringList ViewBox::lines() const
 void ViewBox::applySlot()
 {
     const TextSlot& slot = m_model.catalogue().slot(m_slot);
-    setGeometry(slot.viewRect);
+    setGeometry(slot.viewRect.asQRect());
     setFont(slot.font);
     update();
 }

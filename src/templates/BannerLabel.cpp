@@ -22,10 +22,10 @@ QFont bannerFont()
     return font;
 }
 
-QSize bannerLabelSize()
+TemplateSize bannerLabelSize()
 {
     const QFontMetrics metrics(bannerFont());
-    return {metrics.horizontalAdvance(bannerText()), metrics.height()};
+    return {TemplatePixels(metrics.horizontalAdvance(bannerText())), TemplatePixels(metrics.height())};
 }
 
 }

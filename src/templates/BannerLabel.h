@@ -1,6 +1,7 @@
 #pragma once
+#include "core/PageUnits.h"
+
 #include <QFont>
-#include <QSize>
 #include <QString>
 
 namespace corvane {
@@ -10,6 +11,6 @@ QString productWebAddress();
 QString bannerText();
 QFont bannerFont();   // 微软雅黑, 16 px (12 pt), bold
 // The label sized to its text on a 96-dpi screen (about 305 x 23 px); needs a QGuiApplication.
-QSize bannerLabelSize();
+TemplateSize bannerLabelSize();
 
 }

@@ -29,47 +29,47 @@ bool isViewItem(Item item)
     return item == Item::ViewX || item == Item::ViewY || item == Item::ViewWidth;
 }
 
-void applyToSlot(TextSlot& slot, Item item, int value)
+void applyToSlot(TextSlot& slot, Item item, TemplatePixels value)
 {
     // The view box shares the slot's place, so it moves and resizes with it.
     switch (item) {
     case Item::SlotX:
-        slot.rect.moveLeft(value);
-        slot.viewRect.moveLeft(value);
+        slot.rect.x = value;
+        slot.viewRect.x = value;
         break;
     case Item::SlotY:
-        slot.rect.moveTop(value);
-        slot.viewRect.moveTop(value);
+        slot.rect.y = value;
+        slot.viewRect.y = value;
         break;
     case Item::SlotWidth:
-        slot.rect.setWidth(value);
-        slot.viewRect.setWidth(value);
+        slot.rect.width = value;
+        slot.viewRect.width = value;
         break;
     case Item::SlotHeight:
-        slot.rect.setHeight(value);
-        slot.viewRect.setHeight(value);
+        slot.rect.height = value;
+        slot.viewRect.height = value;
         break;
     case Item::SlotRegular: slot.font.setBold(false); break;
-    case Item::ViewX: slot.viewRect.moveLeft(value); break;
-    case Item::ViewY: slot.viewRect.moveTop(value); break;
-    case Item::ViewWidth: slot.viewRect.setWidth(value); break;
+    case Item::ViewX: slot.viewRect.x = value; break;
+    case Item::ViewY: slot.viewRect.y = value; break;
+    case Item::ViewWidth: slot.viewRect.width = value; break;
     default: break;
     }
 }
 
 void applyToTemplate(WaybillTemplate& t, Item item, double value)
 {
-    const int pixels = static_cast<int>(value);
+    const TemplatePixels pixels(static_cast<int>(value));
     switch (item) {
-    case Item::BandHeight: t.band.setHeight(pixels); break;
-    case Item::PageLength: t.pageLength = value; break;
-    case Item::PictureY: t.pictureRect.moveTop(pixels); break;
-    case Item::PictureHeight: t.pictureRect.setHeight(pixels); break;
-    case Item::PicturePixelWidth: t.pictureSize.setWidth(pixels); break;
-    case Item::PicturePixelHeight: t.pictureSize.setHeight(pixels); break;
+    case Item::BandHeight: t.band.height = pixels; break;
+    case Item::PageLength: t.pageLength = Tenths(value); break;
+    case Item::PictureY: t.pictureRect.y = pixels; break;
+    case Item::PictureHeight: t.pictureRect.height = pixels; break;
+    case Item::PicturePixelWidth: t.pictureSize.setWidth(pixels.value); break;
+    case Item::PicturePixelHeight: t.pictureSize.setHeight(pixels.value); break;
     case Item::ScreenOffset: t.screenOffset = pixels; break;
-    case Item::BannerX: t.banner.setX(pixels); break;
-    case Item::BannerY: t.banner.setY(pixels); break;
+    case Item::BannerX: t.banner.x = pixels; break;
+    case Item::BannerY: t.banner.y = pixels; break;
     default: break;
     }
 }
@@ -89,13 +89,14 @@ Catalogue::Catalogue(PrintWindowKind window) : m_window(window)
         t.company = QString::fromUtf8(row.company);
         t.variant = QString::fromUtf8(row.variant);
         t.caption = QString::fromUtf8(row.caption);
-        t.pageWidth = row.pageWidth;
-        t.pageLength = row.pageLength;
-        t.band = QSize(row.bandWidth, row.bandHeight);
-        t.screenOffset = row.screenOffset;
-        t.pictureRect = QRect(row.pictureX, row.pictureY, row.pictureWidth, row.pictureHeight);
+        t.pageWidth = Tenths(row.pageWidth);
+        t.pageLength = Tenths(row.pageLength);
+        t.band = {TemplatePixels(row.bandWidth), TemplatePixels(row.bandHeight)};
+        t.screenOffset = TemplatePixels(row.screenOffset);
+        t.pictureRect = TemplateRect(TemplatePixels(row.pictureX), TemplatePixels(row.pictureY),
+                                     TemplatePixels(row.pictureWidth), TemplatePixels(row.pictureHeight));
         t.pictureSize = QSize(row.picturePixelWidth, row.picturePixelHeight);
-        t.banner = QPoint(row.bannerX, row.bannerY);
+        t.banner = {TemplatePixels(row.bannerX), TemplatePixels(row.bannerY)};
         m_templates.append(t);
     }
 
@@ -105,7 +106,8 @@ Catalogue::Catalogue(PrintWindowKind window) : m_window(window)
         slot.templateNumber = row.templateNumber;
         slot.role = row.role == 'S' ? SlotRole::Sender : SlotRole::Recipient;
         slot.column = QString::fromUtf8(row.column);
-        slot.rect = QRect(row.x, row.y, row.width, row.height);
+        slot.rect = TemplateRect(TemplatePixels(row.x), TemplatePixels(row.y), TemplatePixels(row.width),
+                                 TemplatePixels(row.height));
         slot.viewRect = slot.rect;
         slot.font = songTi(row.fontPixelSize, true);
         slot.largeType = row.fontPixelSize != ordinaryPixelSize;
@@ -128,7 +130,7 @@ Catalogue::Catalogue(PrintWindowKind window) : m_window(window)
                 continue;
             for (int n = d.first; n <= d.last; ++n) {
                 if (isSlotItem(d.item))
-                    applyToSlot(slot(n), d.item, static_cast<int>(d.value));
+                    applyToSlot(slot(n), d.item, TemplatePixels(static_cast<int>(d.value)));
                 else
                     applyToTemplate(waybillTemplate(n), d.item, d.value);
             }
@@ -167,8 +169,8 @@ void Catalogue::loadShopTemplates()
     m_shopGeneration = shopTemplatesGeneration();
     // The window's moves, type and shrinking apply to them as to the built-in ones.
     // Untouched, they share their slots with the installed ones.
-    if (m_movedX != 0 || m_movedY != 0)
-        moveAll(0, 0);
+    if (!m_moved.isNull())
+        moveAll(TemplateShift());
     if (m_ordinaryType)
         applyOrdinaryType(m_ordinaryType->first, m_ordinaryType->second, templateCount);
     for (qsizetype i = templateCount; i < m_templates.size(); ++i)
@@ -247,30 +249,29 @@ qint64 saturatingAdd(qint64 a, qint64 b)
 
 // A built coordinate plus the whole move, as far as a place on a page can go; the move itself
 // is kept whole, so opposite moves always bring the items back.
-int movedCoordinate(int built, qint64 moved)
+TemplatePixels movedCoordinate(TemplatePixels built, qint64 moved)
 {
-    const qint64 place = saturatingAdd(built, moved);
-    return int(std::clamp<qint64>(place, -Catalogue::farthestPlace, Catalogue::farthestPlace));
+    const qint64 place = saturatingAdd(built.value, moved);
+    return TemplatePixels(int(std::clamp<qint64>(place, -Catalogue::farthestPlace, Catalogue::farthestPlace)));
 }
 
-QPoint movedPoint(QPoint built, qint64 dx, qint64 dy)
+TemplatePoint movedPoint(TemplatePoint built, TemplateShift moved)
 {
-    return QPoint(movedCoordinate(built.x(), dx), movedCoordinate(built.y(), dy));
+    return {movedCoordinate(built.x, moved.x), movedCoordinate(built.y, moved.y)};
 }
 
 }
 
-void Catalogue::moveAll(qint64 dx, qint64 dy)
+void Catalogue::moveAll(TemplateShift shift)
 {
-    m_movedX = saturatingAdd(m_movedX, dx);
-    m_movedY = saturatingAdd(m_movedY, dy);
+    m_moved = TemplateShift(saturatingAdd(m_moved.x, shift.x), saturatingAdd(m_moved.y, shift.y));
     qsizetype i = 0;
     for (WaybillTemplate& t : m_templates) {
         ++t.layoutRevision;
-        t.banner = movedPoint(m_builtPlaces.at(i++), m_movedX, m_movedY);
+        t.banner = movedPoint(m_builtPlaces.at(i++), m_moved);
         for (TextSlot& s : t.textSlots) {
-            s.rect.moveTopLeft(movedPoint(m_builtPlaces.at(i++), m_movedX, m_movedY));
-            s.viewRect.moveTopLeft(movedPoint(m_builtPlaces.at(i++), m_movedX, m_movedY));
+            s.rect.moveTopLeft(movedPoint(m_builtPlaces.at(i++), m_moved));
+            s.viewRect.moveTopLeft(movedPoint(m_builtPlaces.at(i++), m_moved));
         }
     }
 }

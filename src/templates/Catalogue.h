@@ -57,9 +57,8 @@ public:
     // 64 bits; an item's place follows the sum and stops at farthestPlace pixels either way,
     // (16,777,216 px, 4.4 km) far off any page, where device coordinates at any resolution
     // still fit an int.
-    void moveAll(qint64 dx, qint64 dy);
-    qint64 movedX() const { return m_movedX; }
-    qint64 movedY() const { return m_movedY; }
+    void moveAll(TemplateShift shift);
+    TemplateShift moved() const { return m_moved; }
     static constexpr int farthestPlace = 1 << 24;
     // Both move every template's layoutRevision on.
     // Gives every slot that is not a large-type slot this type, print and view box alike.
@@ -80,12 +79,11 @@ private:
     QList<WaybillTemplate> m_templates;
     QList<SlotPlace> m_slotPlaces;   // index: slot number
     // As built, in order: each template's banner, then each slot's print and view box.
-    QList<QPoint> m_builtPlaces;
+    QList<TemplatePoint> m_builtPlaces;
     qsizetype m_builtInPlaces = 0;
     quint64 m_shopGeneration = 0;
     std::optional<std::pair<QFont, QColor>> m_ordinaryType;   // as last set
-    qint64 m_movedX = 0;
-    qint64 m_movedY = 0;
+    TemplateShift m_moved;
 };
 
 }

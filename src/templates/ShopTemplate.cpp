@@ -13,7 +13,7 @@ namespace corvane {
 namespace {
 
 // A template without a banner keeps it far off its page, where it never prints.
-constexpr QPoint noBanner(-4096, -4096);
+constexpr TemplatePoint noBanner{TemplatePixels(-4096), TemplatePixels(-4096)};
 
 struct Registry {
     QList<ShopTemplate> templates;
@@ -73,14 +73,14 @@ BoxAlign alignOf(Qt::Alignment alignment)
 
 }
 
-double mmFromPixels(double pixels)
+double mmFromPixels(TemplatePixels pixels)
 {
-    return std::round(pixels * 25.4 / 96.0 * 1000.0) / 1000.0;
+    return std::round(pixels.value * 25.4 / 96.0 * 1000.0) / 1000.0;
 }
 
-int pixelsFromMm(double mm)
+TemplatePixels pixelsFromMm(double mm)
 {
-    return int(std::lround(mm * 96.0 / 25.4));
+    return TemplatePixels(int(std::lround(mm * 96.0 / 25.4)));
 }
 
 WaybillTemplate waybillFromShop(const ShopTemplate& shop, int number, int firstSlot)
@@ -90,13 +90,14 @@ WaybillTemplate waybillFromShop(const ShopTemplate& shop, int number, int firstS
     t.company = shop.company;
     t.variant = shop.name;
     t.caption = shop.name;
-    t.pageWidth = shop.widthMm * 10.0;
-    t.pageLength = shop.lengthMm * 10.0;
-    t.band = QSize(pixelsFromMm(shop.widthMm), pixelsFromMm(shop.lengthMm));
-    t.pictureRect = QRect(QPoint(0, 0), t.band);
+    t.pageWidth = Tenths(shop.widthMm * 10.0);
+    t.pageLength = Tenths(shop.lengthMm * 10.0);
+    t.band = {pixelsFromMm(shop.widthMm), pixelsFromMm(shop.lengthMm)};
+    t.pictureRect = TemplateRect({}, t.band);
     t.pictureData = shop.picture;
     t.pictureSize = pictureSizeOf(shop.picture);
-    t.banner = shop.bannerMm ? QPoint(pixelsFromMm(shop.bannerMm->x()), pixelsFromMm(shop.bannerMm->y())) : noBanner;
+    t.banner =
+        shop.bannerMm ? TemplatePoint{pixelsFromMm(shop.bannerMm->x()), pixelsFromMm(shop.bannerMm->y())} : noBanner;
     int slotNumber = firstSlot;
     for (const ShopBox& box : shop.boxes) {
         TextSlot slot;
@@ -106,8 +107,8 @@ WaybillTemplate waybillFromShop(const ShopTemplate& shop, int number, int firstS
                     : box.row == BoxRow::Recipient ? SlotRole::Recipient
                                                    : SlotRole::Fixed;
         slot.column = box.row == BoxRow::Fixed ? box.text : box.column;
-        slot.rect =
-            QRect(pixelsFromMm(box.xMm), pixelsFromMm(box.yMm), pixelsFromMm(box.widthMm), pixelsFromMm(box.heightMm));
+        slot.rect = TemplateRect(pixelsFromMm(box.xMm), pixelsFromMm(box.yMm), pixelsFromMm(box.widthMm),
+                                 pixelsFromMm(box.heightMm));
         slot.viewRect = slot.rect;
         slot.font = songTi(box.sizePx, box.bold);
         slot.largeType = box.largeType;
@@ -123,17 +124,17 @@ ShopTemplate shopFromWaybill(const WaybillTemplate& waybill, const QString& name
     ShopTemplate shop;
     shop.name = name;
     shop.company = waybill.company;
-    shop.widthMm = waybill.pageWidth / 10.0;
-    shop.lengthMm = waybill.pageLength / 10.0;
+    shop.widthMm = waybill.pageWidth.value / 10.0;
+    shop.lengthMm = waybill.pageLength.value / 10.0;
     shop.picture = waybillPictureBytes(waybill);
     if (waybill.banner != noBanner)
-        shop.bannerMm = QPointF(mmFromPixels(waybill.banner.x()), mmFromPixels(waybill.banner.y()));
+        shop.bannerMm = QPointF(mmFromPixels(waybill.banner.x), mmFromPixels(waybill.banner.y));
     for (const TextSlot& slot : waybill.textSlots) {
         ShopBox box;
-        box.xMm = mmFromPixels(slot.rect.x());
-        box.yMm = mmFromPixels(slot.rect.y());
-        box.widthMm = mmFromPixels(slot.rect.width());
-        box.heightMm = mmFromPixels(slot.rect.height());
+        box.xMm = mmFromPixels(slot.rect.x);
+        box.yMm = mmFromPixels(slot.rect.y);
+        box.widthMm = mmFromPixels(slot.rect.width);
+        box.heightMm = mmFromPixels(slot.rect.height);
         box.row = slot.role == SlotRole::Sender      ? BoxRow::Sender
                   : slot.role == SlotRole::Recipient ? BoxRow::Recipient
                                                      : BoxRow::Fixed;

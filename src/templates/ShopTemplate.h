@@ -48,8 +48,8 @@ struct ShopTemplate {
 
 // Millimetres and template pixels (96 per inch). Lengths are kept to a thousandth of a millimetre,
 // so that pixels turned into millimetres and back come out whole and unchanged.
-double mmFromPixels(double pixels);
-int pixelsFromMm(double mm);
+double mmFromPixels(TemplatePixels pixels);
+TemplatePixels pixelsFromMm(double mm);
 
 // The template as the catalogue holds it: number `number`, its slots numbered from `firstSlot`.
 WaybillTemplate waybillFromShop(const ShopTemplate& shop, int number, int firstSlot);

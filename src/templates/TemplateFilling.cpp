@@ -48,12 +48,12 @@ QString slotText(const TextSlot& slot, const SlotRows& rows)
     return value.isNull() ? QString(QLatin1String("")) : value;
 }
 
-int viewBoxTextWidth(int viewBoxWidth)
+int viewBoxTextWidth(TemplatePixels viewBoxWidth)
 {
-    return qMax(1, viewBoxWidth - 2 * (viewBoxBorder + viewBoxTextMargin));
+    return qMax(1, viewBoxWidth.value - 2 * (viewBoxBorder + viewBoxTextMargin));
 }
 
-QStringList viewBoxLines(const QString& value, const QFont& font, int viewBoxWidth)
+QStringList viewBoxLines(const QString& value, const QFont& font, TemplatePixels viewBoxWidth)
 {
     QString text = value;
     text.replace(QLatin1String("\r\n"), QLatin1String("\n"));
@@ -71,7 +71,7 @@ QStringList viewBoxLines(const QString& value, const QFont& font, int viewBoxWid
 QStringList viewBoxLines(const TextSlot& slot, const SlotRows& rows)
 {
     // A box that does not wrap measures its lines against no width at all.
-    return viewBoxLines(slotText(slot, rows), slot.font, slot.wrap ? slot.viewRect.width() : 1 << 24);
+    return viewBoxLines(slotText(slot, rows), slot.font, slot.wrap ? slot.viewRect.width : TemplatePixels(1 << 24));
 }
 
 }

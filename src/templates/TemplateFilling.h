@@ -21,13 +21,14 @@ constexpr int viewBoxTextMargin = 1;
 // The device view boxes measure text on: a 96-dpi screen, whatever the display in use.
 QPaintDevice* viewBoxDevice();
 
-// Width available to text inside a bordered view box of the given outer width.
-int viewBoxTextWidth(int viewBoxWidth);
+// Width available to text inside a bordered view box of the given outer width, in pixels of
+// the 96-dpi measuring device.
+int viewBoxTextWidth(TemplatePixels viewBoxWidth);
 
 // The lines a view box shows for a value: the value's own line breaks, plus the breaks
 // where a line wraps at the box's width in the box's font (word boundary, else anywhere).
 // An empty value gives no lines. Needs a QGuiApplication (font metrics).
-QStringList viewBoxLines(const QString& value, const QFont& font, int viewBoxWidth);
+QStringList viewBoxLines(const QString& value, const QFont& font, TemplatePixels viewBoxWidth);
 
 // The lines slot's view box shows for these rows.
 QStringList viewBoxLines(const TextSlot& slot, const SlotRows& rows);

@@ -4,7 +4,6 @@
 
 #include <QColor>
 #include <QFont>
-#include <QRect>
 #include <QString>
 #include <QStringList>
 
@@ -15,16 +14,16 @@ struct TextSlot {
     int number = 0;           // 1..597, unique over the catalogue
     int templateNumber = 0;   // 1..33
     SlotRole role = SlotRole::Sender;
-    QString column;   // column of outr (sender) or inr/excel (recipient)
-    QRect rect;       // print box, pixels on the template page
-    QRect viewRect;   // view box, pixels; equals rect except for a few slots
-    QFont font;       // type of the print box and the view box (they always agree)
+    QString column;          // column of outr (sender) or inr/excel (recipient)
+    TemplateRect rect;       // print box
+    TemplateRect viewRect;   // view box; equals rect except for a few slots
+    QFont font;              // type of the print box and the view box (they always agree)
     QColor colour = Qt::black;
     bool largeType = false;   // a 29/48/56 px city box: keeps its type when the user sets the type
     Qt::Alignment alignment = Qt::AlignLeft;
     bool wrap = true;   // off: each of the value's lines stays one line, cut at the box's edge
 
-    QRectF rectTenths() const { return tenthsFromPixels(rect); }
+    TenthsRect rectTenths() const { return tenthsFromPixels(rect); }
     // Character height in pixels at 96 dpi (15, 29, 48, 56 as built).
     int fontPixelSize() const;
     // Whole points, as the output device takes them (15 px = 11 pt, 29 = 22, 48 = 36, 56 = 42).

@@ -4,8 +4,6 @@
 
 #include <QByteArray>
 #include <QList>
-#include <QPoint>
-#include <QRect>
 #include <QSize>
 #include <QString>
 
@@ -13,20 +11,20 @@ namespace corvane {
 
 // One waybill template: a page of the paper form's size, its form picture, banner and slots.
 struct WaybillTemplate {
-    int number = 0;              // 1..33 (TabSheetN / QuickRepN / QRBandN)
-    QString company;             // as the template menus show it: "EMS", "申通", ...
-    QString variant;             // "模板一".."模板五", or empty
-    QString caption;             // the print window's caption when this template is opened
-    double pageWidth = 0;        // tenths of a millimetre
-    double pageLength = 0;       // tenths of a millimetre
-    QSize band;                  // pixels: the detail band, as large as the page
-    int screenOffset = 0;        // x of the page on its tab page, pixels
-    QRect pictureRect;           // where the form picture is scaled to, pixels (ImageN)
-    QSize pictureSize;           // the JPEG's own size in pixels
-    QString pictureResource;     // Qt resource path of the JPEG
-    QByteArray pictureData;      // a shop template's own picture (JPEG or PNG), instead of a resource
-    QPoint banner;               // banner label's top-left, pixels (QRLabelN)
-    QList<TextSlot> textSlots;   // ascending slot number
+    int number = 0;    // 1..33 (TabSheetN / QuickRepN / QRBandN)
+    QString company;   // as the template menus show it: "EMS", "申通", ...
+    QString variant;   // "模板一".."模板五", or empty
+    QString caption;   // the print window's caption when this template is opened
+    Tenths pageWidth;
+    Tenths pageLength;
+    TemplateSize band;             // the detail band, as large as the page
+    TemplatePixels screenOffset;   // x of the page on its tab page
+    TemplateRect pictureRect;      // where the form picture is scaled to (ImageN)
+    QSize pictureSize;             // the JPEG's own size in pixels
+    QString pictureResource;       // Qt resource path of the JPEG
+    QByteArray pictureData;        // a shop template's own picture (JPEG or PNG), instead of a resource
+    TemplatePoint banner;          // banner label's top-left (QRLabelN)
+    QList<TextSlot> textSlots;     // ascending slot number
     // A value too long for its box at the box's type is printed smaller instead of cut (the
     // print window's 自动缩小字号); off, the box keeps its type and what does not fit is cut.
     bool shrinkToFit = false;
@@ -34,8 +32,10 @@ struct WaybillTemplate {
     // page's boxes, a slot's last fitting) is made again. Whoever changes them moves it on.
     quint64 layoutRevision = 0;
 
-    QSizeF bandTenths() const { return tenthsFromPixels(band); }
-    QPointF bannerTenths() const { return tenthsFromPixels(banner); }
+    Tenths bandWidthTenths() const { return tenthsFromPixels(band.width); }
+    Tenths bandHeightTenths() const { return tenthsFromPixels(band.height); }
+    // The banner label, at its place and of the given size.
+    TenthsRect bannerTenths(TemplateSize labelSize) const { return tenthsFromPixels(TemplateRect(banner, labelSize)); }
 };
 
 }

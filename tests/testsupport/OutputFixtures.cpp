@@ -8,19 +8,22 @@ namespace corvane::test {
 OutputWaybill::OutputWaybill(double width, double length, double bandHeight)
 {
     installFontSubstitutions();
-    page.Page.Width = width;
-    page.Page.Length = length;
+    page.Page.Width = Tenths(width);
+    page.Page.Length = Tenths(length);
     page.band.name = QStringLiteral("QRBand1");
-    page.band.Width = width;
-    page.band.Height = bandHeight;
-    page.band.elements.append(
-        BandElement::printBox(QStringLiteral("QRRichText1"), tenthsFromPixels(QRect(120, 100, 97, 22)), boxFont()));
+    page.band.Width = Tenths(width);
+    page.band.Height = Tenths(bandHeight);
+    page.band.elements.append(BandElement::printBox(
+        QStringLiteral("QRRichText1"),
+        tenthsFromPixels(TemplateRect(TemplatePixels(120), TemplatePixels(100), TemplatePixels(97), TemplatePixels(22))),
+        boxFont()));
     QFont bannerFont(QStringLiteral("微软雅黑"));
     bannerFont.setPointSize(12);
     bannerFont.setBold(true);
-    page.band.elements.append(BandElement::bannerLabel(QStringLiteral("QRLabel1"),
-                                                       tenthsFromPixels(QRect(72, 64, 305, 23)), bannerFont,
-                                                       QStringLiteral("横幅")));
+    page.band.elements.append(BandElement::bannerLabel(
+        QStringLiteral("QRLabel1"),
+        tenthsFromPixels(TemplateRect(TemplatePixels(72), TemplatePixels(64), TemplatePixels(305), TemplatePixels(23))),
+        bannerFont, QStringLiteral("横幅")));
     page.band.BeforePrint = [this](DetailBand& band, bool&) {
         ++beforePrintCalls;
         const QString text = rows ? rows->current() : singleText;

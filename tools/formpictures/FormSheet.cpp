@@ -13,6 +13,14 @@ using namespace corvane;
 
 namespace {
 
+// The smallest box holding both: a slot's place over all the windows' copies of its template.
+TemplateRect unitedRect(const TemplateRect& a, const TemplateRect& b)
+{
+    const QRect united = a.asQRect() | b.asQRect();
+    return TemplateRect(TemplatePixels(united.x()), TemplatePixels(united.y()), TemplatePixels(united.width()),
+                        TemplatePixels(united.height()));
+}
+
 constexpr qreal margin = 5;
 
 QFont labelFont(qreal pixels, bool bold = false)
@@ -59,19 +67,19 @@ FormSheet::FormSheet(const QList<WaybillTemplate>& copies)
 {
     // The label is as wide as its caption on the output device: measure it, never less than the
     // label's designed 305 x 23 px.
-    const QSizeF label = QSizeF(bannerLabelSize()).expandedTo(QSizeF(305, 23));
+    const QSizeF label = QSizeF(bannerLabelSize().asQSize()).expandedTo(QSizeF(305, 23));
     for (const WaybillTemplate& copy : copies) {
-        m_banner |= QRectF(QPointF(copy.banner), label);
+        m_banner |= QRectF(QPointF(copy.banner.asQPoint()), label);
         for (TextSlot& slot : m_template.textSlots)
             for (const TextSlot& other : copy.textSlots)
                 if (other.number == slot.number)
-                    slot.rect |= other.rect;
+                    slot.rect = unitedRect(slot.rect, other.rect);
     }
 }
 
 QRectF FormSheet::pageArea() const
 {
-    return QRectF(QPointF(0, 0), QSizeF(m_template.band)).adjusted(margin, margin, -margin, -margin);
+    return QRectF(QPointF(0, 0), QSizeF(m_template.band.asQSize())).adjusted(margin, margin, -margin, -margin);
 }
 
 bool FormSheet::isFree(const QRectF& area, bool insideFrame) const
@@ -111,7 +119,7 @@ QImage FormSheet::draw(int grain)
     m_labels.clear();
     m_unlabelled.clear();
     for (const TextSlot& slot : m_template.textSlots)
-        m_taken << QRectF(slot.rect).adjusted(-0.5, -1, 0.5, 1);
+        m_taken << QRectF(slot.rect.asQRect()).adjusted(-0.5, -1, 0.5, 1);
     // The banner is printed over the form; keep the form's own print out of its way.
     m_taken << bannerArea();
 
@@ -121,13 +129,13 @@ QImage FormSheet::draw(int grain)
     painter.setRenderHint(QPainter::Antialiasing);
     painter.setRenderHint(QPainter::TextAntialiasing);
     // Draw in page pixels; the picture is scaled into its rectangle on the page.
-    const QRect& target = m_template.pictureRect;
+    const QRect target = m_template.pictureRect.asQRect();
     painter.scale(qreal(image.width()) / target.width(), qreal(image.height()) / target.height());
     painter.translate(-target.x(), -target.y());
 
-    qreal top = m_template.band.height();
+    qreal top = m_template.band.height.value;
     for (const TextSlot& slot : m_template.textSlots)
-        top = qMin<qreal>(top, slot.rect.y());
+        top = qMin<qreal>(top, slot.rect.y.value);
     m_frameTop = qMax<qreal>(margin, top - 24);
     // The banner is printed just above the first row on some forms: the frame then starts above
     // it and the banner prints on the form's blank top strip instead of across its line.
@@ -156,8 +164,8 @@ QImage FormSheet::draw(int grain)
     // The outer frame of the form.
     painter.setPen(QPen(m_style.ink, 1.6));
     painter.setBrush(Qt::NoBrush);
-    painter.drawRoundedRect(QRectF(margin, m_frameTop, m_template.band.width() - 2 * margin,
-                                   m_template.band.height() - m_frameTop - margin),
+    painter.drawRoundedRect(QRectF(margin, m_frameTop, m_template.band.width.value - 2 * margin,
+                                   m_template.band.height.value - m_frameTop - margin),
                             6, 6);
     painter.end();
 
@@ -194,7 +202,7 @@ bool FormSheet::placeHeader(QPainter& painter, qreal x, qreal smallest)
     // The company's name and the form's title: above the frame where the strip there is high
     // enough, else inside the frame in the free space above the first fields (forms whose
     // destination box reaches up to the top edge). Largest type that fits, topmost.
-    const qreal limit = qMin<qreal>(m_template.band.height() / 3.0, 150);
+    const qreal limit = qMin<qreal>(m_template.band.height.value / 3.0, 150);
     for (const bool withSubtitle : {true, false})
         for (qreal pixels = 30; pixels >= smallest; pixels -= 1) {
             const QFont title = titleFont(pixels);
@@ -209,7 +217,7 @@ bool FormSheet::placeHeader(QPainter& painter, qreal x, qreal smallest)
                 const bool insideFrame = whole.top() >= m_frameTop + 4 && whole.left() >= margin + 8;
                 // Above the frame the bar code keeps the top right corner.
                 if ((!aboveFrame && !insideFrame) || !isFree(whole.adjusted(-2, -2, 8, 2), false)
-                    || whole.right() > m_template.band.width() - (aboveFrame ? 250 : 16))
+                    || whole.right() > m_template.band.width.value - (aboveFrame ? 250 : 16))
                     continue;
                 // A coloured mark before the name, like a company logo.
                 const QRectF markRect(whole.left(), whole.center().y() - mark / 2, mark, mark);
@@ -239,7 +247,7 @@ bool FormSheet::placeHeader(QPainter& painter, qreal x, qreal smallest)
 void FormSheet::drawBarcode(QPainter& painter)
 {
     // The waybill number's bar code, top right, where the form leaves room for it.
-    QRectF area(m_template.band.width() - 236, margin + 3, 216, 34);
+    QRectF area(m_template.band.width.value - 236, margin + 3, 216, 34);
     if (area.bottom() > m_frameTop - 3)
         area.moveTop(m_frameTop + 5);   // no room above the frame: inside it, if the corner is free
     if (!isFree(area.adjusted(-4, -2, 4, 4), false))
@@ -266,15 +274,16 @@ void FormSheet::drawBarcode(QPainter& painter)
 
 void FormSheet::drawField(QPainter& painter, const TextSlot& slot)
 {
-    const QRectF box(slot.rect);
+    const QRectF box(slot.rect.asQRect());
     const QColor rule = QColor(m_style.ink.red(), m_style.ink.green(), m_style.ink.blue(), 170);
     QStringList labels = isDate(slot) ? QStringList() : fieldLabels(slot.role, slot.column, slot.largeType);
     // A mobile and a telephone box side by side without room between them share one label.
     const auto phonePartner = [&](const TextSlot& mobile) -> const TextSlot* {
         for (const TextSlot& other : m_template.textSlots)
             if (mobile.column == QStringLiteral("手机") && other.column == QStringLiteral("电话")
-                && other.role == mobile.role && other.rect.top() == mobile.rect.top()
-                && other.rect.left() >= mobile.rect.right() - 2 && other.rect.left() - mobile.rect.right() < 24)
+                && other.role == mobile.role && other.rect.asQRect().top() == mobile.rect.asQRect().top()
+                && other.rect.asQRect().left() >= mobile.rect.asQRect().right() - 2
+                && other.rect.asQRect().left() - mobile.rect.asQRect().right() < 24)
                 return &other;
         return nullptr;
     };
@@ -291,7 +300,7 @@ void FormSheet::drawField(QPainter& painter, const TextSlot& slot)
         painter.drawRect(box.adjusted(-2, -2, 2, 2));
     } else {
         painter.setPen(QPen(rule, 0.9));
-        const int lines = qMax(1, slot.rect.height() / 20);
+        const int lines = qMax(1, slot.rect.height.value / 20);
         for (int i = 1; i <= lines; ++i) {
             const qreal y = box.top() + box.height() * i / lines + 0.5;
             painter.drawLine(QPointF(box.left() - 2, y), QPointF(box.right() + 1, y));
@@ -321,8 +330,9 @@ void FormSheet::drawField(QPainter& painter, const TextSlot& slot)
         slot.column == QStringLiteral("城市") && !slot.largeType
         && std::any_of(m_template.textSlots.begin(), m_template.textSlots.end(), [&](const TextSlot& other) {
                return other.column == slot.column && other.role != slot.role && !other.largeType
-                      && other.rect.top() == slot.rect.top()
-                      && qMin(qAbs(other.rect.left() - slot.rect.right()), qAbs(slot.rect.left() - other.rect.right()))
+                      && other.rect.asQRect().top() == slot.rect.asQRect().top()
+                      && qMin(qAbs(other.rect.asQRect().left() - slot.rect.asQRect().right()),
+                              qAbs(slot.rect.asQRect().left() - other.rect.asQRect().right()))
                              < 40;
            });
     const int order[2][4] = {{0, 1, 2, 3}, {1, 0, 2, 3}};
@@ -378,7 +388,7 @@ bool FormSheet::placeStacked(QPainter& painter, const QStringList& lines, const 
 void FormSheet::drawDateUnit(QPainter& painter, const TextSlot& slot)
 {
     // 年 月 日 follow their boxes, as "____年__月__日" on the paper.
-    const QRectF box(slot.rect);
+    const QRectF box(slot.rect.asQRect());
     for (qreal pixels : {12.0, 11.0, 10.0, 9.0, 8.0}) {
         const QFont font = labelFont(pixels);
         const QSizeF size = textSize(font, slot.column);
@@ -429,15 +439,15 @@ void FormSheet::drawBlock(QPainter& painter, SlotRole role)
             members << &slot;
     if (members.isEmpty())
         return;
-    QRectF block(members.first()->rect);
+    QRectF block(members.first()->rect.asQRect());
     for (bool grown = true; grown;) {
         grown = false;
         for (const TextSlot& slot : m_template.textSlots) {
             if (slot.role != role || !isParticular(slot) || members.contains(&slot))
                 continue;
-            if (block.adjusted(-40, -30, 40, 30).intersects(QRectF(slot.rect))) {
+            if (block.adjusted(-40, -30, 40, 30).intersects(QRectF(slot.rect.asQRect()))) {
                 members << &slot;
-                block |= QRectF(slot.rect);
+                block |= QRectF(slot.rect.asQRect());
                 grown = true;
             }
         }
@@ -463,7 +473,7 @@ void FormSheet::drawBlock(QPainter& painter, SlotRole role)
         if (!pageArea().contains(area))
             return false;
         for (const TextSlot& slot : m_template.textSlots)
-            if (!isMember(slot.number) && QRectF(slot.rect).intersects(area))
+            if (!isMember(slot.number) && QRectF(slot.rect.asQRect()).intersects(area))
                 return false;
         for (const PlacedLabel& label : m_labels)
             if (!isMember(label.slot) && label.rect.intersects(area))
@@ -523,8 +533,8 @@ void FormSheet::drawFooter(QPainter& painter)
         return;
     const QFont font = labelFont(10);
     const QSizeF size = textSize(font, m_style.footer);
-    const QRectF place(m_template.band.width() - margin - 10 - size.width(),
-                       m_template.band.height() - margin - 3 - size.height(), size.width(), size.height());
+    const QRectF place(m_template.band.width.value - margin - 10 - size.width(),
+                       m_template.band.height.value - margin - 3 - size.height(), size.width(), size.height());
     const QRectF left(margin + 14, place.top(), size.width(), size.height());
     placeText(painter, m_style.footer, {place, left}, font, Qt::AlignLeft);
 }
@@ -546,8 +556,8 @@ void FormSheet::drawServicePanels(QPainter& painter)
     for (const Panel& panel : panels) {
         bool placed = false;
         // Bottom up, right to left: forms keep these in their lower right corner.
-        for (qreal y = m_template.band.height() - 26 - panel.size.height(); !placed && y > m_frameTop + 10; y -= 6)
-            for (qreal x = m_template.band.width() - panel.size.width() - 16; !placed && x > 16; x -= 6) {
+        for (qreal y = m_template.band.height.value - 26 - panel.size.height(); !placed && y > m_frameTop + 10; y -= 6)
+            for (qreal x = m_template.band.width.value - panel.size.width() - 16; !placed && x > 16; x -= 6) {
                 const QRectF area(QPointF(x, y), panel.size);
                 if (!isFree(area.adjusted(-24, -16, 24, 16)))
                     continue;

@@ -37,27 +37,28 @@ QByteArray encode(const QImage& image, int quality)
 QImage overlay(const WaybillTemplate& t, const QImage& picture)
 {
     constexpr qreal zoom = 1.5;
-    QImage image((QSizeF(t.band) * zoom).toSize(), QImage::Format_RGB32);
+    QImage image((QSizeF(t.band.asQSize()) * zoom).toSize(), QImage::Format_RGB32);
     image.fill(Qt::white);
     QPainter painter(&image);
     painter.setRenderHint(QPainter::Antialiasing);
     painter.scale(zoom, zoom);
-    painter.drawImage(QRectF(t.pictureRect), picture);
+    painter.drawImage(QRectF(t.pictureRect.asQRect()), picture);
     QFont small(QStringLiteral("DejaVu Sans"));
     small.setPixelSize(8);
     for (const TextSlot& slot : t.textSlots) {
         painter.setPen(QPen(QColor(220, 0, 0), 0.8));
         painter.setBrush(QColor(255, 0, 0, 28));
-        painter.drawRect(QRectF(slot.rect));
+        painter.drawRect(QRectF(slot.rect.asQRect()));
         painter.setFont(slot.font);
         painter.setPen(QColor(0, 0, 200, 150));
         const QString sample = slot.largeType ? QStringLiteral("乌鲁木齐") : slot.column;
-        painter.drawText(QRectF(slot.rect), Qt::AlignLeft | Qt::AlignTop | Qt::TextWordWrap, sample);
+        painter.drawText(QRectF(slot.rect.asQRect()), Qt::AlignLeft | Qt::AlignTop | Qt::TextWordWrap, sample);
         painter.setFont(small);
         painter.setPen(QColor(220, 0, 0));
-        painter.drawText(QPointF(slot.rect.right() - 16, slot.rect.bottom() - 1), QString::number(slot.number));
+        painter.drawText(QPointF(slot.rect.asQRect().right() - 16, slot.rect.asQRect().bottom() - 1),
+                         QString::number(slot.number));
     }
-    const QRectF banner(QPointF(t.banner), QSizeF(bannerLabelSize()));
+    const QRectF banner(QPointF(t.banner.asQPoint()), QSizeF(bannerLabelSize().asQSize()));
     painter.setPen(QPen(QColor(0, 120, 255), 0.8, Qt::DashLine));
     painter.setBrush(Qt::NoBrush);
     painter.drawRect(banner);
@@ -66,7 +67,7 @@ QImage overlay(const WaybillTemplate& t, const QImage& picture)
     painter.drawText(banner, Qt::AlignLeft | Qt::AlignTop, bannerText());
     painter.setFont(small);
     painter.setPen(Qt::black);
-    painter.drawText(QPointF(4, t.band.height() - 2),
+    painter.drawText(QPointF(4, t.band.height.value - 2),
                      QStringLiteral("template %1 %2 %3").arg(t.number).arg(t.company, t.variant));
     return image;
 }

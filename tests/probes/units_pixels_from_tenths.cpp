@@ -1,0 +1,5 @@
+#include "templates/TextSlot.h"
+corvane::TemplatePixels probe(const corvane::TextSlot& slot)
+{
+    return corvane::TemplatePixels(slot.rectTenths().x.value);
+}
