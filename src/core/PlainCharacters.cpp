@@ -62,7 +62,8 @@ std::vector<quint16> coverage(TableReader& read, qint64 at)
             const qint64 range = at + 4 + 6 * qint64(i);
             const quint16 first = read.u16(range);
             const quint16 last = read.u16(range + 2);
-            for (quint32 g = first; g <= last; ++g)
+            read.u16(range + 4);   // the range's first coverage index: the ranges follow each other
+            for (quint32 g = first; g <= last && read.ok(); ++g)
                 glyphs.push_back(quint16(g));
         }
     } else {
