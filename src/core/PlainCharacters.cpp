@@ -202,7 +202,7 @@ PlainCharacters::PlainCharacters(const QFont& font) : m_face(QRawFont::fromFont(
 
 bool PlainCharacters::contains(QChar c) const
 {
-    if (!m_readable || c.isSurrogate() || c.category() == QChar::Other_Control || c.category() == QChar::Other_Format)
+    if (!m_readable)
         return false;
     auto& page = m_known[c.unicode() >> 8];
     if (!page) {
@@ -211,9 +211,12 @@ bool PlainCharacters::contains(QChar c) const
     }
     qint8& known = (*page)[c.unicode() & 0xFF];
     if (known < 0) {
-        const QList<quint32> glyphs = m_face.glyphIndexesForString(QString(c));
-        const bool plain = glyphs.size() == 1 && glyphs.first() != 0
-                           && (glyphs.first() >= m_touched.size() || !m_touched[glyphs.first()]);
+        bool plain = !c.isSurrogate() && c.category() != QChar::Other_Control && c.category() != QChar::Other_Format;
+        if (plain) {
+            const QList<quint32> glyphs = m_face.glyphIndexesForString(QString(c));
+            plain = glyphs.size() == 1 && glyphs.first() != 0
+                    && (glyphs.first() >= m_touched.size() || !m_touched[glyphs.first()]);
+        }
         known = plain ? 1 : 0;
     }
     return known == 1;
