@@ -73,15 +73,14 @@ QList<int> spyValues(const QSignalSpy& spy)
 // counted from its own start), laid out as the OpenType layout tables are.
 QByteArray layoutTable(const char (&feature)[5], quint16 lookupType, const QList<quint16>& subtable)
 {
-    QList<quint16> words{1, 0, 10, 12, 26,   // version 1.0; script, feature and lookup lists
-                         0,                  // no scripts
-                         1,                  // one feature, at 8 from the list
-                         quint16((uchar(feature[0]) << 8) | uchar(feature[1])),
-                         quint16((uchar(feature[2]) << 8) | uchar(feature[3])),
-                         8,
-                         0, 1, 0,            // its one lookup, number 0
-                         1, 4,               // one lookup, at 4 from the list
-                         lookupType, 0, 1, 8};   // one subtable, at 8 from the lookup
+    QList<quint16> words;
+    words << 1 << 0 << 10 << 12 << 26;   // version 1.0; script, feature and lookup lists
+    words << 0;                          // no scripts
+    words << 1 << quint16((uchar(feature[0]) << 8) | uchar(feature[1]))
+          << quint16((uchar(feature[2]) << 8) | uchar(feature[3])) << 8;   // one feature, at 8
+    words << 0 << 1 << 0;                                                  // its one lookup, number 0
+    words << 1 << 4;                                                       // one lookup, at 4 from the list
+    words << lookupType << 0 << 1 << 8;                                    // one subtable, at 8 from the lookup
     words += subtable;
     QByteArray bytes;
     for (const quint16 w : words)
@@ -92,9 +91,9 @@ QByteArray layoutTable(const char (&feature)[5], quint16 lookupType, const QList
 // A ligature of glyph `first` and glyph `second`.
 QList<quint16> ligature(quint16 first, quint16 second)
 {
-    return {1, 8, 1, 14,    // format 1: coverage at 8, one ligature set at 14
-            1, 1, first,    // the coverage
-            1, 4,           // the set: one ligature, at 4
+    return {1,  8, 1,     14,   // format 1: coverage at 8, one ligature set at 14
+            1,  1, first,       // the coverage
+            1,  4,              // the set: one ligature, at 4
             99, 2, second};
 }
 
@@ -493,12 +492,12 @@ private Q_SLOTS:
         const QString lacking = QStringLiteral("\u0E01\u05D0");   // Thai, Hebrew
         const QString controls = QStringLiteral("\t\u200B\u00AD");
         QTest::newRow("宋体") << QStringLiteral("宋体") << false
-                            << QStringLiteral("王立新浙江省杭州市1203室0571-8821ABCDxyz:，。（）")
-                            << marks + lacking + controls;
+                              << QStringLiteral("王立新浙江省杭州市1203室0571-8821ABCDxyz:，。（）")
+                              << marks + lacking + controls;
         QTest::newRow("宋体, bold") << QStringLiteral("宋体") << true << QStringLiteral("王立新1203室A座-，")
-                                  << marks + lacking + controls;
+                                    << marks + lacking + controls;
         QTest::newRow("微软雅黑") << QStringLiteral("微软雅黑") << false << QString()
-                              << QStringLiteral("王立新1203室AV-，") + marks;
+                                  << QStringLiteral("王立新1203室AV-，") + marks;
     }
     void plainCharactersFollowTheFaceTables()
     {

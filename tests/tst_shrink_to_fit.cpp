@@ -510,12 +510,9 @@ private Q_SLOTS:
             const auto value = [r](const Row& row, const QString& column) {
                 const QString whole = row.value(column);
                 switch ((r + int(column.size())) % 3) {
-                case 0:
-                    return whole;
-                case 1:
-                    return whole.left(qMax(1, int(whole.size()) / 2));
-                default:
-                    return QString();
+                case 0: return whole;
+                case 1: return whole.left(qMax(1, int(whole.size()) / 2));
+                default: return QString();
                 }
             };
             return SlotRows{[value](const QString& c) { return value(longSender, c); },

@@ -38,13 +38,13 @@ constexpr qsizetype glyphIdCount = 65536;
 // around U+2044, which is never plain.
 bool appliedByDefault(quint32 tag)
 {
-    constexpr auto t = [](const char (&s)[5]) {
+    constexpr auto t = [](const char(&s)[5]) {
         return (quint32(uchar(s[0])) << 24) | (quint32(uchar(s[1])) << 16) | (quint32(uchar(s[2])) << 8)
                | quint32(uchar(s[3]));
     };
-    constexpr std::array defaults{t("rvrn"), t("ltra"), t("ltrm"), t("ccmp"), t("locl"), t("rlig"), t("calt"),
-                                  t("clig"), t("liga"), t("rclt"), t("rand"), t("kern"), t("dist"), t("curs"),
-                                  t("mark"), t("mkmk"), t("abvm"), t("blwm")};
+    constexpr std::array defaults{t("rvrn"), t("ltra"), t("ltrm"), t("ccmp"), t("locl"), t("rlig"),
+                                  t("calt"), t("clig"), t("liga"), t("rclt"), t("rand"), t("kern"),
+                                  t("dist"), t("curs"), t("mark"), t("mkmk"), t("abvm"), t("blwm")};
     return std::find(defaults.begin(), defaults.end(), tag) != defaults.end();
 }
 

@@ -225,7 +225,8 @@ FittedText fitInBox(const TextSlot& slot, BoxMeasures& box, const QString& value
             continue;
         if (!last && least.surelyTooLong(step.font, step.lineHeight, deviceRoundingSpare))
             continue;
-        FittedText fitted{step.font, step.font, viewBoxLines(value, step.font, slot.viewRect.width()), true, true, value};
+        FittedText fitted{step.font, step.font, viewBoxLines(value, step.font, slot.viewRect.width()),
+                          true,      true,      value};
         fitted.whole = linesFit(slot, fitted.lines, step.font, step.lineHeight, deviceRoundingSpare);
         if (fitted.whole || last)
             return fitted;

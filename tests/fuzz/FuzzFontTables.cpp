@@ -15,12 +15,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     std::vector<bool> marks(65536);
     std::vector<bool> glyphs;
     switch (data[0] % 3) {
-    case 0:
-        corvane::PlainCharacters::markGlyphs(table, marks);
-        break;
-    default:
-        corvane::PlainCharacters::touchedGlyphs(table, data[0] % 3 == 2, marks, glyphs);
-        break;
+    case 0: corvane::PlainCharacters::markGlyphs(table, marks); break;
+    default: corvane::PlainCharacters::touchedGlyphs(table, data[0] % 3 == 2, marks, glyphs); break;
     }
     return 0;
 }
