@@ -5,8 +5,14 @@
 #include <functional>
 #include <vector>
 
-// The median of `runs` timings of work, in milliseconds: one slow run on a shared machine does not
-// move the figure.
+// The median of timings (at least one): one slow run on a shared machine does not move the figure.
+inline double median(std::vector<double> times)
+{
+    std::sort(times.begin(), times.end());
+    return times[times.size() / 2];
+}
+
+// The median of `runs` timings of work, in milliseconds.
 inline double medianMs(int runs, const std::function<void()>& work)
 {
     std::vector<double> times;
@@ -16,6 +22,5 @@ inline double medianMs(int runs, const std::function<void()>& work)
         work();
         times.push_back(double(t.nsecsElapsed()) / 1e6);
     }
-    std::sort(times.begin(), times.end());
-    return times[times.size() / 2];
+    return median(std::move(times));
 }

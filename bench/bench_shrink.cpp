@@ -7,6 +7,7 @@
 // Usage: bench_shrink [--rows N] [--batch N] [--only store|pdf] [--shrink on|off]
 //   N: address rows laid out on every template (100); rows of the timed batch (2,000);
 //   --only: time only that batch, --shrink: only with shrinking on or off (to profile one side).
+#include "Timing.h"
 #include "core/Fonts.h"
 #include "output/PrintingSystem.h"
 #include "output/ReportDataSet.h"
@@ -223,7 +224,8 @@ int main(int argc, char* argv[])
                     "自动缩小字号 on, %.2f %% with it off (%.1f s)\n",
                     on.values, rows, on.percentWhole(), off.percentWhole(), timer.nsecsElapsed() / 1e9);
 
-    // Alternating runs, the best of three each, so that neither side pays for a warm-up.
+    // The whole print path of one batch, from the rows to the page store or the finished PDF, with
+    // shrinking off and on in turn, so that neither side pays for a warm-up; the median of each.
     QTemporaryDir dir;
     PdfFilePrintingSystem pdf(dir.filePath(QStringLiteral("batch.pdf")));
     struct Path {
@@ -233,18 +235,23 @@ int main(int argc, char* argv[])
         TPageRun::Destination destination;
     };
     NoPrintingSystem none;
+    constexpr int rounds = 7;
     for (const Path& path : {Path{"into the page store", "store", &none, TPageRun::Destination::Preview},
                              Path{"printed to PDF", "pdf", &pdf, TPageRun::Destination::Printer}}) {
         if (!only.isEmpty() && only != QLatin1String(path.part))
             continue;
-        double best[2] = {1e9, 1e9};
-        for (int round = 0; round < 5; ++round)
+        std::vector<double> seconds[2];
+        for (int round = 0; round < rounds; ++round)
             for (int shrink = 0; shrink < 2; ++shrink)
                 if (side.isEmpty() || side == QLatin1String(shrink ? "on" : "off"))
-                    best[shrink] =
-                        std::min(best[shrink], batchSeconds(*path.system, batch, shrink == 1, path.destination));
-        std::printf("shrink: %d-row batch %s (processor time, best of 5): %.3f s off, %.3f s on (%+.1f %%)\n", batch,
-                    path.name, best[0], best[1], 100.0 * (best[1] - best[0]) / best[0]);
+                    seconds[shrink].push_back(batchSeconds(*path.system, batch, shrink == 1, path.destination));
+        if (!side.isEmpty())
+            continue;
+        const double offSeconds = median(seconds[0]);
+        const double onSeconds = median(seconds[1]);
+        std::printf("shrink: %d-row batch %s, whole print path (processor time, median of %d): %.3f s off, %.3f s "
+                    "on (%+.1f %%)\n",
+                    batch, path.name, rounds, offSeconds, onSeconds, 100.0 * (onSeconds - offSeconds) / offSeconds);
     }
     std::printf("shrink: goals: >= 99.5 %% whole with shrinking on; a batch costs <= 10 %% more with it on\n");
     return 0;

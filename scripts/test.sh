@@ -15,11 +15,12 @@ export CORVANE_TEST_PG
 cd "$BUILD"
 QT_QPA_PLATFORM=offscreen ctest --output-on-failure -j2
 
-# The address book's tests (readers, import, export, backup, restore) in a build with ASan and
-# UBSan; only these and what they link are built. A finding aborts the test and fails the script.
+# The address book's tests (readers, import, export, backup, restore) and the page engine's (a
+# font's layout tables) in a build with ASan and UBSan; only these and what they link are built.
+# A finding aborts the test and fails the script.
 ASAN_BUILD=${CORVANE_ASAN_BUILD:-$ROOT/build-asan}
 ASAN_TESTS=(tst_import_workbooks tst_hostile_workbooks tst_export_xls tst_export_menu tst_backup_restore
-  tst_backup_menu tst_import_page tst_address_recognition tst_template_file)
+  tst_backup_menu tst_import_page tst_address_recognition tst_template_file tst_output_engine)
 export ASAN_OPTIONS=detect_leaks=0:abort_on_error=1 UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1
 cmake -S "$ROOT" -B "$ASAN_BUILD" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCORVANE_SANITIZE=ON >/dev/null
 cmake --build "$ASAN_BUILD" -j"$(nproc)" --target "${ASAN_TESTS[@]}" fuzz_replay
@@ -32,10 +33,11 @@ FUZZ_BUILD=${CORVANE_FUZZ_BUILD:-$ROOT/build-fuzz}
 FUZZ_SECONDS=${CORVANE_FUZZ_SECONDS:-60}
 cmake -S "$ROOT" -B "$FUZZ_BUILD" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCMAKE_C_COMPILER=clang \
   -DCMAKE_CXX_COMPILER=clang++ -DCORVANE_SANITIZE=ON -DCORVANE_FUZZ=ON >/dev/null
-cmake --build "$FUZZ_BUILD" -j"$(nproc)" --target fuzz_xls fuzz_xlsx fuzz_csv fuzz_recognize fuzz_template
+cmake --build "$FUZZ_BUILD" -j"$(nproc)" --target fuzz_xls fuzz_xlsx fuzz_csv fuzz_recognize fuzz_template \
+  fuzz_fonttables
 # Each run's output goes to its log (libgsf reports every bad block of a mutated file); a finding
 # prints the log's end and fails the script.
-for format in xls xlsx csv recognize template; do
+for format in xls xlsx csv recognize template fonttables; do
   found=$(mktemp -d)
   log="$FUZZ_BUILD/fuzz-$format.log"
   if ! ASAN_OPTIONS=detect_leaks=1 "$FUZZ_BUILD/tests/fuzz/fuzz_$format" -max_total_time="$FUZZ_SECONDS" -timeout=10 \

@@ -1,6 +1,7 @@
 // The page engine without windows: layout run, rows, page breaks, paper selection, device
 // coordinates, text fitting, page store and queued notifications.
 #include "core/ParagraphWrap.h"
+#include "core/PlainCharacters.h"
 #include "output/BoxTextFormatter.h"
 #include "output/DeviceScale.h"
 #include "output/FaceLineMetrics.h"
@@ -19,6 +20,7 @@
 #include <QTemporaryDir>
 #include <QTextLayout>
 #include <cmath>
+#include <optional>
 
 #include <QSignalSpy>
 #include <QtTest>
@@ -65,6 +67,34 @@ QList<int> spyValues(const QSignalSpy& spy)
     for (const QList<QVariant>& call : spy)
         values << call.at(0).toInt();
     return values;
+}
+
+// A GSUB or GPOS table of one feature with one lookup of one subtable (`subtable`, its offsets
+// counted from its own start), laid out as the OpenType layout tables are.
+QByteArray layoutTable(const char (&feature)[5], quint16 lookupType, const QList<quint16>& subtable)
+{
+    QList<quint16> words;
+    words << 1 << 0 << 10 << 12 << 26;   // version 1.0; script, feature and lookup lists
+    words << 0;                          // no scripts
+    words << 1 << quint16((uchar(feature[0]) << 8) | uchar(feature[1]))
+          << quint16((uchar(feature[2]) << 8) | uchar(feature[3])) << 8;   // one feature, at 8
+    words << 0 << 1 << 0;                                                  // its one lookup, number 0
+    words << 1 << 4;                                                       // one lookup, at 4 from the list
+    words << lookupType << 0 << 1 << 8;                                    // one subtable, at 8 from the lookup
+    words += subtable;
+    QByteArray bytes;
+    for (const quint16 w : words)
+        bytes.append(char(w >> 8)).append(char(w & 0xFF));
+    return bytes;
+}
+
+// A ligature of glyph `first` and glyph `second`.
+QList<quint16> ligature(quint16 first, quint16 second)
+{
+    return {1,  8, 1,     14,   // format 1: coverage at 8, one ligature set at 14
+            1,  1, first,       // the coverage
+            1,  4,              // the set: one ligature, at 4
+            99, 2, second};
 }
 
 }
@@ -446,6 +476,154 @@ private Q_SLOTS:
             }
         QVERIFY(oneLine > 1000);
         QVERIFY(wrapped > 1000);
+    }
+
+    // A face's layout tables tell which characters it sets on their own advances. 宋体's Ming face
+    // forms ligatures only of letters followed by marks, so its Han, digits, letters and signs are
+    // plain, and bold alike; marks, characters it lacks and controls never are. 微软雅黑's face has
+    // contextual rules, which this reading does not follow: none of its characters is plain.
+    void plainCharactersFollowTheFaceTables_data()
+    {
+        QTest::addColumn<QString>("family");
+        QTest::addColumn<bool>("bold");
+        QTest::addColumn<QString>("plain");
+        QTest::addColumn<QString>("notPlain");
+        const QString marks = QStringLiteral("\u0301\u0308");
+        const QString lacking = QStringLiteral("\u0E01\u05D0");   // Thai, Hebrew
+        const QString controls = QStringLiteral("\t\u200B\u00AD");
+        QTest::newRow("宋体") << QStringLiteral("宋体") << false
+                              << QStringLiteral("王立新浙江省杭州市1203室0571-8821ABCDxyz:，。（）")
+                              << marks + lacking + controls;
+        QTest::newRow("宋体, bold") << QStringLiteral("宋体") << true << QStringLiteral("王立新1203室A座-，")
+                                    << marks + lacking + controls;
+        QTest::newRow("微软雅黑") << QStringLiteral("微软雅黑") << false << QString()
+                                  << QStringLiteral("王立新1203室AV-，") + marks;
+    }
+    void plainCharactersFollowTheFaceTables()
+    {
+        QFETCH(QString, family);
+        QFETCH(bool, bold);
+        QFETCH(QString, plain);
+        QFETCH(QString, notPlain);
+        QFont font(family);
+        font.setPixelSize(15);
+        font.setBold(bold);
+        const PlainCharacters characters(font);
+        for (const QChar c : plain)
+            QVERIFY2(characters.contains(c), qPrintable(QString(c)));
+        for (const QChar c : notPlain)
+            QVERIFY2(!characters.contains(c), qPrintable(QStringLiteral("U+%1").arg(c.unicode(), 4, 16)));
+        QFont spaced(font);
+        spaced.setLetterSpacing(QFont::AbsoluteSpacing, 1);
+        QVERIFY(!PlainCharacters(spaced).contains(QChar(u'王')));
+    }
+
+    // The tables' reading: a default feature's ligature or kerning touches the glyphs it starts
+    // at, also through an extension; a ligature that needs a mark, or a feature applied only
+    // when asked for, does not;
+    // contextual rules and damaged tables are refused, never read past their end.
+    void faceTablesAreReadWithinTheirBounds()
+    {
+        std::vector<bool> marks(65536);
+        QByteArray gdef;
+        for (const quint16 w : {1, 0, 12, 0, 0, 0, 2, 1, 7, 7, 3})   // glyph 7 is a mark
+            gdef.append(char(w >> 8)).append(char(w & 0xFF));
+        QVERIFY(PlainCharacters::markGlyphs(gdef, marks));
+        QCOMPARE(std::count(marks.begin(), marks.end(), true), 1);
+        QVERIFY(marks[7]);
+        const auto touched = [&marks](const QByteArray& table, bool positioning) -> std::optional<QList<int>> {
+            std::vector<bool> glyphs;
+            if (!PlainCharacters::touchedGlyphs(table, positioning, marks, glyphs))
+                return std::nullopt;
+            QList<int> list;
+            for (size_t g = 0; g < glyphs.size(); ++g)
+                if (glyphs[g])
+                    list << int(g);
+            return list;
+        };
+        const QByteArray ligatures = layoutTable("liga", 4, ligature(5, 6));
+        const QByteArray kerning = layoutTable("kern", 2, {1, 4, 2, 1, 10, 12, 0});   // coverage 10-12
+        QCOMPARE(touched(ligatures, false), QList<int>{5});
+        QCOMPARE(touched(layoutTable("liga", 4, ligature(5, 7)), false), QList<int>());
+        QCOMPARE(touched(layoutTable("dlig", 4, ligature(5, 6)), false), QList<int>());
+        QCOMPARE(touched(layoutTable("liga", 7, QList<quint16>{1, 4, 0, 8} + ligature(5, 6)), false),
+                 QList<int>{5});   // through an extension
+        QCOMPARE(touched(kerning, true), QList<int>({10, 11, 12}));
+        QCOMPARE(touched(layoutTable("calt", 6, {3, 0}), false), std::nullopt);
+        QCOMPARE(touched(layoutTable("kern", 8, {3, 0}), true), std::nullopt);
+        QCOMPARE(touched(QByteArray(), false), QList<int>());
+        for (const QByteArray& table : {ligatures, kerning, gdef})
+            for (qsizetype size = 1; size < table.size(); ++size) {
+                const QByteArray cut = table.left(size);
+                std::vector<bool> glyphs(65536);
+                const bool read = table == gdef ? PlainCharacters::markGlyphs(cut, glyphs)
+                                                : PlainCharacters::touchedGlyphs(cut, table == kerning, marks, glyphs);
+                QVERIFY2(!read, qPrintable(QStringLiteral("cut to %1 of %2 bytes").arg(size).arg(table.size())));
+            }
+        // A real face's tables with bytes changed at random: refused or read, never past their ends.
+        QFont song(QStringLiteral("宋体"));
+        const QRawFont face = QRawFont::fromFont(song);
+        quint32 seed = 20261213;
+        for (const char* tag : {"GSUB", "GPOS", "GDEF"}) {
+            const QByteArray table = face.fontTable(tag);
+            QVERIFY(!table.isEmpty());
+            for (int trial = 0; trial < 300; ++trial) {
+                QByteArray changed = table;
+                for (int n = 0; n < 4; ++n) {
+                    seed = seed * 1664525u + 1013904223u;
+                    changed[qsizetype(seed % quint32(changed.size()))] = char(seed >> 24);
+                }
+                std::vector<bool> glyphs(65536);
+                if (qstrcmp(tag, "GDEF") == 0)
+                    PlainCharacters::markGlyphs(changed, glyphs);
+                else
+                    PlainCharacters::touchedGlyphs(changed, qstrcmp(tag, "GPOS") == 0, marks, glyphs);
+            }
+        }
+    }
+
+    // The least line count is a bound: no layout gives fewer lines, in a face whose characters
+    // are plain (bounded by their advances in full) or not, on the screen and a printer.
+    void leastLineCountNeverExceedsTheLayout()
+    {
+        const QString pool = QStringLiteral("王立新浙江省杭州市西湖区文三路号室一大0123456789-:ABCxyz ，。（）");
+        quint32 seed = 20261213;
+        auto next = [&seed](quint32 bound) {
+            seed = seed * 1664525u + 1013904223u;
+            return (seed >> 8) % bound;
+        };
+        QPicture screen;
+        QPdfWriter printer(QDir::temp().filePath(QStringLiteral("corvane-bound-check.pdf")));
+        printer.setResolution(1200);
+        OutputWaybill waybill;
+        QFont regular = waybill.boxFont();
+        regular.setBold(false);
+        QFont yahei(QStringLiteral("微软雅黑"));
+        yahei.setPixelSize(15);
+        ParagraphWrapCache cache;
+        int exact = 0;
+        int samples = 0;
+        for (QPaintDevice* device : {static_cast<QPaintDevice*>(&screen), static_cast<QPaintDevice*>(&printer)})
+            for (const QFont& font : {waybill.boxFont(), regular, yahei}) {
+                const QFont deviceFont(font, device);
+                const double em = QFontMetricsF(deviceFont, device).height();
+                for (int sample = 0; sample < 200; ++sample) {
+                    QString text;
+                    for (quint32 n = 5 + next(60); n > 0; --n)
+                        text += pool.at(next(quint32(pool.size())));
+                    const double width = em * (2 + next(200) / 10.0);
+                    const int least = leastLineCount(text, deviceFont, device, width);
+                    const int laidOut = int(wrapParagraph(text, deviceFont, device, width).size());
+                    QVERIFY2(least <= laidOut, qPrintable(QStringLiteral("\"%1\" at %2: at least %3, laid out in %4")
+                                                              .arg(text)
+                                                              .arg(width)
+                                                              .arg(least)
+                                                              .arg(laidOut)));
+                    exact += least == laidOut ? 1 : 0;
+                    ++samples;
+                }
+            }
+        QVERIFY(exact > samples / 2);
     }
 
     // A preview page is written down and drawn only when looked at: played back, it draws what

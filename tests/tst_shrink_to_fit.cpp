@@ -498,6 +498,55 @@ private Q_SLOTS:
         }));
     }
 
+    // A report page's memory answers a value it met before, rows ago, as fitting it afresh would:
+    // with shrinking on and off, and after the type changed.
+    void theFitMemoryAnswersAsFittingAfresh()
+    {
+        Catalogue catalogue(PrintWindowKind::Dd);
+        catalogue.setShrinkToFit(true);
+        const WaybillTemplate& t = catalogue.waybillTemplate(1);
+        // Each column takes its few values in turn, the long ones among them.
+        const auto rowsOf = [](int r) {
+            const auto value = [r](const Row& row, const QString& column) {
+                const QString whole = row.value(column);
+                switch ((r + int(column.size())) % 3) {
+                case 0: return whole;
+                case 1: return whole.left(qMax(1, int(whole.size()) / 2));
+                default: return QString();
+                }
+            };
+            return SlotRows{[value](const QString& c) { return value(longSender, c); },
+                            [value](const QString& c) { return value(longRecipient, c); }};
+        };
+        FitMemory memory;
+        int shrunk = 0;
+        for (int r = 0; r < 24; ++r) {
+            if (r == 8)
+                catalogue.setShrinkToFit(false);
+            if (r == 12)
+                catalogue.setShrinkToFit(true);
+            if (r == 16) {
+                QFont twenty(QStringLiteral("宋体"));
+                twenty.setPixelSize(20);
+                catalogue.setOrdinaryType(twenty, Qt::black);
+            }
+            const QList<FittedText> remembered = fillTemplate(t, rowsOf(r), &memory);
+            const QList<FittedText> afresh = fillTemplate(t, rowsOf(r));
+            QCOMPARE(remembered.size(), afresh.size());
+            for (qsizetype i = 0; i < afresh.size(); ++i) {
+                const QString where = QStringLiteral("row %1, slot %2").arg(r).arg(t.textSlots.at(i).number);
+                QVERIFY2(remembered.at(i).value == afresh.at(i).value, qPrintable(where));
+                QVERIFY2(remembered.at(i).lines == afresh.at(i).lines, qPrintable(where));
+                QVERIFY2(remembered.at(i).font == afresh.at(i).font, qPrintable(where));
+                QVERIFY2(remembered.at(i).viewFont == afresh.at(i).viewFont, qPrintable(where));
+                QVERIFY2(remembered.at(i).shrunk == afresh.at(i).shrunk, qPrintable(where));
+                QVERIFY2(remembered.at(i).whole == afresh.at(i).whole, qPrintable(where));
+                shrunk += afresh.at(i).shrunk ? 1 : 0;
+            }
+        }
+        QVERIFY(shrunk > 10);
+    }
+
     void dateAfterA20PixelTypePrintsWhole_data() { addTemplateRows(); }
     void dateAfterA20PixelTypePrintsWhole()
     {

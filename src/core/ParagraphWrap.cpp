@@ -1,5 +1,7 @@
 #include "core/ParagraphWrap.h"
 
+#include "core/PlainCharacters.h"
+
 #include <QFontMetricsF>
 #include <QPaintDevice>
 #include <QTextLayout>
@@ -131,6 +133,9 @@ ParagraphWrapCache::~ParagraphWrapCache()
 {
     currentWrapCache = m_previous;
 }
+
+ParagraphWrapCache::FaceAdvances::FaceAdvances() = default;
+ParagraphWrapCache::FaceAdvances::~FaceAdvances() = default;
 
 ParagraphWrapCache::FaceAdvances& ParagraphWrapCache::faceAdvances(const QFont& font, QPaintDevice* device)
 {
@@ -278,6 +283,17 @@ int leastLineCount(QStringView text, const QFont& font, QPaintDevice* device, do
             metrics.emplace(font, device);
         return *metrics;
     };
+    // Where the face sets every character on its own advance, the line is as wide as the advances.
+    bool plain = cache && device;
+    if (plain) {
+        if (!face.plain)
+            face.plain = std::make_unique<PlainCharacters>(font);
+        for (const QChar c : text)
+            if (!face.plain->contains(c)) {
+                plain = false;
+                break;
+            }
+    }
     // Breaking anywhere fills each line furthest, so no way of breaking takes fewer lines; a
     // space may hang past the line's end and costs nothing.
     int lines = 1;
@@ -285,7 +301,7 @@ int leastLineCount(QStringView text, const QFont& font, QPaintDevice* device, do
     for (const QChar c : text) {
         if (c.unicode() == u' ')
             continue;
-        const double spent = characterAdvance(face, c, measure) * surelySpent(c.unicode());
+        const double spent = characterAdvance(face, c, measure) * (plain ? 1.0 : surelySpent(c.unicode()));
         if (used > 0 && used + spent > width) {
             ++lines;
             used = 0;

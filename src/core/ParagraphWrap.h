@@ -12,6 +12,8 @@ class QPaintDevice;
 
 namespace corvane {
 
+class PlainCharacters;
+
 // The line breaks of one paragraph at a width in the font on the device, at word boundaries
 // or, for a word too long for a line, anywhere: (start, length) of every line. An empty
 // paragraph is one empty line.
@@ -37,10 +39,11 @@ double characterAdvances(QStringView text, const QFont& font, QPaintDevice* devi
 
 // At least how many lines wrapParagraph gives the paragraph at the width in the font on the
 // device, from its characters' advances alone (no shaping): for each line, as many characters
-// as their advances, less what shaping may save, leave room for. Text with characters whose
-// shaped width does not follow their advances (marks, surrogates, controls, scripts outside
-// Latin and Han) gives 1, which is true of every paragraph. While a wrap cache lives each
-// character's advance is measured once.
+// as their advances, less what shaping may save, leave room for. Shaping saves nothing where the
+// face sets every character of the paragraph on its own advance (PlainCharacters, known while a
+// wrap cache lives). Text with characters whose shaped width does not follow their advances
+// (marks, surrogates, controls, scripts outside Latin and Han) gives 1, which is true of every
+// paragraph. While a wrap cache lives each character's advance is measured once.
 int leastLineCount(QStringView text, const QFont& font, QPaintDevice* device, double width);
 
 // While one lives, wrapParagraph, shapeParagraph and textAdvance on this thread remember the breaks it finds and
@@ -73,8 +76,11 @@ public:
     // A font's line height and characters' advances on a kind of device, as measured so far.
     // Advances are kept in pages of 256 characters, made as a character of the page is measured.
     struct FaceAdvances {
+        FaceAdvances();
+        ~FaceAdvances();
         double lineHeight = -1;
         std::array<std::unique_ptr<std::array<double, 256>>, 256> pages;
+        std::unique_ptr<PlainCharacters> plain;   // read when first asked for
     };
 
 private:

@@ -7,6 +7,7 @@
 #include "templates/TextSlot.h"
 #include "templates/WaybillTemplate.h"
 
+#include <QHash>
 #include <QVarLengthArray>
 #include <QtMath>
 #include <cmath>
@@ -145,6 +146,96 @@ double shrinkFloorPixels(const TextSlot& slot)
     return slot.largeType ? slot.fontPixelSize() * largeTypeFloorShare : ordinaryFloorPixels;
 }
 
+// What fitting needs of a slot's box and type whatever the value: measured once for every value
+// a memory fits into the slot, or for the one value fitSlotText is given.
+class BoxMeasures {
+public:
+    BoxMeasures(const TextSlot& slot, const QFont& printFont)
+        : printFont(printFont), boxLineHeight(lineMetrics(printFont, viewBoxDevice()).height()),
+          floor(shrinkFloorPixels(slot))
+    {
+        // Half-pixel steps below the print type, the largest first.
+        const double printPixels = pixelsOf(printFont);
+        double pixels = qFloor(printPixels / shrinkStepPixels) * shrinkStepPixels;
+        if (pixels >= printPixels)
+            pixels -= shrinkStepPixels;
+        m_topPixels = pixels;
+        for (; pixels >= floor; pixels -= shrinkStepPixels)
+            ++m_stepCount;
+    }
+
+    struct Step {
+        double pixels;
+        QFont font;
+        double lineHeight;   // of the font on the view box device
+    };
+    // Sizes below the print type, the largest first, down to the floor (none where the print type
+    // is at the floor already). Each is made when it is first tried.
+    int stepCount() const { return m_stepCount; }
+    const Step& step(const TextSlot& slot, int i)
+    {
+        if (m_steps.empty())
+            m_steps.resize(size_t(m_stepCount));
+        std::optional<Step>& made = m_steps[size_t(i)];
+        if (!made) {
+            const double pixels = m_topPixels - i * shrinkStepPixels;
+            const QFont font = fontOfPixels(slot.font, pixels);
+            made = Step{pixels, font, lineMetrics(font, viewBoxDevice()).height()};
+        }
+        return *made;
+    }
+
+    const QFont printFont;
+    const double boxLineHeight;   // of the print type on the view box device
+    const double floor;
+
+private:
+    double m_topPixels = 0;
+    int m_stepCount = 0;
+    std::vector<std::optional<Step>> m_steps;
+};
+
+namespace {
+
+FittedText fitInBox(const TextSlot& slot, BoxMeasures& box, const QString& value, bool shrink)
+{
+    const auto boxType = [&] {
+        return FittedText{box.printFont, slot.font, viewBoxLines(value, slot.font, slot.viewRect.width),
+                          false,         true,      value};
+    };
+    if (!shrink)
+        return boxType();
+    const LeastLines least(slot, value, box.printFont);
+    // Most values fit: they cost what they cost without shrinking, and a check of their lines.
+    // A short value (a name, a number) is laid out on one line without shaping; bounding it would
+    // cost more than it could save.
+    constexpr qsizetype boundedLength = 12;
+    if (value.size() < boundedLength || !least.surelyTooLong(slot.font, box.boxLineHeight, 0))
+        if (FittedText fitted = boxType(); linesFit(slot, fitted.lines, fitted.font, box.boxLineHeight, 0))
+            return fitted;
+    if (box.stepCount() == 0) {   // the box's type is at the floor already
+        FittedText fitted = boxType();
+        fitted.whole = linesFit(slot, fitted.lines, fitted.font, box.boxLineHeight, 0);
+        return fitted;
+    }
+    for (int i = 0; i < box.stepCount(); ++i) {
+        const bool last = i + 1 == box.stepCount();
+        const BoxMeasures::Step& step = box.step(slot, i);
+        if (!last && !least.couldFit(step.pixels, step.pixels, deviceRoundingSpare))
+            continue;
+        if (!last && least.surelyTooLong(step.font, step.lineHeight, deviceRoundingSpare))
+            continue;
+        FittedText fitted{step.font, step.font, viewBoxLines(value, step.font, slot.viewRect.width),
+                          true,      true,      value};
+        fitted.whole = linesFit(slot, fitted.lines, step.font, step.lineHeight, deviceRoundingSpare);
+        if (fitted.whole || last)
+            return fitted;
+    }
+    return boxType();
+}
+
+}
+
 FittedText fitSlotText(const TextSlot& slot, const QString& value, bool shrink)
 {
     return fitSlotText(slot, value, shrink, outputFont(slot.font));
@@ -152,46 +243,8 @@ FittedText fitSlotText(const TextSlot& slot, const QString& value, bool shrink)
 
 FittedText fitSlotText(const TextSlot& slot, const QString& value, bool shrink, const QFont& printFont)
 {
-    const auto boxType = [&] {
-        return FittedText{printFont, slot.font, viewBoxLines(value, slot.font, slot.viewRect.width),
-                          false,     true,      value};
-    };
-    if (!shrink)
-        return boxType();
-    const LeastLines least(slot, value, printFont);
-    // Most values fit: they cost what they cost without shrinking, and a check of their lines.
-    const double boxLineHeight = lineMetrics(printFont, viewBoxDevice()).height();
-    // A short value (a name, a number) is laid out on one line without shaping; bounding it would
-    // cost more than it could save.
-    constexpr qsizetype boundedLength = 12;
-    if (value.size() < boundedLength || !least.surelyTooLong(slot.font, boxLineHeight, 0))
-        if (FittedText fitted = boxType(); linesFit(slot, fitted.lines, fitted.font, boxLineHeight, 0))
-            return fitted;
-    const double printPixels = pixelsOf(printFont);
-    const double floor = shrinkFloorPixels(slot);
-    // Half-pixel steps below the print type, the largest first.
-    double pixels = qFloor(printPixels / shrinkStepPixels) * shrinkStepPixels;
-    if (pixels >= printPixels)
-        pixels -= shrinkStepPixels;
-    if (pixels < floor) {   // the box's type is at the floor already
-        FittedText fitted = boxType();
-        fitted.whole = linesFit(slot, fitted.lines, fitted.font, boxLineHeight, 0);
-        return fitted;
-    }
-    for (; pixels >= floor; pixels -= shrinkStepPixels) {
-        const bool last = pixels - shrinkStepPixels < floor;
-        if (!last && !least.couldFit(pixels, pixels, deviceRoundingSpare))
-            continue;
-        const QFont font = fontOfPixels(slot.font, pixels);
-        const double lineHeight = lineMetrics(font, viewBoxDevice()).height();
-        if (!last && least.surelyTooLong(font, lineHeight, deviceRoundingSpare))
-            continue;
-        FittedText fitted{font, font, viewBoxLines(value, font, slot.viewRect.width), true, true, value};
-        fitted.whole = linesFit(slot, fitted.lines, font, lineHeight, deviceRoundingSpare);
-        if (fitted.whole || last)
-            return fitted;
-    }
-    return boxType();
+    BoxMeasures box(slot, printFont);
+    return fitInBox(slot, box, value, shrink);
 }
 
 FittedText fillSlot(const WaybillTemplate& waybillTemplate, const TextSlot& slot, const SlotRows& rows)
@@ -199,23 +252,40 @@ FittedText fillSlot(const WaybillTemplate& waybillTemplate, const TextSlot& slot
     return fitSlotText(slot, slotText(slot, rows), waybillTemplate.shrinkToFit);
 }
 
+struct FitMemory::Slot {
+    BoxMeasures box;
+    QHash<QString, FittedText> values;
+};
+
+FitMemory::FitMemory() = default;
+FitMemory::~FitMemory() = default;
+
 const FittedText& FitMemory::fit(const WaybillTemplate& waybillTemplate, qsizetype slotIndex, const QString& value)
 {
+    // Values met before are kept while they are few; a column of ever new values (addresses,
+    // numbers) starts over now and then, so that it costs no more than a lookup.
+    constexpr qsizetype rememberedValues = 64;
     const auto& textSlots = waybillTemplate.textSlots;
-    if (m_revision != waybillTemplate.layoutRevision || m_last.size() != size_t(textSlots.size())) {
-        m_revision = waybillTemplate.layoutRevision;
-        m_last.assign(size_t(textSlots.size()), std::nullopt);
-        m_printFonts.clear();
-        for (const TextSlot& slot : textSlots)
-            m_printFonts.push_back(outputFont(slot.font));
-    }
-    const size_t i = size_t(slotIndex);
-    std::optional<Last>& last = m_last[i];
     const bool shrink = waybillTemplate.shrinkToFit;
-    if (last && last->value == value && last->shrink == shrink)
-        return last->fitted;
-    last = Last{value, shrink, fitSlotText(textSlots.at(slotIndex), value, shrink, m_printFonts[i])};
-    return last->fitted;
+    if (m_revision != waybillTemplate.layoutRevision || m_slots.size() != size_t(textSlots.size())) {
+        m_revision = waybillTemplate.layoutRevision;
+        m_slots.clear();
+        m_slots.resize(size_t(textSlots.size()));
+    } else if (m_shrink != shrink) {
+        for (const std::unique_ptr<Slot>& slot : m_slots)
+            if (slot)
+                slot->values.clear();
+    }
+    m_shrink = shrink;
+    const TextSlot& textSlot = textSlots.at(slotIndex);
+    std::unique_ptr<Slot>& slot = m_slots[size_t(slotIndex)];
+    if (!slot)
+        slot.reset(new Slot{BoxMeasures(textSlot, outputFont(textSlot.font)), {}});
+    if (const auto found = slot->values.constFind(value); found != slot->values.cend())
+        return found.value();
+    if (slot->values.size() >= rememberedValues)
+        slot->values.clear();
+    return slot->values.insert(value, fitInBox(textSlot, slot->box, value, shrink)).value();
 }
 
 QList<FittedText> fillTemplate(const WaybillTemplate& waybillTemplate, const SlotRows& rows, FitMemory* memory)

@@ -3,6 +3,7 @@
 #include <QList>
 #include <QString>
 #include <QStringList>
+#include <memory>
 #include <optional>
 #include <vector>
 
@@ -35,22 +36,24 @@ FittedText fitSlotText(const TextSlot& slot, const QString& value, bool shrink);
 // The same with the box's print type made already (outputFont of the slot's type).
 FittedText fitSlotText(const TextSlot& slot, const QString& value, bool shrink, const QFont& printFont);
 
-// What a report page keeps of its template's last filling: a slot whose value stays, while the
-// template's layoutRevision and shrinking stay, is answered again without fitting (the sender's
-// values repeat on every page of a batch). One memory serves one template.
+// What a report page keeps of its template's fillings: each slot's measures of its box and type,
+// and the values it was given (the sender's repeat on every page of a batch, and a column such as
+// the contents or the remark holds a few values over and over), answered again without fitting
+// while the template's layoutRevision and shrinking stay. One memory serves one template.
 class FitMemory {
 public:
+    FitMemory();
+    ~FitMemory();
+    FitMemory(const FitMemory&) = delete;
+    FitMemory& operator=(const FitMemory&) = delete;
+
     const FittedText& fit(const WaybillTemplate& waybillTemplate, qsizetype slotIndex, const QString& value);
 
 private:
-    struct Last {
-        QString value;
-        bool shrink = false;
-        FittedText fitted;
-    };
-    std::optional<quint64> m_revision;         // of the template the entries were made for
-    std::vector<std::optional<Last>> m_last;   // by slot index
-    std::vector<QFont> m_printFonts;           // outputFont of each slot's type, made once a revision
+    struct Slot;
+    std::optional<quint64> m_revision;   // of the template the entries were made for
+    bool m_shrink = false;
+    std::vector<std::unique_ptr<Slot>> m_slots;   // by slot index
 };
 
 // A template filled from rows: for every slot, in the template's order, its value and the lines
