@@ -69,6 +69,29 @@ QList<int> spyValues(const QSignalSpy& spy)
     return values;
 }
 
+// Reproducible random numbers (a linear congruential generator) and texts drawn from a pool.
+class SeededRandom {
+public:
+    explicit SeededRandom(quint32 seed) : m_seed(seed) {}
+    quint32 step()
+    {
+        m_seed = m_seed * 1664525u + 1013904223u;
+        return m_seed;
+    }
+    quint32 next(quint32 bound) { return (step() >> 8) % bound; }
+    // `least` characters and up to `spread` - 1 more, each from `pool`.
+    QString text(const QString& pool, quint32 least, quint32 spread)
+    {
+        QString text;
+        for (quint32 n = least + next(spread); n > 0; --n)
+            text += pool.at(next(quint32(pool.size())));
+        return text;
+    }
+
+private:
+    quint32 m_seed;
+};
+
 // A GSUB or GPOS table of one feature with one lookup of one subtable (`subtable`, its offsets
 // counted from its own start), laid out as the OpenType layout tables are.
 QByteArray layoutTable(const char (&feature)[5], quint16 lookupType, const QList<quint16>& subtable)
@@ -419,11 +442,7 @@ private Q_SLOTS:
     void wrappingGivesTheBreaksOfTheFullLayout()
     {
         const QString pool = QStringLiteral("王立新浙江省杭州市西湖区文三路号室一大0123456789-ABCxyz ，。（）");
-        quint32 seed = 20261211;
-        auto next = [&seed](quint32 bound) {
-            seed = seed * 1664525u + 1013904223u;
-            return (seed >> 8) % bound;
-        };
+        SeededRandom random(20261211);
         QPicture screen;
         QPdfWriter printer(QDir::temp().filePath(QStringLiteral("corvane-wrap-check.pdf")));
         printer.setResolution(1200);
@@ -441,16 +460,14 @@ private Q_SLOTS:
                 for (const QFont& font : {waybill.boxFont(), bold, yahei}) {
                     const QFont deviceFont(font, device);
                     for (int sample = 0; sample < 150; ++sample) {
-                        QString text;
-                        for (quint32 n = 1 + next(30); n > 0; --n)
-                            text += pool.at(next(quint32(pool.size())));
+                        const QString text = random.text(pool, 1, 30);
                         const QFontMetricsF metrics(deviceFont, device);
                         const double natural = metrics.horizontalAdvance(text);
                         // Around the natural width (just fitting, a 64th short), where a line's height
                         // is to spare, and anywhere.
                         for (const double width :
                              {natural, natural - 1.0 / 64, std::floor(natural), natural + metrics.height(),
-                              natural + metrics.height() - 1.0 / 64, natural * (0.2 + next(160) / 100.0)}) {
+                              natural + metrics.height() - 1.0 / 64, natural * (0.2 + random.next(160) / 100.0)}) {
                             QList<std::pair<int, int>> expected;
                             QTextLayout layout(text, deviceFont, device);
                             QTextOption option;
@@ -563,15 +580,15 @@ private Q_SLOTS:
         // A real face's tables with bytes changed at random: refused or read, never past their ends.
         QFont song(QStringLiteral("宋体"));
         const QRawFont face = QRawFont::fromFont(song);
-        quint32 seed = 20261213;
+        SeededRandom random(20261213);
         for (const char* tag : {"GSUB", "GPOS", "GDEF"}) {
             const QByteArray table = face.fontTable(tag);
             QVERIFY(!table.isEmpty());
             for (int trial = 0; trial < 300; ++trial) {
                 QByteArray changed = table;
                 for (int n = 0; n < 4; ++n) {
-                    seed = seed * 1664525u + 1013904223u;
-                    changed[qsizetype(seed % quint32(changed.size()))] = char(seed >> 24);
+                    const quint32 r = random.step();
+                    changed[qsizetype(r % quint32(changed.size()))] = char(r >> 24);
                 }
                 std::vector<bool> glyphs(65536);
                 if (qstrcmp(tag, "GDEF") == 0)
@@ -587,11 +604,7 @@ private Q_SLOTS:
     void leastLineCountNeverExceedsTheLayout()
     {
         const QString pool = QStringLiteral("王立新浙江省杭州市西湖区文三路号室一大0123456789-:ABCxyz ，。（）");
-        quint32 seed = 20261213;
-        auto next = [&seed](quint32 bound) {
-            seed = seed * 1664525u + 1013904223u;
-            return (seed >> 8) % bound;
-        };
+        SeededRandom random(20261213);
         QPicture screen;
         QPdfWriter printer(QDir::temp().filePath(QStringLiteral("corvane-bound-check.pdf")));
         printer.setResolution(1200);
@@ -608,10 +621,8 @@ private Q_SLOTS:
                 const QFont deviceFont(font, device);
                 const double em = QFontMetricsF(deviceFont, device).height();
                 for (int sample = 0; sample < 200; ++sample) {
-                    QString text;
-                    for (quint32 n = 5 + next(60); n > 0; --n)
-                        text += pool.at(next(quint32(pool.size())));
-                    const double width = em * (2 + next(200) / 10.0);
+                    const QString text = random.text(pool, 5, 60);
+                    const double width = em * (2 + random.next(200) / 10.0);
                     const int least = leastLineCount(text, deviceFont, device, width);
                     const int laidOut = int(wrapParagraph(text, deviceFont, device, width).size());
                     QVERIFY2(least <= laidOut, qPrintable(QStringLiteral("\"%1\" at %2: at least %3, laid out in %4")
