@@ -72,6 +72,7 @@ struct BatchTime {
     double finishMs = 0;     // the job finished until it is handed to the printer (the log's commit awaited)
     double totalMs = 0;
     double cpuMs = 0;        // of every thread of the process
+    double keysMs = 0;       // after the hand-over, until the job's search keys are added
 };
 
 // A 2,000-row batch printed with or without the log to a PDF file standing in for a printer.
@@ -112,6 +113,9 @@ BatchTime batchTime(Connection& connection, bool logged)
     time.cpuMs = (processCpuSeconds() - cpu) * 1000;
     if (logged && !recorder->lastFailure().isEmpty())
         qFatal("the log was not written: %s", qPrintable(recorder->lastFailure()));
+    // Waited for here, so that the next batch does not share the cores with it.
+    recorder.reset();
+    time.keysMs = double(t.nsecsElapsed()) / 1e6 - time.totalMs;
     return time;
 }
 
@@ -133,11 +137,11 @@ void printBatchFigures(Connection& connection, const char* book)
     const double plainMs = median(plain, &BatchTime::totalMs), loggedMs = median(logged, &BatchTime::totalMs);
     std::printf("2,000-waybill batch on the %s: %.0f ms without the log, %.0f ms with it: %+.1f %% (goal <= 5 %%); "
                 "laid out in %.0f / %.0f ms, finished and handed over in %.0f / %.0f ms; CPU of all threads "
-                "%.0f / %.0f ms (medians of 5, without / with)\n",
+                "%.0f / %.0f ms (medians of 5, without / with); then the search keys added in %.0f ms\n",
                 book, plainMs, loggedMs, (loggedMs - plainMs) / plainMs * 100, median(plain, &BatchTime::layoutMs),
                 median(logged, &BatchTime::layoutMs), median(plain, &BatchTime::finishMs),
                 median(logged, &BatchTime::finishMs), median(plain, &BatchTime::cpuMs),
-                median(logged, &BatchTime::cpuMs));
+                median(logged, &BatchTime::cpuMs), median(logged, &BatchTime::keysMs));
 }
 
 // The batch's 2,000 recipients and their sender.
@@ -167,6 +171,7 @@ double fillLog(Connection& connection, qint64 count, const QDateTime& start)
             log.insertRows(rows);
         }
     });
+    connection.transaction([&] { log.indexPending(); });   // one commit, as the fill
     return double(build.nsecsElapsed()) / 1e9;
 }
 

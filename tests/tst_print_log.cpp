@@ -7,6 +7,7 @@
 #include "testsupport/PrintWindowTestSupport.h"
 #include "testsupport/PrintingTestDouble.h"
 #include "testsupport/RenderCommandRun.h"
+#include "testsupport/TestBooks.h"
 
 #include "addressbook/BookSettings.h"
 #include "addressbook/Connection.h"
@@ -257,6 +258,116 @@ private Q_SLOTS:
         QCOMPARE(back.first().printedAt, day.addDays(1));
     }
 
+    // A job's search keys are added after it reached the printer; a crash in between leaves the job
+    // pending. Searches find its entries all the same, and the next writer adds the keys.
+    void aJobIsFoundBeforeAndAfterItsKeysAreAdded_data() { TestBook::addBackendRows(); }
+    void aJobIsFoundBeforeAndAfterItsKeysAreAdded()
+    {
+        QFETCH(QString, backend);
+        TestBook book(backend);
+        const auto station = book.connect();
+        const QDateTime day(QDate(2026, 3, 2), QTime(9, 0), Qt::UTC);
+        PrintLog log(*station);
+        QList<PrintLogEntry> indexed{entry("王小明", "13800001111", "东方商行", 1, day, "job-1", 1)};
+        log.record(indexed);
+        // Committed as at the hand-over; the keys never added.
+        QVector<QVariantList> rows;
+        for (const PrintLogEntry& e : {entry("王小红", "13800002222", "西湖茶庄", 2, day.addDays(1), "job-2", 1),
+                                       entry("李明", "13900001111", "东方商行", 1, day.addDays(2), "job-2", 2)})
+            rows << PrintLog::storedRow(e);
+        station->transaction([&] { log.insertRows(rows); });
+
+        struct Case {
+            const char* text;
+            int templateNumber;
+            QStringList expected;
+        };
+        const Case cases[] = {
+            {"王小", 0, {"王小红", "王小明"}}, {"1111", 0, {"李明", "王小明"}}, {"139", 0, {"李明"}},
+            {"东方", 0, {"李明", "王小明"}},   {"东方", 1, {"李明", "王小明"}}, {"西湖", 1, {}},
+            {"王立新", 2, {"王小红"}},         {"明", 0, {}},
+        };
+        const auto keyCount = [&] {
+            return station->select("SELECT count(*) FROM print_log_keys").value(0).value(0).toLongLong();
+        };
+        const auto pendingCount = [&] {
+            return station->select("SELECT count(*) FROM print_log_pending").value(0).value(0).toLongLong();
+        };
+        for (const char* state : {"pending", "indexed"}) {
+            const auto reader = book.connect();   // another station, or the program's next start
+            PrintLog other(*reader);
+            for (const Case& row : cases) {
+                PrintLogQuery q;
+                q.text = QString::fromUtf8(row.text);
+                q.templateNumber = row.templateNumber;
+                QVERIFY2(names(other.search(q)) == row.expected, qPrintable(QStringLiteral("%1, %2 in template %3: %4")
+                                                                                .arg(state, q.text)
+                                                                                .arg(q.templateNumber)
+                                                                                .arg(names(other.search(q)).join(','))));
+            }
+            if (QLatin1String(state) == QLatin1String("pending")) {
+                QCOMPARE(keyCount(), 1);
+                QCOMPARE(pendingCount(), 1);
+                QCOMPARE(other.indexPending(), 2);
+            }
+        }
+        QCOMPARE(keyCount(), 3);
+        QCOMPARE(pendingCount(), 0);
+        QCOMPARE(log.indexPending(), 0);
+        // The same job name again later (its first sheets' keys already there): only the new one is added.
+        QList<PrintLogEntry> more{entry("赵四", "02188886666", "", 1, day.addDays(3), "job-2", 3)};
+        log.record(more);
+        QCOMPARE(keyCount(), 4);
+        PrintLogQuery q;
+        q.text = QStringLiteral("赵");
+        QCOMPARE(names(log.search(q)), QStringList{"赵四"});
+    }
+
+    // A log kept before the keys had a table of their own had their indexes on itself: it is searched
+    // through them, and the first write moves the keys to their table and drops those indexes.
+    void aLogFromBeforeTheKeysTableIsSearchedAndMoved_data() { TestBook::addBackendRows(); }
+    void aLogFromBeforeTheKeysTableIsSearchedAndMoved()
+    {
+        QFETCH(QString, backend);
+        TestBook book(backend);
+        const auto c = book.connect();
+        RecordTable old = PrintLog::table();
+        const QStringList keyColumns{"recipient_name", "sender_name", "recipient_phone", "phone_reversed",
+                                     "recipient_unit"};
+        for (const QString& column : keyColumns)
+            old.indexes.append({column});
+        c->ensureTable(old);
+        const QDateTime day(QDate(2025, 6, 1), QTime(9, 0), Qt::UTC);
+        QVector<QVariantList> rows;
+        for (const PrintLogEntry& e : {entry("王小明", "13800001111", "东方商行", 1, day, "old", 1),
+                                       entry("李明", "13900001111", "西湖茶庄", 2, day.addDays(1), "old", 2)})
+            rows << PrintLog::storedRow(e);
+        c->transaction([&] { c->insert(old.name, c->tableColumns(old.name).mid(1), rows); });
+        const auto indexesOfTheLog = [&] {
+            QStringList found;
+            for (const QVariantList& row :
+                 c->select(book.onServer()
+                               ? "SELECT indexname FROM pg_indexes WHERE schemaname = 'corvane' AND tablename = 'print_log'"
+                               : "SELECT name FROM sqlite_master WHERE type = 'index' AND tbl_name = 'print_log'"))
+                found << row.value(0).toString();
+            return found;
+        };
+        QVERIFY(indexesOfTheLog().contains("print_log_recipient_name"));
+
+        PrintLog log(*c);
+        PrintLogQuery byTail;
+        byTail.text = QStringLiteral("1111");
+        QCOMPARE(names(log.search(byTail)), (QStringList{"李明", "王小明"}));
+        log.ensure();
+        for (const QString& column : keyColumns)
+            QVERIFY2(!indexesOfTheLog().contains("print_log_" + column), qPrintable(column));
+        QCOMPARE(c->select("SELECT count(*) FROM print_log_keys").value(0).value(0).toLongLong(), 2);
+        QCOMPARE(names(log.search(byTail)), (QStringList{"李明", "王小明"}));
+        PrintLogQuery byUnit;
+        byUnit.text = QStringLiteral("西湖");
+        QCOMPARE(names(log.search(byUnit)), QStringList{"李明"});
+    }
+
     void theValuesComeBackAsPrinted_data()
     {
         QTest::addColumn<QString>("value");
@@ -353,6 +464,9 @@ private Q_SLOTS:
         QCOMPARE(recorder.lastJob().size(), 3);
         QCOMPARE(recorder.lastJob().last().id, logged.first().id);
         QCOMPARE(recorder.lastJob().first().id, logged.last().id);
+        // Then, in the background, the job's search keys.
+        QTRY_COMPARE(other.select("SELECT count(*) FROM print_log_keys").value(0).value(0).toLongLong(), 3);
+        QCOMPARE(other.select("SELECT count(*) FROM print_log_pending").value(0).value(0).toLongLong(), 0);
 
         // A job the printer never took: its sheets were laid out, none is logged.
         printing.failJobWith = QStringLiteral("打印机脱机");

@@ -41,6 +41,14 @@ QString reversed(const QString& text)
     return out;
 }
 
+// What a search matches text in, kept apart from the log (see PrintLog).
+const QStringList& keyColumns()
+{
+    static const QStringList columns{"recipient_name", "sender_name", "recipient_unit", "recipient_phone",
+                                     "phone_reversed"};
+    return columns;
+}
+
 // Above every character a column may hold: the end of a prefix range.
 const QString prefixEnd = QString::fromUcs4(U"\U0010FFFF");
 
@@ -77,17 +85,52 @@ const RecordTable& PrintLog::table()
                 name == "printed_at" || name == "template_number" || name == "sheet" || name == "reprint_of";
             t.columns.append({name, integer ? ColumnType::Integer : ColumnType::Text});
         }
-        t.indexes = {{"printed_at"},     {"job", "sheet"},  {"template_number", "printed_at"},
-                     {"recipient_name"}, {"sender_name"},   {"recipient_phone"},
-                     {"phone_reversed"}, {"recipient_unit"}};
+        // Each grows at its end (or at one of a few places): adding a job's entries stays cheap.
+        t.indexes = {{"printed_at"}, {"job", "sheet"}, {"template_number", "printed_at"}};
         return t;
     }();
     return log;
 }
 
+const RecordTable& PrintLog::keysTable()
+{
+    static const RecordTable keys = [] {
+        RecordTable t{QStringLiteral("print_log_keys"), {}, {}};
+        for (const QString& name : keyColumns()) {
+            t.columns.append({name, ColumnType::Text});
+            t.indexes.append({name});
+        }
+        return t;
+    }();
+    return keys;
+}
+
+const RecordTable& PrintLog::pendingTable()
+{
+    static const RecordTable pending{QStringLiteral("print_log_pending"), {{QStringLiteral("job")}}, {{"job"}}};
+    return pending;
+}
+
 void PrintLog::ensure()
 {
-    m_connection.ensureTable(table());
+    if (m_connection.readOnly())
+        return;
+    const bool hadKeys = m_connection.hasTable(keysTable().name);
+    if (hadKeys && m_connection.hasTable(table().name) && m_connection.hasTable(pendingTable().name))
+        return;
+    m_connection.transaction([&] {
+        const bool hadLog = m_connection.hasTable(table().name);
+        for (const RecordTable* t : {&table(), &keysTable(), &pendingTable()})
+            m_connection.ensureTable(*t);
+        if (!hadLog || hadKeys)
+            return;
+        // A log from before the keys' table: its keys move there, and their indexes on the log go.
+        const QString columns = keyColumns().join(QStringLiteral(", "));
+        m_connection.ExecSQL(
+            QStringLiteral("INSERT INTO print_log_keys (id, %1) SELECT id, %1 FROM print_log").arg(columns));
+        for (const QString& column : keyColumns())
+            m_connection.ExecSQL(QStringLiteral("DROP INDEX IF EXISTS print_log_%1").arg(column));
+    });
 }
 
 QVariantList PrintLog::storedRow(const PrintLogEntry& e)
@@ -117,9 +160,11 @@ void PrintLog::record(QList<PrintLogEntry>& entries)
     rows.reserve(entries.size());
     for (const PrintLogEntry& e : entries)
         rows.append(storedRow(e));
-    const QVector<qint64> ids = insertRows(rows);
+    QVector<qint64> ids;
+    m_connection.transaction([&] { ids = insertRows(rows); });
     for (qsizetype i = 0; i < entries.size(); ++i)
         entries[i].id = ids.value(i);
+    indexPending();
 }
 
 QVector<qint64> PrintLog::insertRows(const QVector<QVariantList>& rows)
@@ -128,8 +173,42 @@ QVector<qint64> PrintLog::insertRows(const QVector<QVariantList>& rows)
         throw Error(m_connection.readOnlyNotice());
     ensure();
     QVector<qint64> ids;
-    m_connection.transaction([&] { ids = m_connection.insert(table().name, storedColumns(), rows); });
+    m_connection.transaction([&] {
+        ids = m_connection.insert(table().name, storedColumns(), rows);
+        static const qsizetype jobColumn = storedColumns().indexOf(QStringLiteral("job"));
+        QStringList jobs;
+        for (const QVariantList& row : rows)
+            if (const QString job = row.value(jobColumn).toString(); !jobs.contains(job))
+                jobs << job;
+        for (const QString& job : jobs)
+            if (m_connection.select(QStringLiteral("SELECT 1 FROM print_log_pending WHERE job = ?1"), {job}).isEmpty())
+                m_connection.insert(pendingTable().name, {QStringLiteral("job")}, QVariantList{job});
+    });
     return ids;
+}
+
+qsizetype PrintLog::indexPending()
+{
+    if (m_connection.readOnly() || !m_connection.hasTable(pendingTable().name))
+        return 0;
+    const QString columns = keyColumns().join(QStringLiteral(", "));
+    qsizetype indexed = 0;
+    for (const QVariantList& row : m_connection.select(QStringLiteral("SELECT DISTINCT job FROM print_log_pending"))) {
+        const QString job = row.value(0).toString();
+        m_connection.transaction([&] {
+            // Whoever takes the job off the list adds its keys; the other finds nothing to take.
+            m_connection.ExecSQL(QStringLiteral("DELETE FROM print_log_pending WHERE job = ?1"), {job});
+            if (m_connection.changes() == 0)
+                return;
+            m_connection.ExecSQL(QStringLiteral("INSERT INTO print_log_keys (id, %1) SELECT id, %1 FROM print_log l "
+                                                "WHERE job = ?1 AND NOT EXISTS "
+                                                "(SELECT 1 FROM print_log_keys k WHERE k.id = l.id)")
+                                     .arg(columns),
+                                 {job});
+            indexed += m_connection.changes();
+        });
+    }
+    return indexed;
 }
 
 QList<PrintLogEntry> PrintLog::read(const QString& where, const QVariantList& params, const QString& order)
@@ -224,18 +303,12 @@ QList<PrintLogEntry> PrintLog::search(const PrintLogQuery& query)
 
     // The ids of one index's matches, newest first, when they are not too many to read at once.
     constexpr qsizetype manyIds = 20000;
-    const auto idsOf = [&](const QList<QList<Range>>& any) -> std::optional<QList<qint64>> {
+    // `sources` are the queries naming ids (each without its LIMIT), with their parameters.
+    const auto idsOf = [&](const QList<QPair<QString, QVariantList>>& sources) -> std::optional<QList<qint64>> {
         QList<qint64> ids;
-        for (const QList<Range>& all : any) {
-            QVariantList params;
-            QStringList where;
-            for (const Range& r : all)
-                where << rangeSql(r, false, params);
+        for (const auto& [sql, params] : sources) {
             for (const QVariantList& row :
-                 m_connection.select(QStringLiteral("SELECT id FROM print_log WHERE %1 LIMIT %2")
-                                         .arg(where.join(QStringLiteral(" AND ")))
-                                         .arg(manyIds + 1 - ids.size()),
-                                     params))
+                 m_connection.select(QStringLiteral("%1 LIMIT %2").arg(sql).arg(manyIds + 1 - ids.size()), params))
                 ids << row.value(0).toLongLong();
             if (ids.size() > manyIds)
                 return std::nullopt;
@@ -244,20 +317,42 @@ QList<PrintLogEntry> PrintLog::search(const PrintLogQuery& query)
         ids.erase(std::unique(ids.begin(), ids.end()), ids.end());
         return ids;
     };
+    // The rows of the table matching all the ranges, through its indexes.
+    const auto indexed = [](const QString& table, const QList<Range>& all) {
+        QVariantList params;
+        QStringList where;
+        for (const Range& r : all)
+            where << rangeSql(r, false, params);
+        return qMakePair(QStringLiteral("SELECT id FROM %1 WHERE %2").arg(table, where.join(QStringLiteral(" AND "))),
+                         params);
+    };
     std::optional<QList<qint64>> ids;
     if (!textMatches.isEmpty()) {
-        QList<QList<Range>> any;
+        QList<QPair<QString, QVariantList>> sources;
+        // Pending jobs first: a job whose keys are added meanwhile is then found in one or the other.
+        if (m_connection.hasTable(pendingTable().name)) {
+            QVariantList params;
+            QStringList any;
+            for (const Range& r : textMatches)
+                any << rangeSql(r, true, params);
+            sources.append({QStringLiteral("SELECT id FROM print_log WHERE job IN (SELECT job FROM print_log_pending) "
+                                           "AND (%1)")
+                                .arg(any.join(QStringLiteral(" OR "))),
+                            params});
+        }
+        // A log from before the keys' table still has their indexes itself.
+        const QString keys = m_connection.hasTable(keysTable().name) ? keysTable().name : table().name;
         for (const Range& r : textMatches)
-            any.append({r});
-        ids = idsOf(any);
+            sources.append(indexed(keys, {r}));
+        ids = idsOf(sources);
     }
     // The template and the dates: one index holds both.
     if (!ids && (query.templateNumber > 0 || dated)) {
-        QList<Range> indexed;
+        QList<Range> dateAndTemplate;
         for (const Range& r : filters)
             if (r.column != QLatin1String("id"))
-                indexed.append(r);
-        ids = idsOf({indexed});
+                dateAndTemplate.append(r);
+        ids = idsOf({indexed(table().name, dateAndTemplate)});
     }
 
     // The conditions as no index answers them: only the order of the rows, or the ids named, is used.

@@ -52,18 +52,31 @@ struct PrintLogQuery {
 
 // The print log the book keeps: every sheet sent to a printer, newest first when read.
 // Searching goes through indexes only, so a million entries answer at once.
+//
+// An entry's search keys (names, unit, phone) are indexed in a table of their own, added after its
+// job is handed to the printer: they land on random pages of large indexes, which made the job's
+// own commit grow with the log. Until then the job is pending, and a search reads its few entries
+// directly.
 class PrintLog {
 public:
     explicit PrintLog(Connection& connection) : m_connection(connection) {}
 
     static const RecordTable& table();
-    // Creates the table in a book from before it (not on a read-only book).
+    static const RecordTable& keysTable();      // by the entry's id
+    static const RecordTable& pendingTable();   // the jobs whose keys are still to be added
+    // Creates the tables in a book from before them, and gives a log from before the keys' table
+    // its keys (not on a read-only book).
     void ensure();
 
-    // Adds the entries in one transaction (all or none) and sets their ids. Throws corvane::Error.
+    // Adds the entries in one transaction (all or none), sets their ids and adds their search keys.
+    // Throws corvane::Error.
     void record(QList<PrintLogEntry>& entries);
-    // The same for entries already turned into rows (storedRow); joins an open transaction.
+    // The same for entries already turned into rows (storedRow), without their keys: their jobs
+    // become pending. Joins an open transaction.
     QVector<qint64> insertRows(const QVector<QVariantList>& rows);
+    // Adds the search keys of every pending job, each job in a transaction of its own; a job
+    // another connection is adding at the same time is left to it. Returns the entries indexed.
+    qsizetype indexPending();
     // What the table stores of an entry, in its columns' order.
     static QVariantList storedRow(const PrintLogEntry& entry);
     QList<PrintLogEntry> search(const PrintLogQuery& query);

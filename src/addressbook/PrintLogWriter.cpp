@@ -35,7 +35,7 @@ void PrintLogJobWriter::add(PrintLogEntry entry)
     bool batchReady = false;
     {
         const std::lock_guard lock(m_mutex);
-        if (m_stopped)
+        if (m_settled)
             return;   // failed already: commit() tells why
         m_queue.append(std::move(entry));
         batchReady = m_queue.size() >= entriesPerBatch;
@@ -54,11 +54,17 @@ void PrintLogJobWriter::startCommit()
     m_wake.notify_all();
 }
 
+bool PrintLogJobWriter::indexed()
+{
+    const std::lock_guard lock(m_mutex);
+    return m_indexed;
+}
+
 QVector<qint64> PrintLogJobWriter::commit()
 {
     startCommit();
     std::unique_lock lock(m_mutex);
-    m_wake.wait(lock, [this] { return m_stopped; });
+    m_wake.wait(lock, [this] { return m_settled; });
     if (m_failure)
         throw Error(*m_failure);
     return m_ids;
@@ -68,13 +74,13 @@ void PrintLogJobWriter::work(const QString& fileName, const QString& server)
 {
     QVector<qint64> ids;
     std::optional<QString> failure;
+    std::unique_ptr<Connection> book;
     try {
-        const auto opened = server.isEmpty() ? std::make_unique<Connection>(fileName)
-                                             : std::make_unique<Connection>(Connection::Server{server});
-        Connection& book = *opened;
-        book.Open();
-        PrintLog log(book);
-        book.transaction([&] {
+        book = server.isEmpty() ? std::make_unique<Connection>(fileName)
+                                : std::make_unique<Connection>(Connection::Server{server});
+        book->Open();
+        PrintLog log(*book);
+        book->transaction([&] {
             for (;;) {
                 QList<PrintLogEntry> batch;
                 bool last = false;
@@ -104,14 +110,26 @@ void PrintLogJobWriter::work(const QString& fileName, const QString& server)
     } catch (const std::exception& e) {
         failure = QString::fromLocal8Bit(e.what());
     }
+    bool committed = false;
     {
         const std::lock_guard lock(m_mutex);
+        committed = !failure && m_ending == Ending::Commit;
         m_ids = std::move(ids);
         m_failure = std::move(failure);
-        m_stopped = true;
+        m_settled = true;
         m_queue.clear();
     }
     m_wake.notify_all();
+    if (!committed)
+        return;
+    // The job is with the printer: now its search keys (and any a crash left pending) are added.
+    try {
+        PrintLog(*book).indexPending();
+    } catch (...) {
+        // They stay pending, found by searches all the same, and the next job's writer adds them.
+    }
+    const std::lock_guard lock(m_mutex);
+    m_indexed = true;
 }
 
 }

@@ -11,7 +11,8 @@ namespace corvane {
 // The entries of one print job, written while its sheets are laid out: a thread of its own adds
 // them on a connection of its own to the same book, inside one transaction, so the layout never
 // waits for the disk or the server. commit() makes them durable together at the moment the
-// sheets are handed to the printer; dropped without it, nothing of the job is kept.
+// sheets are handed to the printer; dropped without it, nothing of the job is kept. After the
+// commit the thread adds the job's search keys; the destructor waits for that.
 class PrintLogJobWriter {
 public:
     explicit PrintLogJobWriter(const Connection& book);
@@ -27,6 +28,8 @@ public:
     // Waits until every entry added is written and committed, and gives their ids in the order
     // added. Throws corvane::Error when any of them could not be written (then none is kept).
     QVector<qint64> commit();
+    // The keys of the committed job are added (or could not be, and wait for the next job).
+    bool indexed();
 
 private:
     enum class Ending { None, Commit, Abandon };
@@ -36,7 +39,8 @@ private:
     std::condition_variable m_wake;
     QList<PrintLogEntry> m_queue;
     Ending m_ending = Ending::None;
-    bool m_stopped = false;   // the thread has ended (committed, rolled back or failed)
+    bool m_settled = false;   // committed, rolled back or failed
+    bool m_indexed = false;
     std::optional<QString> m_failure;
     QVector<qint64> m_ids;
     std::thread m_thread;
