@@ -254,7 +254,7 @@ int main(int argc, char* argv[])
     // 2,000-page jobs by a benchmark).
     printBatchFigures(connection, "file");
 
-    // A PostgreSQL server of the bench's own, over a local socket; a tenth of the file's log.
+    // A PostgreSQL server of the bench's own, over a local socket, with a log as large as the file's.
     QTemporaryDir serverFolder;   // handed to the server's own user
     const QString admin = serverScript(QStringLiteral("start"), serverFolder.path());
     {
@@ -265,9 +265,10 @@ int main(int argc, char* argv[])
         ServerBackend(conninfo).createBook();
         Connection server(Connection::Server{conninfo});
         server.Open();
-        const qint64 serverCount = count / 10;
+        const qint64 serverCount = count;
         const double serverFill = fillLog(server, serverCount, start);
-        server.ExecSQL(QStringLiteral("ANALYZE print_log"));
+        for (const char* table : {"print_log", "print_log_keys"})
+            server.ExecSQL(QStringLiteral("ANALYZE %1").arg(QLatin1String(table)));
         std::printf("server: %lld log entries written in one transaction in %.1f s (%.0f per second)\n", serverCount,
                     serverFill, double(serverCount) / serverFill);
         printSearchFigures(server, serverCount, start, "server");
