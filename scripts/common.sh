@@ -23,9 +23,15 @@ BUILD_PACKAGES=(build-essential cmake pkg-config qt6-base-dev qt6-base-dev-tools
   fonts-noto-cjk fonts-arphic-uming fonts-dejavu-core qt6-translations-l10n xdg-user-dirs xdg-utils file)
 TEST_PACKAGES=(cups cups-client cups-bsd printer-driver-cups-pdf poppler-utils xvfb x11-utils python3-xlrd
   openbox xdotool   # a real window manager for activation and framing tests
-  postgresql   # the test server for the book shared by several stations
+  postgresql locales   # the test server for the book shared by several stations, and its Chinese order
   clang libclang-rt-14-dev llvm-14   # libFuzzer, the sanitizers' runtime, llvm-symbolizer
   lintian desktop-file-utils appstream)   # the package checks
+
+# A test makes a server database that sorts text as a Chinese shop's would: the locale must exist
+# before the test server starts.
+ensure_chinese_locale() {
+  locale -a | grep -qix 'zh_CN\.utf-\?8' || as_root localedef -i zh_CN -f UTF-8 zh_CN.UTF-8
+}
 
 build() {
   cmake -S "$ROOT" -B "$BUILD" -DCMAKE_BUILD_TYPE=RelWithDebInfo "$@" >/dev/null

@@ -4,6 +4,7 @@
 # the Debian package built, installed and tried.
 source "$(dirname "$0")/common.sh"
 install_packages "${BUILD_PACKAGES[@]}" "${TEST_PACKAGES[@]}"
+ensure_chinese_locale
 "$ROOT/scripts/cups-test-printer.sh"
 build -DCORVANE_WERROR=ON   # warnings are errors in the build the tests run on
 # The PostgreSQL server the tests of a shared book use: a cluster of their own in a temporary

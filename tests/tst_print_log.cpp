@@ -79,6 +79,13 @@ PrintLogEntry entry(const QString& name, const QString& mobile, const QString& u
     return e;
 }
 
+// Either backend, and a server whose database sorts text in Chinese order.
+void addLogBackendRows()
+{
+    TestBook::addBackendRows();
+    QTest::newRow("server in Chinese") << QStringLiteral("server in Chinese");
+}
+
 // Prints a report page to the CUPS test queue and gives the PDF the queue wrote.
 QString printToTestQueue(ReportPage& page, const QString& title)
 {
@@ -260,7 +267,7 @@ private Q_SLOTS:
 
     // A job's search keys are added after it reached the printer; a crash in between leaves the job
     // pending. Searches find its entries all the same, and the next writer adds the keys.
-    void aJobIsFoundBeforeAndAfterItsKeysAreAdded_data() { TestBook::addBackendRows(); }
+    void aJobIsFoundBeforeAndAfterItsKeysAreAdded_data() { addLogBackendRows(); }
     void aJobIsFoundBeforeAndAfterItsKeysAreAdded()
     {
         QFETCH(QString, backend);
@@ -323,9 +330,10 @@ private Q_SLOTS:
         QCOMPARE(names(log.search(q)), QStringList{"赵四"});
     }
 
-    // A log kept before the keys had a table of their own had their indexes on itself: it is searched
-    // through them, and the first write moves the keys to their table and drops those indexes.
-    void aLogFromBeforeTheKeysTableIsSearchedAndMoved_data() { TestBook::addBackendRows(); }
+    // A log kept before the keys had a table of their own had their indexes on itself (on a server,
+    // in the database's own order): the first search or write moves the keys to their table and
+    // drops those indexes.
+    void aLogFromBeforeTheKeysTableIsSearchedAndMoved_data() { addLogBackendRows(); }
     void aLogFromBeforeTheKeysTableIsSearchedAndMoved()
     {
         QFETCH(QString, backend);
@@ -343,6 +351,10 @@ private Q_SLOTS:
                                        entry("李明", "13900001111", "西湖茶庄", 2, day.addDays(1), "old", 2)})
             rows << PrintLog::storedRow(e);
         c->transaction([&] { c->insert(old.name, c->tableColumns(old.name).mid(1), rows); });
+        if (book.onServer())
+            for (const QString& column : keyColumns)
+                c->ExecSQL(QStringLiteral("ALTER TABLE print_log ALTER COLUMN %1 TYPE TEXT COLLATE \"default\"")
+                               .arg(column));
         const auto indexesOfTheLog = [&] {
             QStringList found;
             for (const QVariantList& row :
@@ -358,7 +370,6 @@ private Q_SLOTS:
         PrintLogQuery byTail;
         byTail.text = QStringLiteral("1111");
         QCOMPARE(names(log.search(byTail)), (QStringList{"李明", "王小明"}));
-        log.ensure();
         for (const QString& column : keyColumns)
             QVERIFY2(!indexesOfTheLog().contains("print_log_" + column), qPrintable(column));
         QCOMPARE(c->select("SELECT count(*) FROM print_log_keys").value(0).value(0).toLongLong(), 2);

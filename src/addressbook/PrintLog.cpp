@@ -242,18 +242,29 @@ QList<PrintLogEntry> PrintLog::read(const QString& where, const QVariantList& pa
 
 namespace {
 
-// One condition of a search: a column's value equal to `from`, or in [from, to) with either bound open.
+// One condition of a search: a column's value equal to `from`, or in [from, to) with either bound open;
+// for a prefix, [from, from + prefixEnd): the text columns order by code point on either backend.
 struct Range {
     QString column;
     QVariant from, to;
     bool equal = false;
     bool number = false;
+    bool prefix = false;
 };
 
 // The condition as the indexes answer it, or (`scanned`) as an expression no index answers, for
 // reading the newest rows in order instead; its values are appended to params.
 QString rangeSql(const Range& r, bool scanned, QVariantList& params)
 {
+    if (scanned && r.prefix) {
+        // Equal at the start, whatever order the column sorts in (a log from before its keys'
+        // table may sort in the server's language).
+        params << r.from;
+        return QStringLiteral("substr(%1, 1, %2) = ?%3")
+            .arg(r.column)
+            .arg(r.from.toString().toUcs4().size())
+            .arg(params.size());
+    }
     QString expression = r.column;
     if (scanned && r.column != QLatin1String("id"))
         expression = QString::fromLatin1(r.number ? "(%1 + 0)" : "(%1 || '')").arg(r.column);
@@ -277,6 +288,9 @@ QList<PrintLogEntry> PrintLog::search(const PrintLogQuery& query)
 {
     if (!m_connection.hasTable(table().name))
         return {};
+    // A log from before the keys' table is searched through its own indexes only where it cannot
+    // be moved (a read-only file, which orders text by code point).
+    ensure();
     const int limit = qMax(1, query.limit);
     const QString newestFirst = QStringLiteral(" ORDER BY id DESC LIMIT %1").arg(limit);
     const QString text = query.text.trimmed();
@@ -287,8 +301,9 @@ QList<PrintLogEntry> PrintLog::search(const PrintLogQuery& query)
     QList<Range> textMatches;   // any of them
     if (!text.isEmpty()) {
         for (const char* column : {"recipient_name", "sender_name", "recipient_unit", "recipient_phone"})
-            textMatches.append({QLatin1String(column), text, text + prefixEnd});
-        textMatches.append({QStringLiteral("phone_reversed"), reversed(text), reversed(text) + prefixEnd});
+            textMatches.append({QLatin1String(column), text, text + prefixEnd, false, false, true});
+        textMatches.append(
+            {QStringLiteral("phone_reversed"), reversed(text), reversed(text) + prefixEnd, false, false, true});
     }
     QList<Range> filters;   // all of them
     if (query.templateNumber > 0)

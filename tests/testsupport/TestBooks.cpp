@@ -84,7 +84,11 @@ TestBook::TestBook(const QString& backend, const QString& server)
     static int made = 0;
     m_database = QStringLiteral("corvane_test_%1_%2").arg(QCoreApplication::applicationPid()).arg(++made);
     const QString admin = server.isEmpty() ? testServer() : server;
-    runOnServer(admin, QStringLiteral("CREATE DATABASE %1").arg(m_database));
+    // A shop's server made in its language sorts text in Chinese order, where U+10FFFF is not last.
+    const QString language = backend == QLatin1String("server in Chinese")
+                                 ? QStringLiteral(" TEMPLATE template0 LC_COLLATE 'zh_CN.UTF-8' LC_CTYPE 'zh_CN.UTF-8'")
+                                 : QString();
+    runOnServer(admin, QStringLiteral("CREATE DATABASE %1%2").arg(m_database, language));
     m_admin = admin;
     m_conninfo = admin + QStringLiteral(" dbname=") + m_database;
     if (backend == QLatin1String("bare server"))

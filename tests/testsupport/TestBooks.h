@@ -27,8 +27,9 @@ private:
 };
 
 // An empty address book on one backend: "file" (data.mdb in a temporary folder) or "server" (a
-// database of its own on the test server with the schema corvane-mkdb makes, dropped afterwards)
-// or "bare server" (that database without the schema).
+// database of its own on the test server with the schema corvane-mkdb makes, dropped afterwards),
+// "server in Chinese" (the same, the database sorting text as zh_CN.UTF-8) or "bare server" (a
+// database without the schema).
 class TestBook {
 public:
     // On `server`, the shared test server unless another is given.
