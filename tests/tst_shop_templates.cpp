@@ -245,6 +245,38 @@ private Q_SLOTS:
         QCOMPARE(kept.first().company, QString("EMS"));
     }
 
+    // Saved or removed by another station or program: the menus show it the next time they open,
+    // and a menu opened with nothing changed reads nothing again.
+    void anotherProgramsTemplatesShowWhenTheMenuOpens()
+    {
+        MainWindowFixture fixture;
+        TMainForm& form = fixture.form();
+        QTRY_VERIFY(shopTemplatesGeneration() > 0);   // the window's own reading, once it shows
+        Connection other(form.ADOConnection1().fileName());
+        ShopTemplateStore theirs(other);
+        const Catalogue builtIn(PrintWindowKind::Dd);
+        QMenu* menu = form.templateMenu(PrintWindowKind::Pd);
+        QMenu* submenu = menu->findChild<QMenu*>("ShopTemplates");
+        const auto shown = [&] {
+            Q_EMIT menu->aboutToShow();
+            Q_EMIT submenu->aboutToShow();
+            QStringList names;
+            for (const QAction* action : submenu->actions())
+                if (action->objectName().startsWith("Shop:"))
+                    names << action->text();
+            return names;
+        };
+        QCOMPARE(shown(), QStringList());
+        theirs.save(shopFromWaybill(builtIn.waybillTemplate(9), "他们的顺丰"), false);
+        QCOMPARE(shown(), QStringList{"他们的顺丰"});
+        const quint64 generation = shopTemplatesGeneration();
+        QCOMPARE(shown(), QStringList{"他们的顺丰"});
+        QCOMPARE(shopTemplatesGeneration(), generation);
+        theirs.save(shopFromWaybill(builtIn.waybillTemplate(1), "他们的EMS"), false);
+        theirs.remove("他们的顺丰");
+        QCOMPARE(shown(), QStringList{"他们的EMS"});
+    }
+
     void renderRefusesAnUnknownTemplateName()
     {
         QTemporaryDir dir;

@@ -215,6 +215,9 @@ void TMainForm::buildNavigationBar()
         const auto open = [this](const TemplateChoice& choice) { openPrintWindow(choice); };
         m_templateMenus[size_t(kind)] = buildTemplateMenu(this, kind, open);
         addShopTemplateMenu(m_templateMenus[size_t(kind)], kind, open, [this] { openTemplateDesigner(); });
+        // Another station or program may have saved or removed one since.
+        connect(m_templateMenus[size_t(kind)], &QMenu::aboutToShow, this,
+                [this] { runGuarded(this, m_senders.get(), [this] { refreshBookTemplates(*m_connection); }); });
     }
     const QList<QAction*> help = m_helpMenu->actions();
     connect(help[0], &QAction::triggered, this, &TMainForm::N3Click);

@@ -113,10 +113,48 @@ bool ShopTemplateStore::remove(const QString& name)
     return true;
 }
 
+QString ShopTemplateStore::revision()
+{
+    if (!m_connection.hasTable(tableName))
+        return QString();
+    const auto rows = m_connection.select(QStringLiteral("SELECT count(*), max(id) FROM %1").arg(tableName));
+    return rows.isEmpty() ? QString()
+                          : QStringLiteral("%1 %2").arg(rows.first().value(0).toLongLong()).arg(
+                                rows.first().value(1).toLongLong());
+}
+
+namespace {
+
+// The book and revision the installed templates were read from, while nothing else installed others.
+struct InstalledFrom {
+    QString book;
+    QString revision;
+    quint64 generation = 0;
+};
+InstalledFrom& installedFrom()
+{
+    static InstalledFrom from;
+    return from;
+}
+
+}
+
+bool refreshBookTemplates(Connection& connection)
+{
+    const InstalledFrom& from = installedFrom();
+    if (from.generation == shopTemplatesGeneration() && from.book == connection.bookName()
+        && from.revision == ShopTemplateStore(connection).revision())
+        return false;
+    installBookTemplates(connection);
+    return true;
+}
+
 void installBookTemplates(Connection& connection)
 {
+    const QString revision = ShopTemplateStore(connection).revision();
     installShopTemplates(ShopTemplateStore(connection).templates(),
                          [&connection](const QString& name) { return ShopTemplateStore(connection).picture(name); });
+    installedFrom() = {connection.bookName(), revision, shopTemplatesGeneration()};
 }
 
 }

@@ -26,6 +26,8 @@ public:
     void save(const ShopTemplate& shop, bool replace);
     // False when there was none of that name.
     bool remove(const QString& name);
+    // Moves with every save and removal, by this program or another: the count and the newest id.
+    QString revision();
 
 private:
     bool ready();
@@ -35,5 +37,8 @@ private:
 // Reads the book's templates and installs them for every catalogue made from now on, their
 // pictures fetched through `connection` when first shown (it must outlive those catalogues).
 void installBookTemplates(Connection& connection);
+// Installs them again when they changed since (another station or program saved or removed one);
+// true when it did.
+bool refreshBookTemplates(Connection& connection);
 
 }
