@@ -156,6 +156,36 @@ void addBatchRows(Connection& connection, const QDateTime& start)
     });
 }
 
+// What the writer's thread spends on one job's 2,000 entries, by step, on one thread.
+void printWriterSteps(Connection& connection, const QDateTime& start, const char* book)
+{
+    QList<PrintLogEntry> entries;
+    for (int i = 0; i < 2000; ++i) {
+        entries.append(sheet(i, start));
+        entries.last().job = QStringLiteral("steps-%1").arg(book);
+    }
+    QElapsedTimer t;
+    t.start();
+    QVector<QVariantList> rows;
+    for (const PrintLogEntry& e : entries)
+        rows.append(PrintLog::storedRow(e));
+    const double rowsMs = double(t.nsecsElapsed()) / 1e6;
+    PrintLog log(connection);
+    double insertMs = 0;
+    t.start();
+    connection.transaction([&] {
+        for (qsizetype at = 0; at < rows.size(); at += 100)
+            log.insertRows(rows.mid(at, 100));
+        insertMs = double(t.nsecsElapsed()) / 1e6;
+    });
+    const double commitMs = double(t.nsecsElapsed()) / 1e6 - insertMs;
+    t.start();
+    log.indexPending();
+    std::printf("%s: a job's 2,000 entries on one thread: rows and their JSON %.1f ms, inserted %.1f ms, committed "
+                "%.1f ms; keys added afterwards %.1f ms\n",
+                book, rowsMs, insertMs, commitMs, double(t.nsecsElapsed()) / 1e6);
+}
+
 // Fills the log with `count` entries in one transaction; seconds.
 double fillLog(Connection& connection, qint64 count, const QDateTime& start)
 {
@@ -252,6 +282,7 @@ int main(int argc, char* argv[])
     // To a PDF file standing in for the printer: nothing of a print service's time is added, so
     // the log's share is the largest it can be (the shared test queue is not flooded with
     // 2,000-page jobs by a benchmark).
+    printWriterSteps(connection, start, "file");
     printBatchFigures(connection, "file");
 
     // A PostgreSQL server of the bench's own, over a local socket, with a log as large as the file's.
@@ -273,6 +304,7 @@ int main(int argc, char* argv[])
                     serverFill, double(serverCount) / serverFill);
         printSearchFigures(server, serverCount, start, "server");
         addBatchRows(server, start);
+        printWriterSteps(server, start, "server");
         printBatchFigures(server, "server");
     }
     serverScript(QStringLiteral("stop"), serverFolder.path());

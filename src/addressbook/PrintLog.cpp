@@ -345,15 +345,20 @@ QList<PrintLogEntry> PrintLog::search(const PrintLogQuery& query)
     if (!textMatches.isEmpty()) {
         QList<QPair<QString, QVariantList>> sources;
         // Pending jobs first: a job whose keys are added meanwhile is then found in one or the other.
-        if (m_connection.hasTable(pendingTable().name)) {
-            QVariantList params;
+        // Each by its name: a join would let a server's planner, misled by the table's usual emptiness,
+        // read the whole log.
+        const QVector<QVariantList> pending =
+            m_connection.hasTable(pendingTable().name)
+                ? m_connection.select(QStringLiteral("SELECT DISTINCT job FROM print_log_pending"))
+                : QVector<QVariantList>();
+        for (const QVariantList& job : pending) {
+            QVariantList params{job.value(0)};
             QStringList any;
             for (const Range& r : textMatches)
                 any << rangeSql(r, true, params);
-            sources.append({QStringLiteral("SELECT id FROM print_log WHERE job IN (SELECT job FROM print_log_pending) "
-                                           "AND (%1)")
-                                .arg(any.join(QStringLiteral(" OR "))),
-                            params});
+            sources.append(
+                {QStringLiteral("SELECT id FROM print_log WHERE job = ?1 AND (%1)").arg(any.join(QStringLiteral(" OR "))),
+                 params});
         }
         // A log from before the keys' table still has their indexes itself.
         const QString keys = m_connection.hasTable(keysTable().name) ? keysTable().name : table().name;
