@@ -73,7 +73,6 @@ void asOtherStation(const QString& conninfo, const QString& sql)
     QVERIFY2(ok, text.constData());
 }
 
-
 // A record table as text: its columns with their kinds, then its indexes in any order.
 QString described(const RecordTable& table)
 {
@@ -103,8 +102,9 @@ KeptTables keptTables(Connection& book)
         QStringList columns{QStringLiteral("id")};
         for (const RecordColumn& column : table.columns)
             columns << Connection::quotedName(column.name);
-        kept.rows[table.name] = book.select(QStringLiteral("SELECT %1 FROM %2 ORDER BY id")
-                                                .arg(columns.join(QStringLiteral(", ")), Connection::quotedName(table.name)));
+        kept.rows[table.name] =
+            book.select(QStringLiteral("SELECT %1 FROM %2 ORDER BY id")
+                            .arg(columns.join(QStringLiteral(", ")), Connection::quotedName(table.name)));
     }
     return kept;
 }
@@ -151,7 +151,8 @@ void nextIdsFollow(Connection& book, const KeptTables& kept)
 const RecordTable& keysTable()
 {
     static const RecordTable keys{QStringLiteral("order"),
-                                  {{QStringLiteral("entry"), ColumnType::Integer}, {QStringLiteral("key"), ColumnType::Text}},
+                                  {{QStringLiteral("entry"), ColumnType::Integer},
+                                   {QStringLiteral("key"), ColumnType::Text}},
                                   {{QStringLiteral("key"), QStringLiteral("entry")}, {QStringLiteral("entry")}}};
     return keys;
 }
@@ -171,7 +172,8 @@ void keepThings(Connection& book)
 {
     BookSettings settings(book);
     settings.setValue(QStringLiteral("sender"), QStringLiteral("王立新 13858123467"));
-    settings.setValue(QStringLiteral("calibration/pd"), QStringLiteral("{\"x\": 1.5,\n\t\"y\": -2, \"dir\": \"c:\\\\\"}"));
+    settings.setValue(QStringLiteral("calibration/pd"),
+                      QStringLiteral("{\"x\": 1.5,\n\t\"y\": -2, \"dir\": \"c:\\\\\"}"));
 
     PrintLog log(book);
     QList<PrintLogEntry> entries;
@@ -780,7 +782,8 @@ void ServerBookTest::recordTablesAreReadAsDeclared()
     for (const RecordTable* table :
          {&PrintLog::table(), &BookSettings::table(), &ShopTemplateStore::table(), &keysTable(), &picturesTable()}) {
         connection->ensureTable(*table);
-        connection->insert(table->name, QStringList(), QVariantList());   // the file's AUTOINCREMENT keeps its sqlite_sequence
+        connection->insert(table->name, QStringList(),
+                           QVariantList());   // the file's AUTOINCREMENT keeps its sqlite_sequence
         declared << described(*table);
     }
     declared.sort();
@@ -884,9 +887,10 @@ void ServerBookTest::aFailingRestoreLeavesTheServerAsItWas_data()
     QTest::addColumn<QString>("table");
     QTest::addColumn<QString>("damage");
     // Rows the file took but no server will: text in a number column, bytes that are no text.
-    QTest::newRow("text for a number")
-        << "print_log" << "UPDATE print_log SET reprint_of = 'abc' WHERE id = (SELECT max(id) FROM print_log)";
-    QTest::newRow("bytes for text") << "settings" << "UPDATE settings SET value = x'fffe00' WHERE name = 'sender'";
+    QTest::newRow("text for a number") << "print_log"
+                                       << "UPDATE print_log SET reprint_of = 'abc' WHERE id = (SELECT max(id) FROM print_log)";
+    QTest::newRow("bytes for text") << "settings"
+                                    << "UPDATE settings SET value = x'fffe00' WHERE name = 'sender'";
 }
 
 void ServerBookTest::aFailingRestoreLeavesTheServerAsItWas()

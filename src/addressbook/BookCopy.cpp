@@ -30,10 +30,7 @@ qint64& countOf(BookRowCounts& counts, Table table)
 
 qint64 rowCount(Connection& book, const QString& table)
 {
-    return book.select(QStringLiteral("SELECT count(*) FROM ") + Connection::quotedName(table))
-        .value(0)
-        .value(0)
-        .toLongLong();
+    return book.select(QStringLiteral("SELECT count(*) FROM ") + Connection::quotedName(table)).value(0).value(0).toLongLong();
 }
 
 void checkCopied(Connection& to, const QString& table, qint64 copied, qint64 expected)

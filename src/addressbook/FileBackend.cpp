@@ -54,6 +54,15 @@ QString readOnlyCause(const QString& fileName)
     return QString();
 }
 
+// A record table's column kind from its declared type, as the engine's type affinity reads it.
+ColumnType columnKind(const QString& declared)
+{
+    const QString type = declared.toUpper();
+    if (type.contains(QLatin1String("INT")))
+        return ColumnType::Integer;
+    return type.contains(QLatin1String("BLOB")) || type.isEmpty() ? ColumnType::Blob : ColumnType::Text;
+}
+
 class Statement {
 public:
     Statement(sqlite3* db, const QString& sql) : m_db(db)
@@ -375,27 +384,26 @@ QVector<RecordTable> FileBackend::recordTables()
         if (tableNamed(table.name))
             continue;
         bool numbered = false;
-        // cid, name, declared type, …: the type's name gives the column's kind as the engine's
-        // affinity does.
-        for (const QVariantList& column : select(QStringLiteral("PRAGMA table_info(%1)").arg(Connection::quotedName(table.name)), {})) {
+        // cid, name, declared type, …
+        for (const QVariantList& column :
+             select(QStringLiteral("PRAGMA table_info(%1)").arg(Connection::quotedName(table.name)), {})) {
             const QString name = column.value(1).toString();
-            const QString type = column.value(2).toString().toUpper();
             if (name == QLatin1String("id"))
                 numbered = true;
             else
-                table.columns.append({name, type.contains(QLatin1String("INT"))    ? ColumnType::Integer
-                                            : type.contains(QLatin1String("BLOB")) ? ColumnType::Blob
-                                                                                   : ColumnType::Text});
+                table.columns.append({name, columnKind(column.value(2).toString())});
         }
         if (!numbered)
             continue;
         // seq, name, unique, origin: "c" for an index made by CREATE INDEX, not the engine's own.
-        for (const QVariantList& index : select(QStringLiteral("PRAGMA index_list(%1)").arg(Connection::quotedName(table.name)), {})) {
+        for (const QVariantList& index :
+             select(QStringLiteral("PRAGMA index_list(%1)").arg(Connection::quotedName(table.name)), {})) {
             if (index.value(3).toString() != QLatin1String("c"))
                 continue;
             QStringList columns;
             for (const QVariantList& part :
-                 select(QStringLiteral("PRAGMA index_info(%1)").arg(Connection::quotedName(index.value(1).toString())), {}))
+                 select(QStringLiteral("PRAGMA index_info(%1)").arg(Connection::quotedName(index.value(1).toString())),
+                        {}))
                 columns << part.value(2).toString();
             table.indexes.prepend(columns);   // listed newest first
         }
