@@ -25,6 +25,7 @@
 #include <QDir>
 #include <QFile>
 #include <QLabel>
+#include <QMap>
 #include <QProcess>
 #include <QSignalSpy>
 #include <QTemporaryDir>
@@ -72,6 +73,154 @@ void asOtherStation(const QString& conninfo, const QString& sql)
     QVERIFY2(ok, text.constData());
 }
 
+// A record table as text: its columns with their kinds, then its indexes in any order.
+QString described(const RecordTable& table)
+{
+    static const char* const kinds[] = {"text", "integer", "blob"};
+    QStringList columns;
+    for (const RecordColumn& column : table.columns)
+        columns << column.name + QLatin1Char(' ') + QLatin1String(kinds[int(column.type)]);
+    QStringList indexes;
+    for (const QStringList& index : table.indexes)
+        indexes << QLatin1Char('(') + index.join(QStringLiteral(", ")) + QLatin1Char(')');
+    indexes.sort();
+    return QStringLiteral("%1 [%2] %3").arg(table.name, columns.join(QStringLiteral(", ")), indexes.join(QLatin1Char(' ')));
+}
+
+// Everything a book keeps beside its addresses: each record table described, and its rows, the
+// id first, in id order.
+struct KeptTables {
+    QStringList tables;
+    QMap<QString, QVector<QVariantList>> rows;
+};
+
+KeptTables keptTables(Connection& book)
+{
+    KeptTables kept;
+    for (const RecordTable& table : book.backend().recordTables()) {
+        kept.tables << described(table);
+        QStringList columns{QStringLiteral("id")};
+        for (const RecordColumn& column : table.columns)
+            columns << Connection::quotedName(column.name);
+        kept.rows[table.name] =
+            book.select(QStringLiteral("SELECT %1 FROM %2 ORDER BY id")
+                            .arg(columns.join(QStringLiteral(", ")), Connection::quotedName(table.name)));
+    }
+    return kept;
+}
+
+// Where two books' kept tables first differ; empty when they hold the same.
+QString difference(const KeptTables& expected, const KeptTables& actual)
+{
+    if (actual.tables != expected.tables)
+        return QStringLiteral("tables:\n  %1\nexpected:\n  %2")
+            .arg(actual.tables.join(QStringLiteral("\n  ")), expected.tables.join(QStringLiteral("\n  ")));
+    for (auto table = expected.rows.cbegin(); table != expected.rows.cend(); ++table) {
+        const QVector<QVariantList>& rows = actual.rows.value(table.key());
+        if (rows.size() != table->size())
+            return QStringLiteral("%1: %2 rows, expected %3").arg(table.key()).arg(rows.size()).arg(table->size());
+        for (qsizetype row = 0; row < rows.size(); ++row) {
+            for (qsizetype column = 0; column < rows[row].size(); ++column) {
+                const QVariant& want = table->at(row).value(column);
+                const QVariant& got = rows[row][column];
+                if (got != want || got.typeId() != want.typeId())
+                    return QStringLiteral("%1 row %2 column %3: %4 (%5), expected %6 (%7)")
+                        .arg(table.key())
+                        .arg(row)
+                        .arg(column)
+                        .arg(got.toString(), QLatin1String(got.typeName()), want.toString(),
+                             QLatin1String(want.typeName()));
+            }
+        }
+    }
+    return QString();
+}
+
+// Every kept table numbers its next row above the rows it holds.
+void nextIdsFollow(Connection& book, const KeptTables& kept)
+{
+    for (auto table = kept.rows.cbegin(); table != kept.rows.cend(); ++table) {
+        const qint64 largest = table->isEmpty() ? 0 : table->last().first().toLongLong();
+        const qint64 next = book.insert(table.key(), QStringList(), QVariantList());
+        QVERIFY2(next > largest, qPrintable(QStringLiteral("%1: %2 after %3").arg(table.key()).arg(next).arg(largest)));
+    }
+}
+
+// A table its owner declares and the copy knows nothing of: a reserved word for a name, keyed by
+// the log's ids, with more rows than one batch of a copy reads, and one with pictures.
+const RecordTable& keysTable()
+{
+    static const RecordTable keys{QStringLiteral("order"),
+                                  {{QStringLiteral("entry"), ColumnType::Integer},
+                                   {QStringLiteral("key"), ColumnType::Text}},
+                                  {{QStringLiteral("key"), QStringLiteral("entry")}, {QStringLiteral("entry")}}};
+    return keys;
+}
+
+const RecordTable& picturesTable()
+{
+    static const RecordTable pictures{QStringLiteral("pending_pictures"),
+                                      {{QStringLiteral("shape"), ColumnType::Blob}},
+                                      {}};
+    return pictures;
+}
+
+// What a shop's book keeps beside its addresses: the remembered sender and a saved calibration,
+// a print log with gaps in its ids and sheets that reprint earlier ones, a shop template with its
+// picture, and the two tables above.
+void keepThings(Connection& book)
+{
+    BookSettings settings(book);
+    settings.setValue(QStringLiteral("sender"), QStringLiteral("王立新 13858123467"));
+    settings.setValue(QStringLiteral("calibration/pd"),
+                      QStringLiteral("{\"x\": 1.5,\n\t\"y\": -2, \"dir\": \"c:\\\\\"}"));
+
+    PrintLog log(book);
+    QList<PrintLogEntry> entries;
+    for (int sheet = 1; sheet <= 5; ++sheet) {
+        PrintLogEntry e;
+        e.printedAt = QDateTime(QDate(2026, 3, sheet), QTime(9, 30, 0, 125), Qt::UTC);
+        e.host = QStringLiteral("station-a");
+        e.window = QStringLiteral("pd");
+        e.templateNumber = 2;
+        e.caption = QStringLiteral("EMS快递单模板");
+        e.printer = QStringLiteral("CorvanePDF");
+        e.job = QStringLiteral("job-1");
+        e.sheet = sheet;
+        e.values = {{7, false, "姓名", "收件人姓名", QStringLiteral("收件人%1").arg(sheet)},
+                    {8, false, "手机", "收件人手机", QStringLiteral("1391034567%1").arg(sheet)}};
+        entries.append(e);
+    }
+    log.record(entries);
+    QList<PrintLogEntry> reprints{entries[1], entries[3]};
+    for (PrintLogEntry& e : reprints) {
+        e.reprintOf = e.id;
+        e.job = QStringLiteral("job-2");
+    }
+    log.record(reprints);
+    book.ExecSQL(QStringLiteral("DELETE FROM print_log WHERE id = ?1"), {entries[2].id});
+
+    ShopTemplateStore store(book);
+    ShopTemplate shop = shopFromWaybill(Catalogue(PrintWindowKind::Dd).waybillTemplate(1), QStringLiteral("本店EMS"));
+    QByteArray picture("\x89PNG\r\n\x1a\n\0\xff\\x00", 14);
+    for (int i = 0; i < 70000; ++i)
+        picture += char(i * 7);
+    shop.picture = picture;
+    store.save(shop, true);
+
+    book.ensureTable(keysTable());
+    book.ensureTable(picturesTable());
+    QVector<QVariantList> keys;
+    for (int i = 0; i <= 10000; ++i)
+        keys << QVariantList{entries[i % 5].id, QStringLiteral("键\t%1\\").arg(i)};
+    QVector<QVariantList> pictures;
+    for (int i = 0; i < 51; ++i)
+        pictures << QVariantList{i == 7 ? QVariant() : QVariant(QByteArray(i, char(0xff - i)))};
+    book.transaction([&] {
+        book.insert(keysTable().name, {QStringLiteral("entry"), QStringLiteral("key")}, keys);
+        book.insert(picturesTable().name, {QStringLiteral("shape")}, pictures);
+    });
+}
 }
 
 class ServerBookTest : public QObject {
@@ -100,6 +249,13 @@ private Q_SLOTS:
     void renderPrintsTheSameFromEitherBackend();
     void mkdbMakesCopiesAndRefuses();
     void backupAndRestoreOnTheServer();
+    void recordTablesAreReadAsDeclared_data() { TestBook::addBackendRows(); }
+    void recordTablesAreReadAsDeclared();
+    void aServerBackupKeepsEverything();
+    void restoreMakesTheServerWhatTheBackupHolds_data();
+    void restoreMakesTheServerWhatTheBackupHolds();
+    void aFailingRestoreLeavesTheServerAsItWas_data();
+    void aFailingRestoreLeavesTheServerAsItWas();
     void theMainWindowTellsOfOtherStations();
 };
 
@@ -545,12 +701,17 @@ void ServerBookTest::mkdbMakesCopiesAndRefuses()
         addDemoRows(*file);
         file->ExecSQL(QStringLiteral("DELETE FROM inr WHERE 姓名 = '李娜'"));   // a gap in the rowids
         file->ExecSQL(QStringLiteral("INSERT INTO excel (姓名) VALUES ('导入的')"));
+        keepThings(*file);
     }
     TestBook copy(QStringLiteral("bare server"));
     QCOMPARE(run({"--server", copy.conninfo(), "--from", source.file()}), 0);
     auto file = source.connect();
     auto server = copy.connect();
     server->checkAddressBook();
+    // What the shop's book keeps beside the addresses comes along, ids and all.
+    const KeptTables kept = keptTables(*file);
+    const QString differs = difference(kept, keptTables(*server));
+    QVERIFY2(differs.isEmpty(), qPrintable(differs));
     for (const Table table : allTables()) {
         List from(file.get()), to(server.get());
         from.setTable(table);
@@ -567,6 +728,7 @@ void ServerBookTest::mkdbMakesCopiesAndRefuses()
     QCOMPARE(run({"--server", copy.conninfo(), "--demo"}, &errors), 1);
     QVERIFY2(errors.contains(QStringLiteral("已经有本程序的地址簿")), qPrintable(errors));
     QCOMPARE(names(*server).size(), 5);   // nothing changed
+    nextIdsFollow(*server, kept);
 
     TestBook demo(QStringLiteral("bare server"));
     QCOMPARE(run({"--server", demo.conninfo(), "--demo"}), 0);
@@ -606,6 +768,164 @@ void ServerBookTest::backupAndRestoreOnTheServer()
     QCOMPARE(names(*server).size(), 5);
     restoreOntoServer(backup, *server);
     QCOMPARE(names(*server), before);
+}
+
+// Each backend describes the tables it keeps from its own catalogue, as their owners declared them,
+// and nothing else: neither the addresses nor the engine's or the book's bookkeeping.
+void ServerBookTest::recordTablesAreReadAsDeclared()
+{
+    QFETCH(QString, backend);
+    TestBook book(backend);
+    auto connection = book.connect();
+    QCOMPARE(connection->backend().recordTables().size(), 0);
+    QStringList declared;
+    for (const RecordTable* table :
+         {&PrintLog::table(), &BookSettings::table(), &ShopTemplateStore::table(), &keysTable(), &picturesTable()}) {
+        connection->ensureTable(*table);
+        connection->insert(table->name, QStringList(),
+                           QVariantList());   // the file's AUTOINCREMENT keeps its sqlite_sequence
+        declared << described(*table);
+    }
+    declared.sort();
+    QStringList found;
+    for (const RecordTable& table : connection->backend().recordTables())
+        found << described(table);
+    QCOMPARE(found, declared);
+}
+
+void ServerBookTest::aServerBackupKeepsEverything()
+{
+    TestBook book(QStringLiteral("server"));
+    auto server = book.connect();
+    addDemoRows(*server);
+    keepThings(*server);
+    const KeptTables kept = keptTables(*server);
+    QCOMPARE(kept.tables.size(), 5);
+    QTemporaryDir folder;
+    const QString backup = folder.filePath(QStringLiteral("店.bak"));
+    backupBook(*server, backup);
+    checkAddressBookFile(backup);
+
+    Connection file(backup);
+    const QString differs = difference(kept, keptTables(file));
+    QVERIFY2(differs.isEmpty(), qPrintable(differs));
+    // The owners find what they kept: the reprints still name the sheets they reprint.
+    QCOMPARE(BookSettings(file).value(QStringLiteral("sender")), QStringLiteral("王立新 13858123467"));
+    const QList<PrintLogEntry> reprints = PrintLog(file).jobFrom(QStringLiteral("job-2"), 1);
+    QCOMPARE(reprints.size(), 2);
+    for (const PrintLogEntry& reprint : reprints) {
+        const QList<PrintLogEntry> original = PrintLog(file).entries({reprint.reprintOf});
+        QCOMPARE(original.size(), 1);
+        QCOMPARE(original.first().job, QStringLiteral("job-1"));
+        QCOMPARE(original.first().recipientName(), reprint.recipientName());
+    }
+    QCOMPARE(ShopTemplateStore(file).picture(QStringLiteral("本店EMS")).size(), 70014);
+    nextIdsFollow(file, kept);
+}
+
+void ServerBookTest::restoreMakesTheServerWhatTheBackupHolds_data()
+{
+    QTest::addColumn<bool>("backupKeeps");   // else a backup from before the book kept anything
+    QTest::addColumn<bool>("serverKeeps");   // else a new book on the server
+    QTest::newRow("kept tables onto a book that changed since") << true << true;
+    QTest::newRow("kept tables onto a new book") << true << false;
+    QTest::newRow("a backup from before them") << false << true;
+}
+
+void ServerBookTest::restoreMakesTheServerWhatTheBackupHolds()
+{
+    QFETCH(bool, backupKeeps);
+    QFETCH(bool, serverKeeps);
+    QTemporaryDir folder;
+    const QString backup = folder.filePath(QStringLiteral("店.bak"));
+    if (backupKeeps) {
+        TestBook earlier(QStringLiteral("server"));
+        auto book = earlier.connect();
+        addDemoRows(*book);
+        keepThings(*book);
+        backupBook(*book, backup);
+    } else {
+        Connection::createDatabase(backup);
+        Connection file(backup);
+        addDemoRows(file);
+    }
+    KeptTables expected;
+    {
+        Connection file(backup);
+        expected = keptTables(file);
+    }
+
+    TestBook book(QStringLiteral("server"));
+    auto server = book.connect();
+    if (serverKeeps) {
+        // Since the backup: more printed, a setting changed, a template gone, a new kind of table.
+        keepThings(*server);
+        keepThings(*server);
+        BookSettings(*server).setValue(QStringLiteral("sender"), QStringLiteral("李四"));
+        ShopTemplateStore(*server).remove(QStringLiteral("本店EMS"));
+        server->ensureTable({QStringLiteral("later"), {{QStringLiteral("note"), ColumnType::Text}}, {}});
+        server->insert(QStringLiteral("later"), {QStringLiteral("note")}, {QStringLiteral("备份之后才有")});
+    }
+    restoreOntoServer(backup, *server);
+    const QString differs = difference(expected, keptTables(*server));
+    QVERIFY2(differs.isEmpty(), qPrintable(differs));
+    QCOMPARE(names(*server).size(), 6);
+    nextIdsFollow(*server, expected);
+    if (!backupKeeps) {
+        // Their owners make them again, empty.
+        QCOMPARE(BookSettings(*server).value(QStringLiteral("sender")), QString());
+        PrintLog log(*server);
+        log.ensure();
+        QVERIFY(log.search({}).isEmpty());
+        QVERIFY(ShopTemplateStore(*server).templates().isEmpty());
+        QVERIFY(server->hasTable(QStringLiteral("print_log")) && server->hasTable(QStringLiteral("shop_templates")));
+    }
+}
+
+void ServerBookTest::aFailingRestoreLeavesTheServerAsItWas_data()
+{
+    QTest::addColumn<QString>("table");
+    QTest::addColumn<QString>("damage");
+    // Rows the file took but no server will: text in a number column, bytes that are no text.
+    QTest::newRow("text for a number") << "print_log"
+                                       << "UPDATE print_log SET reprint_of = 'abc' WHERE id = (SELECT max(id) FROM print_log)";
+    QTest::newRow("bytes for text") << "settings"
+                                    << "UPDATE settings SET value = x'fffe00' WHERE name = 'sender'";
+}
+
+void ServerBookTest::aFailingRestoreLeavesTheServerAsItWas()
+{
+    QFETCH(QString, table);
+    QFETCH(QString, damage);
+    TestBook book(QStringLiteral("server"));
+    auto server = book.connect();
+    addDemoRows(*server);
+    keepThings(*server);
+    QTemporaryDir folder;
+    const QString backup = folder.filePath(QStringLiteral("店.bak"));
+    backupBook(*server, backup);
+    {
+        Connection file(backup);
+        file.ExecSQL(damage);
+    }
+    // Changed since the backup, so that any part of it restored would show.
+    server->ExecSQL(QStringLiteral("DELETE FROM inr WHERE 姓名 = '张伟'"));
+    BookSettings(*server).setValue(QStringLiteral("sender"), QStringLiteral("李四"));
+    QList<PrintLogEntry> printedSince = PrintLog(*server).search({});
+    printedSince.resize(1);
+    PrintLog(*server).record(printedSince);
+    const QStringList addresses = names(*server);
+    const KeptTables before = keptTables(*server);
+    try {
+        restoreOntoServer(backup, *server);
+        QFAIL("the damaged backup was restored");
+    } catch (const Error& e) {
+        const QString database = book.conninfo().section(QStringLiteral("dbname="), -1);
+        QVERIFY2(e.message().contains(table) && e.message().contains(database), qPrintable(e.message()));
+    }
+    QCOMPARE(names(*server), addresses);
+    const QString differs = difference(before, keptTables(*server));
+    QVERIFY2(differs.isEmpty(), qPrintable(differs));
 }
 
 void ServerBookTest::theMainWindowTellsOfOtherStations()

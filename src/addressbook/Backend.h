@@ -58,6 +58,11 @@ public:
     // The table's columns in table order, without the row id.
     virtual QStringList tableColumns(const QString& table) = 0;
     virtual void createRecordTable(const RecordTable& table) = 0;
+    // The record tables the book holds, described from its own catalogue, in name order: every
+    // table but the three address tables and the engine's or the book's own bookkeeping.
+    virtual QVector<RecordTable> recordTables() = 0;
+    // After rows were added with their ids given: a row added later gets an id above them all.
+    virtual void continueIdsAbove(const QString& table) = 0;
 
     // The column that numbers rows in the order they were added.
     virtual QString idColumn() const = 0;

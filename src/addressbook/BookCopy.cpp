@@ -12,6 +12,7 @@
 
 #include <cerrno>
 #include <cstdio>
+#include <limits>
 
 namespace corvane {
 
@@ -27,16 +28,49 @@ qint64& countOf(BookRowCounts& counts, Table table)
     return counts.imported;
 }
 
-qint64 rowCount(Connection& book, Table table)
+qint64 rowCount(Connection& book, const QString& table)
 {
-    return book.select(QStringLiteral("SELECT count(*) FROM ") + tableName(table)).value(0).value(0).toLongLong();
+    return book.select(QStringLiteral("SELECT count(*) FROM ") + Connection::quotedName(table)).value(0).value(0).toLongLong();
 }
 
+void checkCopied(Connection& to, const QString& table, qint64 copied, qint64 expected)
+{
+    if (copied != expected)
+        throw Error(QStringLiteral("复制表 %1 后，%2中有 %3 行，原来有 %4 行；什么也没有改动。")
+                        .arg(table, to.bookName())
+                        .arg(copied)
+                        .arg(expected));
 }
 
-BookRowCounts copyBook(Connection& from, Connection& to, bool replace)
+// Every row of a record table with its id (other tables and the log's reprints refer to rows by
+// it), read in id order a batch at a time so that a long log never sits in memory whole.
+qint64 copyRecordRows(Connection& from, Connection& to, const RecordTable& table)
 {
-    from.checkAddressBook();
+    QStringList columns{QStringLiteral("id")};
+    QStringList quoted{QStringLiteral("id")};
+    bool pictures = false;
+    for (const RecordColumn& column : table.columns) {
+        columns << column.name;
+        quoted << Connection::quotedName(column.name);
+        pictures = pictures || column.type == ColumnType::Blob;
+    }
+    const int batch = pictures ? 50 : 10000;
+    const QString read = QStringLiteral("SELECT %1 FROM %2 WHERE id > ?1 ORDER BY id LIMIT %3")
+                             .arg(quoted.join(QStringLiteral(", ")), Connection::quotedName(table.name))
+                             .arg(batch);
+    qint64 copied = 0;
+    QVector<QVariantList> rows;
+    do {
+        rows = from.select(read, {copied ? rows.last().first().toLongLong() : std::numeric_limits<qint64>::min()});
+        to.insert(table.name, columns, rows);
+        copied += rows.size();
+    } while (rows.size() == batch);
+    to.backend().continueIdsAbove(table.name);
+    return copied;
+}
+
+BookRowCounts copyRows(Connection& from, Connection& to, bool replace)
+{
     BookRowCounts counts;
     to.transaction([&] {
         for (const Table table : allTables()) {
@@ -62,16 +96,52 @@ BookRowCounts copyBook(Connection& from, Connection& to, bool replace)
                 ++row;
                 return true;
             });
-            const qint64 copied = rowCount(to, table);
-            if (copied != rows.ids.size())
-                throw Error(QStringLiteral("复制表 %1 后，%2中有 %3 行，原来有 %4 行；什么也没有改动。")
-                                .arg(name, to.bookName())
-                                .arg(copied)
-                                .arg(rows.ids.size()));
+            const qint64 copied = rowCount(to, name);
+            checkCopied(to, name, copied, rows.ids.size());
             countOf(counts, table) = copied;
+        }
+        // What the book keeps beside the addresses: the target holds exactly the source's tables.
+        const QVector<RecordTable> records = from.backend().recordTables();
+        if (replace) {
+            for (const RecordTable& table : to.backend().recordTables())
+                to.ExecSQL(QStringLiteral("DROP TABLE ") + Connection::quotedName(table.name));
+        }
+        for (const RecordTable& table : records) {
+            qint64 copied = 0;
+            try {
+                to.backend().createRecordTable(table);
+                copied = copyRecordRows(from, to, table);
+            } catch (const Error& e) {
+                throw Error(QStringLiteral("把表 %1 复制到%2时出错，什么也没有改动。\n%3")
+                                .arg(table.name, to.bookName(), e.message()));
+            }
+            checkCopied(to, table.name, rowCount(to, table.name), copied);
+            counts.records.append({table.name, copied});
         }
     });
     return counts;
+}
+
+}
+
+BookRowCounts copyBook(Connection& from, Connection& to, bool replace)
+{
+    from.checkAddressBook();
+    // One snapshot of the source for every table, where the caller holds none.
+    const bool snapshot = !from.backend().inTransaction();
+    if (snapshot)
+        from.ExecSQL(from.onServer() ? QStringLiteral("BEGIN ISOLATION LEVEL REPEATABLE READ READ ONLY")
+                                     : QStringLiteral("BEGIN"));
+    try {
+        BookRowCounts counts = copyRows(from, to, replace);
+        if (snapshot)
+            from.ExecSQL(QStringLiteral("COMMIT"));
+        return counts;
+    } catch (...) {
+        if (snapshot)
+            from.backend().rollback();
+        throw;
+    }
 }
 
 void backupBook(Connection& book, const QString& backupFile)
@@ -93,15 +163,7 @@ void backupBook(Connection& book, const QString& backupFile)
         Connection::createDatabase(temporaryName);
         {
             Connection copy(temporaryName);
-            // One snapshot of the server for all three tables.
-            book.ExecSQL(QStringLiteral("BEGIN ISOLATION LEVEL REPEATABLE READ READ ONLY"));
-            try {
-                copyBook(book, copy, false);
-                book.ExecSQL(QStringLiteral("COMMIT"));
-            } catch (...) {
-                book.backend().rollback();
-                throw;
-            }
+            copyBook(book, copy, false);
         }
         if (std::rename(QFile::encodeName(temporaryName).constData(), QFile::encodeName(target).constData()) != 0)
             throw Error(OutputFile::writeFailure(target, errno));

@@ -241,14 +241,18 @@ QString Connection::insertStatement(const QString& table, const QStringList& col
         .arg(table, quoted.join(QStringLiteral(", ")), markers.join(QStringLiteral(", ")));
 }
 
+QString Connection::quotedName(const QString& name)
+{
+    return QLatin1Char('"') + QString(name).replace(QLatin1Char('"'), QStringLiteral("\"\"")) + QLatin1Char('"');
+}
+
 QString Connection::listStatement(Table table, const QString& searchColumn)
 {
     Backend& book = backend();
     const QString name = tableName(table);
     QStringList columns;
     for (const QString& column : book.tableColumns(name))
-        columns << QLatin1Char('"') + QString(column).replace(QLatin1Char('"'), QStringLiteral("\"\""))
-                       + QLatin1Char('"');
+        columns << quotedName(column);
     // A table that is gone: the engine's own "no such table" says which.
     if (columns.isEmpty())
         columns << QStringLiteral("*");

@@ -104,6 +104,8 @@ public:
     // Adds rows while next() fills one, in one statement stream (the caller holds the transaction).
     int insertMany(const QString& table, const QStringList& columns, const std::function<bool(QStringList&)>& next);
     static QString insertStatement(const QString& table, const QStringList& columns);
+    // A table's or column's name in double quotes, quotes inside it doubled: SQL to both backends.
+    static QString quotedName(const QString& name);
 
     // Record tables. ensureTable creates a missing table and its indexes (a book from before the
     // table opens and gains it); on a read-only book it leaves a missing table missing.

@@ -226,7 +226,7 @@ BookRowCounts checkAddressBookFile(const QString& fileName)
             .value(0)
             .toLongLong();
     };
-    return {count("outr"), count("inr"), count("excel")};
+    return {count("outr"), count("inr"), count("excel"), {}};
 }
 
 BookFault bookFault(const QString& fileName)

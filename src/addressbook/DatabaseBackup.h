@@ -1,4 +1,6 @@
 #pragma once
+#include <QList>
+#include <QPair>
 #include <QString>
 
 namespace corvane {
@@ -15,6 +17,8 @@ struct BookRowCounts {
     qint64 senders = 0;      // outr
     qint64 recipients = 0;   // inr
     qint64 imported = 0;     // excel
+    // A copy's record tables (what the book keeps beside the addresses), with their rows.
+    QList<QPair<QString, qint64>> records;
 };
 
 // Throws corvane::Error naming the file unless it opens with the program's key, passes the

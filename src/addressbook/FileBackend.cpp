@@ -1,5 +1,6 @@
 #include "addressbook/FileBackend.h"
 #include "addressbook/Connection.h"
+#include "addressbook/Table.h"
 #include "core/Error.h"
 
 #include <QDir>
@@ -51,6 +52,15 @@ QString readOnlyCause(const QString& fileName)
                                                          : QStringLiteral("是只读文件");
     }
     return QString();
+}
+
+// A record table's column kind from its declared type, as the engine's type affinity reads it.
+ColumnType columnKind(const QString& declared)
+{
+    const QString type = declared.toUpper();
+    if (type.contains(QLatin1String("INT")))
+        return ColumnType::Integer;
+    return type.contains(QLatin1String("BLOB")) || type.isEmpty() ? ColumnType::Blob : ColumnType::Text;
 }
 
 class Statement {
@@ -360,6 +370,51 @@ QString FileBackend::likeCondition(const QString& quotedColumn, int parameter) c
 {
     // The engine's LIKE folds ASCII letters and nothing else.
     return QStringLiteral("%1 LIKE ?%2 ESCAPE '\\'").arg(quotedColumn).arg(parameter);
+}
+
+QVector<RecordTable> FileBackend::recordTables()
+{
+    QVector<RecordTable> tables;
+    // sqlite_sequence and the like are the engine's own.
+    const auto names = select(QStringLiteral("SELECT name FROM sqlite_master WHERE type = 'table' "
+                                             "AND name NOT LIKE 'sqlite\\_%' ESCAPE '\\' ORDER BY name"),
+                              {});
+    for (const QVariantList& row : names) {
+        RecordTable table{row.value(0).toString(), {}, {}};
+        if (tableNamed(table.name))
+            continue;
+        bool numbered = false;
+        // cid, name, declared type, …
+        for (const QVariantList& column :
+             select(QStringLiteral("PRAGMA table_info(%1)").arg(Connection::quotedName(table.name)), {})) {
+            const QString name = column.value(1).toString();
+            if (name == QLatin1String("id"))
+                numbered = true;
+            else
+                table.columns.append({name, columnKind(column.value(2).toString())});
+        }
+        if (!numbered)
+            continue;
+        // seq, name, unique, origin: "c" for an index made by CREATE INDEX, not the engine's own.
+        for (const QVariantList& index :
+             select(QStringLiteral("PRAGMA index_list(%1)").arg(Connection::quotedName(table.name)), {})) {
+            if (index.value(3).toString() != QLatin1String("c"))
+                continue;
+            QStringList columns;
+            for (const QVariantList& part :
+                 select(QStringLiteral("PRAGMA index_info(%1)").arg(Connection::quotedName(index.value(1).toString())),
+                        {}))
+                columns << part.value(2).toString();
+            table.indexes.prepend(columns);   // listed newest first
+        }
+        tables << table;
+    }
+    return tables;
+}
+
+void FileBackend::continueIdsAbove(const QString&)
+{
+    // AUTOINCREMENT keeps the largest id ever added, given or drawn.
 }
 
 // What the connection sees of the file: the rows it changed so far, the version other connections'

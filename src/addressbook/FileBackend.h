@@ -39,6 +39,8 @@ public:
     bool hasTable(const QString& table) override;
     QStringList tableColumns(const QString& table) override;
     void createRecordTable(const RecordTable& table) override;
+    QVector<RecordTable> recordTables() override;
+    void continueIdsAbove(const QString& table) override;
 
     QString idColumn() const override { return QStringLiteral("rowid"); }
     QString likeCondition(const QString& quotedColumn, int parameter) const override;

@@ -173,6 +173,19 @@ QList<PrintLogEntry> PrintLogWindow::selectedEntries() const
     return entries;
 }
 
+bool PrintLogWindow::refusedOnReadOnlyBook()
+{
+    if (!m_book.readOnly())
+        return false;
+    // Told once, before anything prints: a reprint that cannot be logged would leave sheets on
+    // paper that the log does not know, and an error after every sheet.
+    Dialogs::hint(this,
+                  QStringLiteral("地址簿“%1”%2，打印记录现在只能查看，不能重打：重打的快递单要记入打印记录。")
+                      .arg(m_book.bookName(), m_book.readOnlyReason()),
+                  MessageIcon::Information);
+    return true;
+}
+
 void PrintLogWindow::reprintSelected()
 {
     QList<PrintLogEntry> entries = selectedEntries();
@@ -180,6 +193,8 @@ void PrintLogWindow::reprintSelected()
         Dialogs::hint(this, QStringLiteral("请先在列表里选中要重打的记录。"));
         return;
     }
+    if (refusedOnReadOnlyBook())
+        return;
     // Oldest first, as they were printed.
     std::reverse(entries.begin(), entries.end());
     guarded([&] { reprintEntries(m_book, entries, this); });
@@ -193,6 +208,8 @@ void PrintLogWindow::reprintFromSheet()
         Dialogs::hint(this, QStringLiteral("请选中卡纸那次打印里的一张记录。"));
         return;
     }
+    if (refusedOnReadOnlyBook())
+        return;
     const int row = rows.first().row();
     const PrintLogEntry& entry = m_entries.at(row);
     bool ok = false;
@@ -205,7 +222,7 @@ void PrintLogWindow::reprintFromSheet()
 
 void PrintLogWindow::reprintJobFrom(int row, int sheet)
 {
-    if (row < 0 || row >= m_entries.size())
+    if (row < 0 || row >= m_entries.size() || refusedOnReadOnlyBook())
         return;
     guarded([&] {
         const QList<PrintLogEntry> job = PrintLog(m_book).jobFrom(m_entries.at(row).job, sheet);

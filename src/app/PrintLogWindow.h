@@ -35,6 +35,8 @@ public Q_SLOTS:
 
 private:
     QList<PrintLogEntry> selectedEntries() const;
+    // On a read-only book: says so, once, and the reprint does not start.
+    bool refusedOnReadOnlyBook();
     void guarded(const std::function<void()>& work);
 
     Connection& m_book;

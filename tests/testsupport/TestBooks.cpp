@@ -3,9 +3,15 @@
 #include "addressbook/ServerBackend.h"
 #include "core/Error.h"
 
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
 #include <QProcess>
 #include <QTest>
 #include <libpq-fe.h>
+#include <cerrno>
+#include <sys/mount.h>
+#include <unistd.h>
 
 namespace corvane::test {
 
@@ -72,6 +78,45 @@ void OwnTestServer::stop()
 void OwnTestServer::start()
 {
     serverScript(QStringLiteral("startonly"), m_folder.path());
+}
+
+ReadOnlyBookCopy::ReadOnlyBookCopy(const QString& bookFile)
+{
+    const QString folder = m_folder.filePath(QStringLiteral("readonly"));
+    m_file = folder + QStringLiteral("/data.mdb");
+    const QByteArray path = QFile::encodeName(folder);
+    if (!QDir().mkdir(folder))
+        throw Error(QStringLiteral("cannot make %1").arg(folder));
+    if (::geteuid() == 0) {
+        if (::mount("tmpfs", path.constData(), "tmpfs", 0, "size=4m") != 0)
+            throw Error(QStringLiteral("root cannot mount a file system on %1 here: %2").arg(folder, qt_error_string(errno)));
+        m_mounted = folder;
+    }
+    const bool copied = QFile::copy(bookFile, m_file);
+    const bool readOnly =
+        copied
+        && (m_mounted.isEmpty()
+                ? QFile::setPermissions(m_file, QFile::ReadOwner | QFile::ReadGroup | QFile::ReadOther)
+                      && QFile::setPermissions(folder, QFile::ReadOwner | QFile::ExeOwner)
+                : ::mount(nullptr, path.constData(), nullptr, MS_REMOUNT | MS_RDONLY, nullptr) == 0);
+    if (!readOnly) {
+        release();
+        throw Error(QStringLiteral("cannot place a read-only copy of %1 at %2").arg(bookFile, m_file));
+    }
+}
+
+ReadOnlyBookCopy::~ReadOnlyBookCopy()
+{
+    release();
+}
+
+void ReadOnlyBookCopy::release()
+{
+    if (!m_mounted.isEmpty())
+        ::umount(QFile::encodeName(m_mounted).constData());
+    else
+        QFile::setPermissions(QFileInfo(m_file).absolutePath(), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+    m_mounted.clear();
 }
 
 TestBook::TestBook(const QString& backend, const QString& server)

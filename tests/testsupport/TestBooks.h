@@ -26,6 +26,25 @@ private:
     QString m_conninfo;
 };
 
+// A copy of a book file that can only be read: on a file system mounted read-only when the test
+// runs as root (who writes any file whatever its mode), else with the file and its folder made
+// read-only. Throws corvane::Error when neither can be arranged.
+class ReadOnlyBookCopy {
+public:
+    explicit ReadOnlyBookCopy(const QString& bookFile);
+    ~ReadOnlyBookCopy();
+    ReadOnlyBookCopy(const ReadOnlyBookCopy&) = delete;
+    ReadOnlyBookCopy& operator=(const ReadOnlyBookCopy&) = delete;
+    const QString& file() const { return m_file; }
+
+private:
+    void release();   // unmounts, or makes the folder writable again for its removal
+
+    QTemporaryDir m_folder;
+    QString m_mounted;
+    QString m_file;
+};
+
 // An empty address book on one backend: "file" (data.mdb in a temporary folder) or "server" (a
 // database of its own on the test server with the schema corvane-mkdb makes, dropped afterwards),
 // "server in Chinese" (the same, the database sorting text as zh_CN.UTF-8) or "bare server" (a

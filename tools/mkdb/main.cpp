@@ -1,6 +1,7 @@
 // corvane-mkdb [--demo] FILE: creates an empty address book, or one with demo rows.
 // corvane-mkdb --server CONNINFO [--demo | --from FILE]: creates the book's schema on a PostgreSQL
-// server, empty, with demo rows, or with every row of an existing book file.
+// server, empty, with demo rows, or with everything an existing book file holds (the addresses and
+// the tables kept beside them: settings, print log, the shop's templates).
 #include "addressbook/BookCopy.h"
 #include "addressbook/Connection.h"
 #include "addressbook/DemoData.h"
@@ -33,6 +34,8 @@ int makeOnServer(const QString& conninfo, bool demo, const QString& from)
         const corvane::BookRowCounts counts = corvane::copyBook(file, server, false);
         std::printf("copied %lld senders, %lld recipients, %lld imported rows\n", counts.senders, counts.recipients,
                     counts.imported);
+        for (const auto& [table, rows] : counts.records)
+            std::printf("copied %lld rows of %s\n", rows, qPrintable(table));
     }
     return 0;
 }
