@@ -129,6 +129,40 @@ QStringList names(const QList<PrintLogEntry>& entries)
 
 }
 
+// Three recipients' sheets of template 1 printed through a report page to a test printer.
+struct ThreeSheetJob {
+    explicit ThreeSheetJob(const QString& bookFile) : c(bookFile)
+    {
+        senders.setSQL("select * from outr");
+        senders.Open();
+        recipients.setSQL("select * from inr");
+        recipients.Open();
+        page.DataSet = &data;
+        page.ShowProgress = false;
+        printing.printers = {PrintingTestDouble::customSizePrinter("Office")};
+        page.setPrintingSystem(&printing);
+    }
+    static void fill(TemporaryAddressBook& book)
+    {
+        book.insert("outr", threeSenders.first());
+        for (int k = 1; k <= 3; ++k)
+            book.insert("inr", {QStringLiteral("收件人%1").arg(k), "上海", "商行", "200001", "南京东路",
+                                QStringLiteral("1390000000%1").arg(k)});
+    }
+    static std::function<QString(const QString&)> reader(List& list)
+    {
+        return [&list](const QString& column) { return list.value(list.RecNo(), list.columnIndex(column)); };
+    }
+
+    Connection c;
+    List senders{&c};
+    List recipients{&c};
+    Catalogue catalogue{PrintWindowKind::Pd};
+    TemplateReportPage page{catalogue.waybillTemplate(1), SlotRows{reader(senders), reader(recipients)}};
+    ListDataSet data{&recipients};
+    PrintingTestDouble printing;
+};
+
 class TestPrintLog : public QObject {
     Q_OBJECT
 
@@ -432,28 +466,11 @@ private Q_SLOTS:
     void aJobIsInTheLogWhenItIsHandedToThePrinterAndNotBefore()
     {
         TemporaryAddressBook book;
-        book.insert("outr", threeSenders.first());
-        for (int k = 1; k <= 3; ++k)
-            book.insert("inr", {QStringLiteral("收件人%1").arg(k), "上海", "商行", "200001", "南京东路",
-                                QStringLiteral("1390000000%1").arg(k)});
-        Connection c(book.databasePath());
-        List senders(&c);
-        senders.setSQL("select * from outr");
-        senders.Open();
-        List recipients(&c);
-        recipients.setSQL("select * from inr");
-        recipients.Open();
-        const auto reader = [](List& list) {
-            return [&list](const QString& column) { return list.value(list.RecNo(), list.columnIndex(column)); };
-        };
-        Catalogue catalogue(PrintWindowKind::Pd);
-        TemplateReportPage page(catalogue.waybillTemplate(1), SlotRows{reader(senders), reader(recipients)});
-        ListDataSet data(&recipients);
-        page.DataSet = &data;
-        page.ShowProgress = false;
-        PrintingTestDouble printing;
-        printing.printers = {PrintingTestDouble::customSizePrinter("Office")};
-        page.setPrintingSystem(&printing);
+        ThreeSheetJob::fill(book);
+        ThreeSheetJob job(book.databasePath());
+        Connection& c = job.c;
+        TemplateReportPage& page = job.page;
+        PrintingTestDouble& printing = job.printing;
         PrintLogRecorder recorder(page, c, PrintWindowKind::Pd);
 
         // What another station sees at the moment the job reaches the printing system.
@@ -483,6 +500,31 @@ private Q_SLOTS:
         printing.failJobWith = QStringLiteral("打印机脱机");
         QVERIFY_THROWS_EXCEPTION(Error, page.printJob());
         QCOMPARE(names(PrintLog(other).search({})), (QStringList{"收件人3", "收件人2", "收件人1"}));
+    }
+
+    // A book that can only be read: the sheets still reach the printer, and one notice says why
+    // they are not in the log (not the engine's words, not twice).
+    void aReadOnlyBookPrintsAndSaysOnceThatNothingIsLogged()
+    {
+        TemporaryAddressBook writable;
+        ThreeSheetJob::fill(writable);
+        ReadOnlyBookCopy copy(writable.databasePath());
+        AnsweringDialogs dialogs;
+        ThreeSheetJob job(copy.file());
+        QVERIFY(job.c.readOnly());
+        TemplateReportPage& page = job.page;
+        PrintingTestDouble& printing = job.printing;
+        PrintLogRecorder recorder(page, job.c, PrintWindowKind::Pd);
+        QVERIFY(page.printJob());
+        QCOMPARE(printing.jobs.size(), 1);
+        QCOMPARE(printing.jobs.first().sheets.size(), 3);
+        QCOMPARE(dialogs.messages.size(), 1);
+        const QString text = dialogs.messages.first().text;
+        QVERIFY2(text.startsWith(QStringLiteral("这次打印的 3 张没有记入打印记录：地址簿“%1”")
+                                     .arg(QDir::toNativeSeparators(copy.file()))),
+                 qPrintable(text));
+        QVERIFY2(!text.contains(QLatin1String("attempt to write")), qPrintable(text));
+        QVERIFY(recorder.lastJob().isEmpty());
     }
 
     void aBatchPreviewCountsWhatWasPrintedInTheLast24Hours()

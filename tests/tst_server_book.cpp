@@ -800,7 +800,7 @@ void ServerBookTest::aServerBackupKeepsEverything()
     addDemoRows(*server);
     keepThings(*server);
     const KeptTables kept = keptTables(*server);
-    QCOMPARE(kept.tables.size(), 5);
+    QCOMPARE(kept.tables.size(), 7);   // the log's search keys and pending jobs among them
     QTemporaryDir folder;
     const QString backup = folder.filePath(QStringLiteral("店.bak"));
     backupBook(*server, backup);

@@ -90,16 +90,26 @@ void PrintLogRecorder::pageFilled()
         e.values.append(
             {slot.number, slot.role == SlotRole::Sender, slot.column, elements.at(i).field, elements.at(i).value});
     }
-    if (!m_writer)
+    // A book that can only be read still prints; write() says why the log did not take the job.
+    if (!m_writer && !m_book.readOnly())
         m_writer = std::make_unique<PrintLogJobWriter>(m_book);
-    m_writer->add(e);
+    if (m_writer)
+        m_writer->add(e);
     m_pending.append(std::move(e));
 }
 
 void PrintLogRecorder::write()
 {
-    if (!m_writer)
+    if (!m_writer) {
+        if (!m_pending.isEmpty() && m_book.readOnly()) {
+            m_lastFailure = m_book.readOnlyReason();
+            Dialogs::showError(nullptr, QStringLiteral("这次打印的 %1 张没有记入打印记录：地址簿“%2”%3。")
+                                            .arg(m_pending.size())
+                                            .arg(m_book.bookName(), m_lastFailure));
+        }
+        m_pending.clear();
         return;
+    }
     QList<PrintLogEntry> entries = std::move(m_pending);
     m_pending.clear();
     std::unique_ptr<PrintLogJobWriter> writer = std::move(m_writer);
