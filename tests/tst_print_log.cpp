@@ -7,6 +7,7 @@
 #include "testsupport/PrintWindowTestSupport.h"
 #include "testsupport/PrintingTestDouble.h"
 #include "testsupport/RenderCommandRun.h"
+#include "testsupport/PrintLogEntries.h"
 #include "testsupport/TestBooks.h"
 
 #include "addressbook/BookSettings.h"
@@ -58,26 +59,6 @@ struct Run {
     std::unique_ptr<TMainForm> form = createMainWindow();
     PrintWindow& window(PrintWindowKind kind) const { return *form->printWindow(kind); }
 };
-
-PrintLogEntry entry(const QString& name, const QString& mobile, const QString& unit, int templateNumber,
-                    const QDateTime& at, const QString& job = QStringLiteral("job-1"), int sheet = 1)
-{
-    PrintLogEntry e;
-    e.printedAt = at;
-    e.host = QStringLiteral("station-a");
-    e.window = QStringLiteral("pd");
-    e.templateNumber = templateNumber;
-    e.caption = QStringLiteral("EMS快递单模板");
-    e.printer = QStringLiteral("CorvanePDF");
-    e.job = job;
-    e.sheet = sheet;
-    e.values = {{1, true, "姓名", "寄件人姓名", "王立新"},
-                {7, false, "姓名", "收件人姓名", name},
-                {8, false, "手机", "收件人手机", mobile},
-                {9, false, "收件单位", "收件单位", unit},
-                {10, false, "地址", "收件人地址", "南京东路 " + name}};
-    return e;
-}
 
 // Either backend, and a server whose database sorts text in Chinese order.
 void addLogBackendRows()
@@ -256,10 +237,10 @@ private Q_SLOTS:
         TemporaryAddressBook book;
         Connection c(book.databasePath());
         const QDateTime day(QDate(2026, 3, 2), QTime(9, 0), Qt::UTC);
-        QList<PrintLogEntry> entries{entry("王小明", "13800001111", "东方商行", 1, day),
-                                     entry("王小红", "13800002222", "西湖茶庄", 2, day.addDays(1)),
-                                     entry("李明", "13900001111", "东方商行", 1, day.addDays(2), "job-2", 1),
-                                     entry("赵四", "02188886666", "", 1, day.addDays(3), "job-2", 2)};
+        QList<PrintLogEntry> entries{loggedSheet("王小明", "13800001111", "东方商行", 1, day),
+                                     loggedSheet("王小红", "13800002222", "西湖茶庄", 2, day.addDays(1)),
+                                     loggedSheet("李明", "13900001111", "东方商行", 1, day.addDays(2), "job-2", 1),
+                                     loggedSheet("赵四", "02188886666", "", 1, day.addDays(3), "job-2", 2)};
         PrintLog log(c);
         log.record(entries);
         QVERIFY(entries.last().id > entries.first().id);
@@ -309,12 +290,12 @@ private Q_SLOTS:
         const auto station = book.connect();
         const QDateTime day(QDate(2026, 3, 2), QTime(9, 0), Qt::UTC);
         PrintLog log(*station);
-        QList<PrintLogEntry> indexed{entry("王小明", "13800001111", "东方商行", 1, day, "job-1", 1)};
+        QList<PrintLogEntry> indexed{loggedSheet("王小明", "13800001111", "东方商行", 1, day, "job-1", 1)};
         log.record(indexed);
         // Committed as at the hand-over; the keys never added.
         QVector<QVariantList> rows;
-        for (const PrintLogEntry& e : {entry("王小红", "13800002222", "西湖茶庄", 2, day.addDays(1), "job-2", 1),
-                                       entry("李明", "13900001111", "东方商行", 1, day.addDays(2), "job-2", 2)})
+        for (const PrintLogEntry& e : {loggedSheet("王小红", "13800002222", "西湖茶庄", 2, day.addDays(1), "job-2", 1),
+                                       loggedSheet("李明", "13900001111", "东方商行", 1, day.addDays(2), "job-2", 2)})
             rows << PrintLog::storedRow(e);
         station->transaction([&] { log.insertRows(rows); });
 
@@ -356,7 +337,7 @@ private Q_SLOTS:
         QCOMPARE(pendingCount(), 0);
         QCOMPARE(log.indexPending(), 0);
         // The same job name again later (its first sheets' keys already there): only the new one is added.
-        QList<PrintLogEntry> more{entry("赵四", "02188886666", "", 1, day.addDays(3), "job-2", 3)};
+        QList<PrintLogEntry> more{loggedSheet("赵四", "02188886666", "", 1, day.addDays(3), "job-2", 3)};
         log.record(more);
         QCOMPARE(keyCount(), 4);
         PrintLogQuery q;
@@ -381,8 +362,8 @@ private Q_SLOTS:
         c->ensureTable(old);
         const QDateTime day(QDate(2025, 6, 1), QTime(9, 0), Qt::UTC);
         QVector<QVariantList> rows;
-        for (const PrintLogEntry& e : {entry("王小明", "13800001111", "东方商行", 1, day, "old", 1),
-                                       entry("李明", "13900001111", "西湖茶庄", 2, day.addDays(1), "old", 2)})
+        for (const PrintLogEntry& e : {loggedSheet("王小明", "13800001111", "东方商行", 1, day, "old", 1),
+                                       loggedSheet("李明", "13900001111", "西湖茶庄", 2, day.addDays(1), "old", 2)})
             rows << PrintLog::storedRow(e);
         c->transaction([&] { c->insert(old.name, c->tableColumns(old.name).mid(1), rows); });
         if (book.onServer())
@@ -453,9 +434,9 @@ private Q_SLOTS:
         c.ExecSQL("CREATE TRIGGER refuse BEFORE INSERT ON print_log WHEN NEW.recipient_name = '坏' "
                   "BEGIN SELECT RAISE(ABORT, 'refused'); END");
         const QDateTime now = QDateTime::currentDateTimeUtc();
-        QList<PrintLogEntry> job{entry("甲", "13800000001", "", 1, now, "job-x", 1),
-                                 entry("乙", "13800000002", "", 1, now, "job-x", 2),
-                                 entry("坏", "13800000003", "", 1, now, "job-x", 3)};
+        QList<PrintLogEntry> job{loggedSheet("甲", "13800000001", "", 1, now, "job-x", 1),
+                                 loggedSheet("乙", "13800000002", "", 1, now, "job-x", 2),
+                                 loggedSheet("坏", "13800000003", "", 1, now, "job-x", 3)};
         QVERIFY_THROWS_EXCEPTION(Error, log.record(job));
         QVERIFY(log.search({}).isEmpty());
         job.removeLast();
@@ -539,10 +520,10 @@ private Q_SLOTS:
         for (const QStringList& row : rows)
             book.insert("inr", row);
         Connection c(book.databasePath());
-        QList<PrintLogEntry> printed{entry("收件人1", "13900000001", "", 3, now.addSecs(-3600)),
-                                     entry("收件人2", "13900000002", "", 3, now.addSecs(-25 * 3600)),   // too long ago
-                                     entry("收件人3", "13900000003", "", 4, now.addSecs(-60)),   // other template
-                                     entry("收件人4", "13900000004", "", 3, now.addSecs(-23 * 3600))};
+        QList<PrintLogEntry> printed{loggedSheet("收件人1", "13900000001", "", 3, now.addSecs(-3600)),
+                                     loggedSheet("收件人2", "13900000002", "", 3, now.addSecs(-25 * 3600)),   // too long ago
+                                     loggedSheet("收件人3", "13900000003", "", 4, now.addSecs(-60)),   // other template
+                                     loggedSheet("收件人4", "13900000004", "", 3, now.addSecs(-23 * 3600))};
         PrintLog(c).record(printed);
         List recipients(&c);
         recipients.setSQL("select * from inr");
@@ -580,7 +561,7 @@ private Q_SLOTS:
         TemporaryAddressBook book;
         {
             Connection c(book.databasePath());
-            QList<PrintLogEntry> entries{entry("王小明", "13800001111", "", 1, QDateTime::currentDateTimeUtc())};
+            QList<PrintLogEntry> entries{loggedSheet("王小明", "13800001111", "", 1, QDateTime::currentDateTimeUtc())};
             PrintLog(c).record(entries);
             BookSettings(c).setValue("calibration.dd", "{\"moveX\":4,\"moveY\":0}");
         }
@@ -608,7 +589,7 @@ private Q_SLOTS:
         printing.printers = {PrintingTestDouble::customSizePrinter(QStringLiteral("Office"))};
         TemporaryAddressBook book;
         Connection c(book.databasePath());
-        QList<PrintLogEntry> logged{entry("陈静", "13800009999", "", 1, QDateTime::currentDateTimeUtc())};
+        QList<PrintLogEntry> logged{loggedSheet("陈静", "13800009999", "", 1, QDateTime::currentDateTimeUtc())};
         PrintLog(c).record(logged);
         book.exec("INSERT INTO inr (姓名) VALUES ('陈静（已改名）')");
         // The preview opens; its 打 印 is pressed until a job has gone (a press while the preview

@@ -4,6 +4,7 @@
 #include "addressbook/PrintLog.h"
 #include "app/PrintLogWindow.h"
 #include "testsupport/AnsweringDialogs.h"
+#include "testsupport/PrintLogEntries.h"
 #include "testsupport/TestBooks.h"
 
 #include <QApplication>
@@ -37,19 +38,9 @@ void PrintLogWindowTest::aReadOnlyBookRefusesReprintsWithOneNotice()
     {
         auto book = writable.connect();
         QList<PrintLogEntry> printed;
-        for (int sheet = 1; sheet <= 2; ++sheet) {
-            PrintLogEntry e;
-            e.printedAt = QDateTime::currentDateTimeUtc();
-            e.host = QStringLiteral("station-a");
-            e.window = QStringLiteral("dd");
-            e.templateNumber = 1;
-            e.caption = QStringLiteral("EMS快递单模板");
-            e.printer = QStringLiteral("CorvanePDF");
-            e.job = QStringLiteral("job-1");
-            e.sheet = sheet;
-            e.values = {{7, false, "姓名", "收件人姓名", QStringLiteral("张伟")}};
-            printed.append(e);
-        }
+        for (int sheet = 1; sheet <= 2; ++sheet)
+            printed.append(loggedSheet(QStringLiteral("张伟"), QStringLiteral("13800000001"), QString(), 1,
+                                       QDateTime::currentDateTimeUtc(), QStringLiteral("job-1"), sheet));
         PrintLog(*book).record(printed);
     }
     ReadOnlyBookCopy copy(writable.file());

@@ -19,6 +19,7 @@
 #include "testsupport/AppTestSupport.h"
 #include "testsupport/ExternalTools.h"
 #include "testsupport/RenderCommandRun.h"
+#include "testsupport/PrintLogEntries.h"
 #include "testsupport/TestBooks.h"
 #include "testsupport/WorkbookReadBack.h"
 
@@ -177,20 +178,10 @@ void keepThings(Connection& book)
 
     PrintLog log(book);
     QList<PrintLogEntry> entries;
-    for (int sheet = 1; sheet <= 5; ++sheet) {
-        PrintLogEntry e;
-        e.printedAt = QDateTime(QDate(2026, 3, sheet), QTime(9, 30, 0, 125), Qt::UTC);
-        e.host = QStringLiteral("station-a");
-        e.window = QStringLiteral("pd");
-        e.templateNumber = 2;
-        e.caption = QStringLiteral("EMS快递单模板");
-        e.printer = QStringLiteral("CorvanePDF");
-        e.job = QStringLiteral("job-1");
-        e.sheet = sheet;
-        e.values = {{7, false, "姓名", "收件人姓名", QStringLiteral("收件人%1").arg(sheet)},
-                    {8, false, "手机", "收件人手机", QStringLiteral("1391034567%1").arg(sheet)}};
-        entries.append(e);
-    }
+    for (int sheet = 1; sheet <= 5; ++sheet)
+        entries.append(loggedSheet(QStringLiteral("收件人%1").arg(sheet), QStringLiteral("1391034567%1").arg(sheet),
+                                   QString(), 2, QDateTime(QDate(2026, 3, sheet), QTime(9, 30, 0, 125), Qt::UTC),
+                                   QStringLiteral("job-1"), sheet));
     log.record(entries);
     QList<PrintLogEntry> reprints{entries[1], entries[3]};
     for (PrintLogEntry& e : reprints) {
@@ -476,20 +467,9 @@ void ServerBookTest::settingsLogAndShopTemplatesWork()
     const QDateTime now = QDateTime::currentDateTimeUtc();
     QList<PrintLogEntry> entries;
     for (const auto& [name, phone, hoursAgo] : {std::tuple{"张三", "13910345678", 30},
-                                                std::tuple{"李明", "13761234590", 2}, std::tuple{"Abc", "021-5047", 1}}) {
-        PrintLogEntry e;
-        e.printedAt = now.addSecs(-3600 * hoursAgo);
-        e.host = QStringLiteral("station-a");
-        e.window = QStringLiteral("pd");
-        e.templateNumber = 1;
-        e.caption = QStringLiteral("EMS快递单模板");
-        e.printer = QStringLiteral("CorvanePDF");
-        e.job = QStringLiteral("job-1");
-        e.sheet = int(entries.size()) + 1;
-        e.values = {{7, false, "姓名", "收件人姓名", QString::fromUtf8(name)},
-                    {8, false, "手机", "收件人手机", QString::fromUtf8(phone)}};
-        entries.append(e);
-    }
+                                                std::tuple{"李明", "13761234590", 2}, std::tuple{"Abc", "021-5047", 1}})
+        entries.append(loggedSheet(QString::fromUtf8(name), QString::fromUtf8(phone), QString(), 1,
+                                   now.addSecs(-3600 * hoursAgo), QStringLiteral("job-1"), int(entries.size()) + 1));
     log.record(entries);
     QVERIFY(entries.at(0).id < entries.at(1).id && entries.at(1).id < entries.at(2).id);
     const auto names = [](const QList<PrintLogEntry>& found) {

@@ -113,11 +113,13 @@ const RecordTable& PrintLog::pendingTable()
 
 void PrintLog::ensure()
 {
-    if (m_connection.readOnly())
+    if (m_ensured || m_connection.readOnly())
         return;
     const bool hadKeys = m_connection.hasTable(keysTable().name);
-    if (hadKeys && m_connection.hasTable(table().name) && m_connection.hasTable(pendingTable().name))
+    if (hadKeys && m_connection.hasTable(table().name) && m_connection.hasTable(pendingTable().name)) {
+        m_ensured = true;
         return;
+    }
     m_connection.transaction([&] {
         const bool hadLog = m_connection.hasTable(table().name);
         for (const RecordTable* t : {&table(), &keysTable(), &pendingTable()})
@@ -131,6 +133,7 @@ void PrintLog::ensure()
         for (const QString& column : keyColumns())
             m_connection.ExecSQL(QStringLiteral("DROP INDEX IF EXISTS print_log_%1").arg(column));
     });
+    m_ensured = true;
 }
 
 QVariantList PrintLog::storedRow(const PrintLogEntry& e)

@@ -90,6 +90,7 @@ private:
     QList<PrintLogEntry> read(const QString& where, const QVariantList& params, const QString& order);
 
     Connection& m_connection;
+    bool m_ensured = false;   // a writer adds a job's entries in many calls
 };
 
 // The values as one JSON array, and back (a damaged text gives no values).
