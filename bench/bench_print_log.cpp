@@ -119,11 +119,11 @@ BatchTime batchTime(Connection& connection, bool logged)
     return time;
 }
 
-// The same batch printed alternately with and without the log, the median of `runs` each.
+// The same batch printed alternately with and without the log, the median of 9 each.
 void printBatchFigures(Connection& connection, const char* book)
 {
     std::vector<BatchTime> plain, logged;
-    for (int run = 0; run < 5; ++run) {
+    for (int run = 0; run < 9; ++run) {
         logged.push_back(batchTime(connection, true));
         plain.push_back(batchTime(connection, false));
     }
@@ -137,7 +137,7 @@ void printBatchFigures(Connection& connection, const char* book)
     const double plainMs = median(plain, &BatchTime::totalMs), loggedMs = median(logged, &BatchTime::totalMs);
     std::printf("2,000-waybill batch on the %s: %.0f ms without the log, %.0f ms with it: %+.1f %% (goal <= 5 %%); "
                 "laid out in %.0f / %.0f ms, finished and handed over in %.0f / %.0f ms; CPU of all threads "
-                "%.0f / %.0f ms (medians of 5, without / with); then the search keys added in %.0f ms\n",
+                "%.0f / %.0f ms (medians of 9, without / with); then the search keys added in %.0f ms\n",
                 book, plainMs, loggedMs, (loggedMs - plainMs) / plainMs * 100, median(plain, &BatchTime::layoutMs),
                 median(logged, &BatchTime::layoutMs), median(plain, &BatchTime::finishMs),
                 median(logged, &BatchTime::finishMs), median(plain, &BatchTime::cpuMs),
