@@ -298,8 +298,10 @@ int main(int argc, char* argv[])
         server.Open();
         const qint64 serverCount = count;
         const double serverFill = fillLog(server, serverCount, start);
+        // As a log grown over two years stands: vacuumed and analysed (else the server's own
+        // vacuum of the fresh million rows runs during the measurements).
         for (const char* table : {"print_log", "print_log_keys"})
-            server.ExecSQL(QStringLiteral("ANALYZE %1").arg(QLatin1String(table)));
+            server.ExecSQL(QStringLiteral("VACUUM ANALYZE %1").arg(QLatin1String(table)));
         std::printf("server: %lld log entries written in one transaction in %.1f s (%.0f per second)\n", serverCount,
                     serverFill, double(serverCount) / serverFill);
         printSearchFigures(server, serverCount, start, "server");
