@@ -41,7 +41,9 @@ cmake --build "$FUZZ_BUILD" -j"$(nproc)" --target fuzz_xls fuzz_xlsx fuzz_csv fu
 for format in xls xlsx csv recognize template fonttables; do
   found=$(mktemp -d)
   log="$FUZZ_BUILD/fuzz-$format.log"
-  if ! ASAN_OPTIONS=detect_leaks=1 "$FUZZ_BUILD/tests/fuzz/fuzz_$format" -max_total_time="$FUZZ_SECONDS" -timeout=10 \
+  # Whole stacks on every allocation, so that the suppressions can name libgsf's own leaks.
+  if ! ASAN_OPTIONS=detect_leaks=1:fast_unwind_on_malloc=0 LSAN_OPTIONS="suppressions=$ROOT/tests/fuzz/leaks.supp" \
+      "$FUZZ_BUILD/tests/fuzz/fuzz_$format" -max_total_time="$FUZZ_SECONDS" -timeout=10 \
       -rss_limit_mb=2048 -print_final_stats=1 -artifact_prefix="$FUZZ_BUILD/finding-$format-" \
       "$found" "$ROOT/tests/fuzz/corpus/$format" "$ROOT/tests/fixtures" >"$log" 2>&1; then
     tail -n 60 "$log"
