@@ -72,7 +72,7 @@ struct BatchTime {
     double finishMs = 0;     // the job finished until it is handed to the printer (the log's commit awaited)
     double totalMs = 0;
     double cpuMs = 0;        // of every thread of the process
-    double keysMs = 0;       // after the hand-over, until the job's search keys are added
+    double keysMs = 0;       // after the hand-over, until the job is expanded into the log
 };
 
 // A 2,000-row batch printed with or without the log to a PDF file standing in for a printer.
@@ -137,7 +137,7 @@ void printBatchFigures(Connection& connection, const char* book)
     const double plainMs = median(plain, &BatchTime::totalMs), loggedMs = median(logged, &BatchTime::totalMs);
     std::printf("2,000-waybill batch on the %s: %.0f ms without the log, %.0f ms with it: %+.1f %% (goal <= 5 %%); "
                 "laid out in %.0f / %.0f ms, finished and handed over in %.0f / %.0f ms; CPU of all threads "
-                "%.0f / %.0f ms (medians of 9, without / with); then the search keys added in %.0f ms\n",
+                "%.0f / %.0f ms (medians of 9, without / with); then expanded into the log in %.0f ms\n",
                 book, plainMs, loggedMs, (loggedMs - plainMs) / plainMs * 100, median(plain, &BatchTime::layoutMs),
                 median(logged, &BatchTime::layoutMs), median(plain, &BatchTime::finishMs),
                 median(logged, &BatchTime::finishMs), median(plain, &BatchTime::cpuMs),
@@ -166,24 +166,31 @@ void printWriterSteps(Connection& connection, const QDateTime& start, const char
     }
     QElapsedTimer t;
     t.start();
-    QVector<QVariantList> rows;
-    for (const PrintLogEntry& e : entries)
-        rows.append(PrintLog::storedRow(e));
-    const double rowsMs = double(t.nsecsElapsed()) / 1e6;
+    {
+        Connection fresh = connection.onServer() ? Connection(Connection::Server{connection.server()}) : Connection(connection.fileName());
+        fresh.Open();
+        PrintLog(fresh).ensure();
+        fresh.select("SELECT count(*) FROM print_log_parcels");
+    }
+    std::printf("%s: connect + ensure %.1f ms\n", book, double(t.nsecsElapsed()) / 1e6);
     PrintLog log(connection);
-    double insertMs = 0;
+    t.start();
+    QList<PrintLogParcel> parcels;
+    for (qsizetype at = 0; at < entries.size(); at += 100)
+        parcels << PrintLog::parcel(entries.mid(at, 100));
+    const double packMs = double(t.nsecsElapsed()) / 1e6;
+    double handOverMs = 0;
     t.start();
     connection.transaction([&] {
-        for (qsizetype at = 0; at < rows.size(); at += 100)
-            log.insertRows(rows.mid(at, 100));
-        insertMs = double(t.nsecsElapsed()) / 1e6;
+        log.handOver(parcels);
+        handOverMs = double(t.nsecsElapsed()) / 1e6;
     });
-    const double commitMs = double(t.nsecsElapsed()) / 1e6 - insertMs;
+    const double commitMs = double(t.nsecsElapsed()) / 1e6 - handOverMs;
     t.start();
-    log.indexPending();
-    std::printf("%s: a job's 2,000 entries on one thread: rows and their JSON %.1f ms, inserted %.1f ms, committed "
-                "%.1f ms; keys added afterwards %.1f ms\n",
-                book, rowsMs, insertMs, commitMs, double(t.nsecsElapsed()) / 1e6);
+    const qsizetype expanded = log.expandParcels();
+    std::printf("%s: a job's 2,000 entries on one thread: packed %.1f ms, stored %.1f ms, committed %.1f ms; %lld "
+                "expanded into the log with their keys afterwards in %.1f ms\n",
+                book, packMs, handOverMs, commitMs, qlonglong(expanded), double(t.nsecsElapsed()) / 1e6);
 }
 
 // Fills the log with `count` entries in one transaction; seconds.

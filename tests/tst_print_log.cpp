@@ -345,6 +345,109 @@ private Q_SLOTS:
         QCOMPARE(names(log.search(q)), QStringList{"赵四"});
     }
 
+    // A job reaches the printer as parcels and is expanded into the log right after; a crash in
+    // between leaves the parcels. Every reader finds their entries all the same, with the ids the
+    // hand-over gave, and the next writer on any station expands them.
+    void aJobHandedOverIsReadBeforeAndAfterItIsExpanded_data() { addLogBackendRows(); }
+    void aJobHandedOverIsReadBeforeAndAfterItIsExpanded()
+    {
+        QFETCH(QString, backend);
+        TestBook book(backend);
+        const auto station = book.connect();
+        const QDateTime day(QDate(2026, 3, 2), QTime(9, 0), Qt::UTC);
+        PrintLog log(*station);
+        QList<PrintLogEntry> earlier{loggedSheet("王小明", "13800001111", "东方商行", 1, day, "job-1", 1)};
+        log.record(earlier);
+        // Two parcels of one job, as a long job is packed while it is laid out.
+        const QVector<qint64> ids = log.handOver(
+            {PrintLog::parcel({loggedSheet("王小红", "13800002222", "西湖茶庄", 2, day.addDays(1), "job-2", 1),
+                               loggedSheet("李明", "13900001111", "东方商行", 1, day.addDays(2), "job-2", 2)}),
+             PrintLog::parcel({loggedSheet("赵四", "02188886666", "", 1, day.addDays(2), "job-2", 3)})});
+        QCOMPARE(ids.size(), 3);
+        QVERIFY(ids.first() > earlier.first().id && ids[0] < ids[1] && ids[1] < ids[2]);
+        // Printed meanwhile, straight into the log: numbered after the ids the hand-over drew.
+        QList<PrintLogEntry> later{loggedSheet("钱五", "13700007777", "", 3, day.addDays(3), "job-3", 1)};
+        log.record(later);
+        QVERIFY(later.first().id > ids.last());
+
+        struct Case {
+            const char* text;
+            int templateNumber;
+            QStringList expected;
+        };
+        const Case cases[] = {
+            {"王小", 0, {"王小红", "王小明"}}, {"1111", 0, {"李明", "王小明"}}, {"139", 0, {"李明"}},
+            {"东方", 1, {"李明", "王小明"}},   {"西湖", 1, {}},                 {"王立新", 2, {"王小红"}},
+            {"明", 0, {}},                     {"", 0, {"钱五", "赵四", "李明", "王小红", "王小明"}},
+        };
+        const auto parcelCount = [&] {
+            return station->select("SELECT count(*) FROM print_log_parcels").value(0).value(0).toLongLong();
+        };
+        for (const char* state : {"handed over", "expanded"}) {
+            const auto reader = book.connect();   // another station, or the program's next start
+            PrintLog other(*reader);
+            const auto where = [&](const QString& what) { return QStringLiteral("%1: %2").arg(state, what); };
+            for (const Case& row : cases) {
+                PrintLogQuery q;
+                q.text = QString::fromUtf8(row.text);
+                q.templateNumber = row.templateNumber;
+                const QStringList found = names(other.search(q));
+                QVERIFY2(found == row.expected,
+                         qPrintable(where(QStringLiteral("%1 in template %2: %3").arg(q.text).arg(q.templateNumber).arg(found.join(',')))));
+            }
+            PrintLogQuery dated;
+            dated.from = day.addDays(2);
+            dated.to = day.addDays(3);
+            dated.beforeId = ids[2];
+            QVERIFY2(names(other.search(dated)) == QStringList{"李明"}, qPrintable(where("dated")));
+            PrintLogQuery page;
+            page.limit = 2;
+            QVERIFY2(names(other.search(page)) == (QStringList{"钱五", "赵四"}), qPrintable(where("first page")));
+            page.beforeId = ids[2];
+            QVERIFY2(names(other.search(page)) == (QStringList{"李明", "王小红"}), qPrintable(where("second page")));
+            const QList<PrintLogEntry> picked = other.entries({ids[1], earlier.first().id});
+            QVERIFY2(names(picked) == (QStringList{"李明", "王小明"}), qPrintable(where("by id")));
+            QCOMPARE(picked.first().id, ids[1]);
+            QCOMPARE(picked.first().printedAt, day.addDays(2));
+            QCOMPARE(picked.first().sheet, 2);
+            QCOMPARE(picked.first().caption, loggedSheet("", "", "", 1, day, "", 1).caption);
+            QVERIFY2(names(other.jobFrom("job-2", 2)) == (QStringList{"李明", "赵四"}), qPrintable(where("job from 2")));
+            QVERIFY2(names(other.printedSince(1, day.addDays(1))) == (QStringList{"赵四", "李明"}),
+                     qPrintable(where("24 hours")));
+            if (QLatin1String(state) == QLatin1String("handed over")) {
+                QCOMPARE(parcelCount(), 2);
+                QCOMPARE(other.expandParcels(), 3);
+            }
+        }
+        QCOMPARE(parcelCount(), 0);
+        QCOMPARE(log.expandParcels(), 0);
+        QCOMPARE(station->select("SELECT count(*) FROM print_log_keys").value(0).value(0).toLongLong(), 5);
+    }
+
+    // A parcel the book damaged is read by nobody and stays where it is, beside the jobs that are whole.
+    void aDamagedParcelIsLeftAlone()
+    {
+        TemporaryAddressBook book;
+        Connection c(book.databasePath());
+        PrintLog log(c);
+        const QDateTime day(QDate(2026, 3, 2), QTime(9, 0), Qt::UTC);
+        log.handOver({PrintLog::parcel({loggedSheet("甲", "13800000001", "", 1, day, "job-1", 1)})});
+        log.handOver({PrintLog::parcel({loggedSheet("乙", "13800000002", "", 1, day, "job-2", 1)})});
+        const QByteArray whole = PrintLog::parcel({loggedSheet("丙", "13800000003", "", 1, day, "job-bad", 1)}).data;
+        const QByteArray huge = QByteArray::fromHex("7fffffff") + whole.mid(4);
+        const QList<QPair<QString, QByteArray>> damaged{{"900", qCompress(QByteArray("[[1,2,\"x\"]]"))},
+                                                        {"901", huge},
+                                                        {"902", QByteArray("\0\0", 2)},
+                                                        {"903,904", whole},
+                                                        {"九〇五", whole}};
+        for (const auto& [ids, data] : damaged)
+            c.insert(PrintLog::parcelsTable().name, {"job", "ids", "entries"}, QVariantList{"job-bad", ids, data});
+        QCOMPARE(names(log.search({})), (QStringList{"乙", "甲"}));
+        QCOMPARE(log.expandParcels(), 2);
+        QCOMPARE(names(log.search({})), (QStringList{"乙", "甲"}));
+        QCOMPARE(c.select("SELECT count(*) FROM print_log_parcels WHERE job = 'job-bad'").value(0).value(0).toLongLong(), 5);
+    }
+
     // A log kept before the keys had a table of their own had their indexes on itself (on a server,
     // in the database's own order): the first search or write moves the keys to their table and
     // drops those indexes.
@@ -473,9 +576,10 @@ private Q_SLOTS:
         QCOMPARE(recorder.lastJob().size(), 3);
         QCOMPARE(recorder.lastJob().last().id, logged.first().id);
         QCOMPARE(recorder.lastJob().first().id, logged.last().id);
-        // Then, in the background, the job's search keys.
+        // Then, in the background, the job's entries go into the log with their search keys.
         QTRY_COMPARE(other.select("SELECT count(*) FROM print_log_keys").value(0).value(0).toLongLong(), 3);
         QCOMPARE(other.select("SELECT count(*) FROM print_log_pending").value(0).value(0).toLongLong(), 0);
+        QCOMPARE(other.select("SELECT count(*) FROM print_log_parcels").value(0).value(0).toLongLong(), 0);
 
         // A job the printer never took: its sheets were laid out, none is logged.
         printing.failJobWith = QStringLiteral("打印机脱机");

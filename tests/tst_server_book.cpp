@@ -138,6 +138,14 @@ QString difference(const KeptTables& expected, const KeptTables& actual)
 }
 
 // Every kept table numbers its next row above the rows it holds.
+QStringList recipientsOf(const QList<PrintLogEntry>& entries)
+{
+    QStringList out;
+    for (const PrintLogEntry& e : entries)
+        out << e.recipientName();
+    return out;
+}
+
 void nextIdsFollow(Connection& book, const KeptTables& kept)
 {
     for (auto table = kept.rows.cbegin(); table != kept.rows.cend(); ++table) {
@@ -190,6 +198,12 @@ void keepThings(Connection& book)
     }
     log.record(reprints);
     book.ExecSQL(QStringLiteral("DELETE FROM print_log WHERE id = ?1"), {entries[2].id});
+    // A job handed to the printer and not yet expanded into the log: its ids are drawn already.
+    QList<PrintLogEntry> handedOver;
+    for (int sheet = 1; sheet <= 2; ++sheet)
+        handedOver << loggedSheet(QStringLiteral("在途%1").arg(sheet), QStringLiteral("1370000000%1").arg(sheet), QString(), 3,
+                                  QDateTime(QDate(2026, 3, 9), QTime(8, 0), Qt::UTC), QStringLiteral("job-3"), sheet);
+    log.handOver({PrintLog::parcel(handedOver)});
 
     ShopTemplateStore store(book);
     ShopTemplate shop = shopFromWaybill(Catalogue(PrintWindowKind::Dd).waybillTemplate(1), QStringLiteral("本店EMS"));
@@ -780,7 +794,7 @@ void ServerBookTest::aServerBackupKeepsEverything()
     addDemoRows(*server);
     keepThings(*server);
     const KeptTables kept = keptTables(*server);
-    QCOMPARE(kept.tables.size(), 7);   // the log's search keys and pending jobs among them
+    QCOMPARE(kept.tables.size(), 8);   // the log's search keys, pending jobs and parcels among them
     QTemporaryDir folder;
     const QString backup = folder.filePath(QStringLiteral("店.bak"));
     backupBook(*server, backup);
@@ -800,6 +814,12 @@ void ServerBookTest::aServerBackupKeepsEverything()
         QCOMPARE(original.first().recipientName(), reprint.recipientName());
     }
     QCOMPARE(ShopTemplateStore(file).picture(QStringLiteral("本店EMS")).size(), 70014);
+    QCOMPARE(recipientsOf(PrintLog(file).jobFrom(QStringLiteral("job-3"), 1)), (QStringList{"在途1", "在途2"}));
+    // The ids the parcels drew stay theirs in the copy: an entry added later is numbered above them.
+    const qint64 drawn = PrintLog(file).jobFrom(QStringLiteral("job-3"), 1).last().id;
+    QVERIFY(file.insert(PrintLog::table().name, QStringList(), QVariantList()) > drawn);
+    QCOMPARE(PrintLog(file).expandParcels(), 2);
+    QCOMPARE(recipientsOf(PrintLog(file).jobFrom(QStringLiteral("job-3"), 1)), (QStringList{"在途1", "在途2"}));
     nextIdsFollow(file, kept);
 }
 

@@ -61,8 +61,14 @@ public:
     // The record tables the book holds, described from its own catalogue, in name order: every
     // table but the three address tables and the engine's or the book's own bookkeeping.
     virtual QVector<RecordTable> recordTables() = 0;
-    // After rows were added with their ids given: a row added later gets an id above them all.
-    virtual void continueIdsAbove(const QString& table) = 0;
+    // The largest id the record table ever gave (to a row, or drawn by reserveIds); 0 for none.
+    virtual qint64 idsGiven(const QString& table) = 0;
+    // After rows were added with their ids given: a row added later gets an id above them all and
+    // above `given` (another book's idsGiven, where ids drawn may still be added).
+    virtual void continueIdsAbove(const QString& table, qint64 given) = 0;
+    // Draws `count` ids of the record table, ascending, that no row added later gets; the rows may
+    // be added with them afterwards. Inside a transaction.
+    virtual QVector<qint64> reserveIds(const QString& table, qsizetype count) = 0;
 
     // The column that numbers rows in the order they were added.
     virtual QString idColumn() const = 0;

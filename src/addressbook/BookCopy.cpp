@@ -65,7 +65,8 @@ qint64 copyRecordRows(Connection& from, Connection& to, const RecordTable& table
         to.insert(table.name, columns, rows);
         copied += rows.size();
     } while (rows.size() == batch);
-    to.backend().continueIdsAbove(table.name);
+    // Ids a job handed over drew for its entries stay its own in the copy.
+    to.backend().continueIdsAbove(table.name, from.backend().idsGiven(table.name));
     return copied;
 }
 

@@ -412,9 +412,34 @@ QVector<RecordTable> FileBackend::recordTables()
     return tables;
 }
 
-void FileBackend::continueIdsAbove(const QString&)
+qint64 FileBackend::idsGiven(const QString& table)
 {
-    // AUTOINCREMENT keeps the largest id ever added, given or drawn.
+    // AUTOINCREMENT keeps the largest id ever given in its counter, or drawn by reserveIds.
+    const auto counter = select(QStringLiteral("SELECT seq FROM sqlite_sequence WHERE name = ?1"), {table});
+    const auto largest = select(QStringLiteral("SELECT max(id) FROM %1").arg(Connection::quotedName(table)), {});
+    return qMax(counter.isEmpty() ? 0 : counter.first().value(0).toLongLong(),
+                largest.isEmpty() ? 0 : largest.first().value(0).toLongLong());
+}
+
+void FileBackend::continueIdsAbove(const QString& table, qint64 given)
+{
+    // AUTOINCREMENT draws above both the table's largest id and its counter.
+    const qint64 last = qMax(idsGiven(table), given);
+    if (select(QStringLiteral("SELECT 1 FROM sqlite_sequence WHERE name = ?1"), {table}).isEmpty())
+        exec(QStringLiteral("INSERT INTO sqlite_sequence (name, seq) VALUES (?1, ?2)"), {table, last});
+    else
+        exec(QStringLiteral("UPDATE sqlite_sequence SET seq = ?2 WHERE name = ?1"), {table, last});
+}
+
+QVector<qint64> FileBackend::reserveIds(const QString& table, qsizetype count)
+{
+    const qint64 last = idsGiven(table);
+    continueIdsAbove(table, last + count);
+    QVector<qint64> ids;
+    ids.reserve(count);
+    for (qsizetype i = 1; i <= count; ++i)
+        ids.append(last + i);
+    return ids;
 }
 
 // What the connection sees of the file: the rows it changed so far, the version other connections'

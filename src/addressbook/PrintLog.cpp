@@ -1,12 +1,16 @@
 #include "addressbook/PrintLog.h"
 
+#include "addressbook/Backend.h"
 #include "core/Error.h"
 #include "core/JsonText.h"
 
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QSet>
+#include <QtEndian>
 #include <algorithm>
+#include <functional>
 #include <optional>
 
 namespace corvane {
@@ -51,6 +55,83 @@ const QStringList& keyColumns()
 
 // Above every character a column may hold: the end of a prefix range.
 const QString prefixEnd = QString::fromUcs4(U"\U0010FFFF");
+
+QList<PrintedValue> valuesOf(const QJsonArray& array)
+{
+    QList<PrintedValue> values;
+    for (const QJsonValue& item : array) {
+        const QJsonArray a = item.toArray();
+        if (a.size() != 5)
+            continue;
+        values.append({a.at(0).toInt(), a.at(1).toString() == QLatin1String("s"), a.at(2).toString(),
+                       a.at(3).toString(), a.at(4).toString()});
+    }
+    return values;
+}
+
+// The entries of a stored parcel, with the ids it holds for them; none when it is damaged.
+std::optional<QList<PrintLogEntry>> entriesOfParcel(const QString& ids, const QByteArray& data)
+{
+    // qCompress's own header gives the size: checked before anything is allocated for it.
+    constexpr quint32 largest = 256u << 20;
+    if (data.size() < 4 || qFromBigEndian<quint32>(data.constData()) > largest)
+        return std::nullopt;
+    QJsonParseError error{};
+    const QJsonDocument doc = QJsonDocument::fromJson(qUncompress(data), &error);
+    const QStringList idTexts = ids.split(QLatin1Char(','));
+    if (error.error != QJsonParseError::NoError || !doc.isArray() || doc.array().size() != idTexts.size())
+        return std::nullopt;
+    QList<PrintLogEntry> entries;
+    for (const QJsonValue& item : doc.array()) {
+        const QJsonArray a = item.toArray();
+        bool numbered = false;
+        PrintLogEntry e;
+        e.id = idTexts.at(entries.size()).toLongLong(&numbered);
+        if (!numbered || a.size() != 10 || !a.at(0).isDouble() || !a.at(9).isArray())
+            return std::nullopt;
+        e.printedAt = QDateTime::fromMSecsSinceEpoch(a.at(0).toInteger(), Qt::UTC);
+        e.host = a.at(1).toString();
+        e.window = a.at(2).toString();
+        e.templateNumber = a.at(3).toInt();
+        e.caption = a.at(4).toString();
+        e.printer = a.at(5).toString();
+        e.job = a.at(6).toString();
+        e.sheet = a.at(7).toInt();
+        e.reprintOf = a.at(8).toInteger();
+        e.values = valuesOf(a.at(9).toArray());
+        entries.append(e);
+    }
+    return entries;
+}
+
+// What was read from the log together with the handed-over entries `wanted` picks (read before
+// the log: a job expanded in between is in both), each entry once, in the order `before` gives, at
+// most `limit` of them.
+QList<PrintLogEntry> withHandedOver(QList<PrintLogEntry> logged, const QList<PrintLogEntry>& handedOver,
+                                    const std::function<bool(const PrintLogEntry&)>& wanted,
+                                    const std::function<bool(const PrintLogEntry&, const PrintLogEntry&)>& before,
+                                    qsizetype limit = -1)
+{
+    QSet<qint64> seen;
+    for (const PrintLogEntry& e : logged)
+        seen.insert(e.id);
+    bool added = false;
+    for (const PrintLogEntry& e : handedOver)
+        if (!seen.contains(e.id) && wanted(e)) {
+            logged.append(e);
+            added = true;
+        }
+    if (added)
+        std::stable_sort(logged.begin(), logged.end(), before);
+    if (limit >= 0 && logged.size() > limit)
+        logged.resize(limit);
+    return logged;
+}
+
+bool newerFirst(const PrintLogEntry& a, const PrintLogEntry& b)
+{
+    return a.id > b.id;
+}
 
 }
 
@@ -105,6 +186,15 @@ const RecordTable& PrintLog::keysTable()
     return keys;
 }
 
+const RecordTable& PrintLog::parcelsTable()
+{
+    static const RecordTable parcels{
+        QStringLiteral("print_log_parcels"),
+        {{QStringLiteral("job")}, {QStringLiteral("ids")}, {QStringLiteral("entries"), ColumnType::Blob}},
+        {{"job"}}};
+    return parcels;
+}
+
 const RecordTable& PrintLog::pendingTable()
 {
     static const RecordTable pending{QStringLiteral("print_log_pending"), {{QStringLiteral("job")}}, {{"job"}}};
@@ -116,13 +206,14 @@ void PrintLog::ensure()
     if (m_ensured || m_connection.readOnly())
         return;
     const bool hadKeys = m_connection.hasTable(keysTable().name);
-    if (hadKeys && m_connection.hasTable(table().name) && m_connection.hasTable(pendingTable().name)) {
+    if (hadKeys && m_connection.hasTable(table().name) && m_connection.hasTable(pendingTable().name)
+        && m_connection.hasTable(parcelsTable().name)) {
         m_ensured = true;
         return;
     }
     m_connection.transaction([&] {
         const bool hadLog = m_connection.hasTable(table().name);
-        for (const RecordTable* t : {&table(), &keysTable(), &pendingTable()})
+        for (const RecordTable* t : {&table(), &keysTable(), &pendingTable(), &parcelsTable()})
             m_connection.ensureTable(*t);
         if (!hadLog || hadKeys)
             return;
@@ -214,6 +305,118 @@ qsizetype PrintLog::indexPending()
     return indexed;
 }
 
+PrintLogParcel PrintLog::parcel(const QList<PrintLogEntry>& entries)
+{
+    // Each entry [printed_at, host, window, template_number, caption, printer, job, sheet,
+    // reprint_of, [values]]; the ids are drawn at the hand-over.
+    QString out;
+    out.reserve(600 * entries.size());
+    out += QLatin1Char('[');
+    for (const PrintLogEntry& e : entries) {
+        if (out.size() > 1)
+            out += QLatin1Char(',');
+        out += QLatin1Char('[') + QString::number(e.printedAt.toMSecsSinceEpoch());
+        for (const QString* text : {&e.host, &e.window}) {
+            out += QLatin1Char(',');
+            appendJsonString(out, *text);
+        }
+        out += QLatin1Char(',') + QString::number(e.templateNumber);
+        for (const QString* text : {&e.caption, &e.printer, &e.job}) {
+            out += QLatin1Char(',');
+            appendJsonString(out, *text);
+        }
+        out += QLatin1Char(',') + QString::number(e.sheet) + QLatin1Char(',') + QString::number(e.reprintOf)
+            + QLatin1Char(',') + printedValuesJson(e.values) + QLatin1Char(']');
+    }
+    out += QLatin1Char(']');
+    return {entries.isEmpty() ? QString() : entries.first().job, entries.size(), qCompress(out.toUtf8(), 1)};
+}
+
+QVector<qint64> PrintLog::handOver(const QList<PrintLogParcel>& parcels)
+{
+    if (parcels.isEmpty())
+        return {};
+    if (m_connection.readOnly())
+        throw Error(m_connection.readOnlyNotice());
+    ensure();
+    qsizetype count = 0;
+    for (const PrintLogParcel& p : parcels)
+        count += p.entries;
+    QVector<qint64> ids;
+    m_connection.transaction([&] {
+        ids = m_connection.backend().reserveIds(table().name, count);
+        QVector<QVariantList> rows;
+        qsizetype next = 0;
+        for (const PrintLogParcel& p : parcels) {
+            QStringList numbers;
+            for (qsizetype i = 0; i < p.entries; ++i)
+                numbers << QString::number(ids.at(next++));
+            rows << QVariantList{p.job, numbers.join(QLatin1Char(',')), p.data};
+        }
+        m_connection.insert(parcelsTable().name, {QStringLiteral("job"), QStringLiteral("ids"), QStringLiteral("entries")},
+                            rows);
+    });
+    return ids;
+}
+
+qsizetype PrintLog::expandParcels()
+{
+    if (m_connection.readOnly() || !m_connection.hasTable(parcelsTable().name))
+        return 0;
+    ensure();
+    QStringList logColumns{QStringLiteral("id")};
+    logColumns += storedColumns();
+    QStringList keyColumnsWithId{QStringLiteral("id")};
+    keyColumnsWithId += keyColumns();
+    QList<qsizetype> keyAt;
+    for (const QString& column : keyColumns())
+        keyAt << storedColumns().indexOf(column);
+    qsizetype added = 0;
+    for (const QVariantList& job : m_connection.select(QStringLiteral("SELECT DISTINCT job FROM print_log_parcels"))) {
+        m_connection.transaction([&] {
+            const auto parcels = m_connection.select(
+                QStringLiteral("SELECT ids, entries FROM print_log_parcels WHERE job = ?1"), {job.value(0)});
+            QList<PrintLogEntry> entries;
+            for (const QVariantList& parcel : parcels) {
+                const auto decoded = entriesOfParcel(parcel.value(0).toString(), parcel.value(1).toByteArray());
+                if (!decoded)
+                    return;   // kept as it is: nothing else holds what it held
+                entries += *decoded;
+            }
+            // Whoever takes the job's parcels away expands them; the other finds nothing to take.
+            m_connection.ExecSQL(QStringLiteral("DELETE FROM print_log_parcels WHERE job = ?1"), {job.value(0)});
+            if (m_connection.changes() != parcels.size())
+                return;
+            QVector<QVariantList> rows, keys;
+            rows.reserve(entries.size());
+            keys.reserve(entries.size());
+            for (const PrintLogEntry& e : entries) {
+                const QVariantList stored = storedRow(e);
+                QVariantList k{e.id};
+                for (qsizetype c : keyAt)
+                    k << stored.at(c);
+                rows << (QVariantList{e.id} + stored);
+                keys << k;
+            }
+            m_connection.insert(table().name, logColumns, rows);
+            m_connection.insert(keysTable().name, keyColumnsWithId, keys);
+            added += rows.size();
+        });
+    }
+    return added;
+}
+
+QList<PrintLogEntry> PrintLog::handedOver()
+{
+    if (!m_connection.hasTable(parcelsTable().name))
+        return {};
+    QList<PrintLogEntry> entries;
+    for (const QVariantList& parcel : m_connection.select(QStringLiteral("SELECT ids, entries FROM print_log_parcels")))
+        if (const auto decoded = entriesOfParcel(parcel.value(0).toString(), parcel.value(1).toByteArray()))
+            entries += *decoded;
+    return entries;
+}
+
 QList<PrintLogEntry> PrintLog::read(const QString& where, const QVariantList& params, const QString& order)
 {
     if (!m_connection.hasTable(table().name))
@@ -295,6 +498,7 @@ QList<PrintLogEntry> PrintLog::search(const PrintLogQuery& query)
     // be moved (a read-only file, which orders text by code point).
     ensure();
     const int limit = qMax(1, query.limit);
+    const QList<PrintLogEntry> handedOver = this->handedOver();
     const QString newestFirst = QStringLiteral(" ORDER BY id DESC LIMIT %1").arg(limit);
     const QString text = query.text.trimmed();
     // The text, the template and the dates each have an index: what one of them matches is read
@@ -388,43 +592,77 @@ QList<PrintLogEntry> PrintLog::search(const PrintLogQuery& query)
         any << rangeSql(r, true, params);
     if (!any.isEmpty())
         where << QLatin1Char('(') + any.join(QStringLiteral(" OR ")) + QLatin1Char(')');
+    QList<PrintLogEntry> found;
     if (!ids) {
         // Matches are many (or nothing but the order bounds them): the newest rows are read in
         // order until the page is full.
-        return read(where.join(QStringLiteral(" AND ")), params, newestFirst);
+        found = read(where.join(QStringLiteral(" AND ")), params, newestFirst);
+    } else {
+        // Matches are few: only the rows the index named are read, newest first.
+        const qsizetype chunk = 500;
+        for (qsizetype from = 0; from < ids->size() && found.size() < limit; from += chunk) {
+            QStringList list;
+            for (qsizetype i = from; i < qMin(ids->size(), from + chunk); ++i)
+                list << QString::number(ids->at(i));
+            QStringList chunkWhere = where;
+            chunkWhere << QStringLiteral("id IN (%1)").arg(list.join(QLatin1Char(',')));
+            found += read(chunkWhere.join(QStringLiteral(" AND ")), params,
+                          QStringLiteral(" ORDER BY id DESC LIMIT %1").arg(limit - found.size()));
+        }
     }
-    // Matches are few: only the rows the index named are read, newest first.
-    QList<PrintLogEntry> found;
-    const qsizetype chunk = 500;
-    for (qsizetype at = 0; at < ids->size() && found.size() < limit; at += chunk) {
-        QStringList list;
-        for (qsizetype i = at; i < qMin(ids->size(), at + chunk); ++i)
-            list << QString::number(ids->at(i));
-        QStringList chunkWhere = where;
-        chunkWhere << QStringLiteral("id IN (%1)").arg(list.join(QLatin1Char(',')));
-        found += read(chunkWhere.join(QStringLiteral(" AND ")), params,
-                      QStringLiteral(" ORDER BY id DESC LIMIT %1").arg(limit - found.size()));
-    }
-    return found;
+    // The same conditions over the jobs handed over and not yet expanded.
+    const auto matches = [&](const PrintLogEntry& e) {
+        if (!text.isEmpty()) {
+            const QString phone = e.recipientPhone();
+            if (!e.recipientName().startsWith(text) && !e.value(true, QStringLiteral("姓名")).startsWith(text)
+                && !e.value(false, QStringLiteral("收件单位")).startsWith(text) && !phone.startsWith(text)
+                && !phone.endsWith(text))
+                return false;
+        }
+        const qint64 printedAt = e.printedAt.toMSecsSinceEpoch();
+        return (query.templateNumber <= 0 || e.templateNumber == query.templateNumber)
+            && (!query.from.isValid() || printedAt >= query.from.toMSecsSinceEpoch())
+            && (!query.to.isValid() || printedAt < query.to.toMSecsSinceEpoch())
+            && (query.beforeId <= 0 || e.id < query.beforeId);
+    };
+    return withHandedOver(found, handedOver, matches, newerFirst, limit);
 }
 
 QList<PrintLogEntry> PrintLog::entries(const QList<qint64>& ids)
 {
+    const QList<PrintLogEntry> handedOver = this->handedOver();
     QList<PrintLogEntry> found;
-    for (qint64 id : ids)
-        found += read(QStringLiteral("id = ?1"), {id}, QString());
+    for (qint64 id : ids) {
+        const QList<PrintLogEntry> logged = read(QStringLiteral("id = ?1"), {id}, QString());
+        found += withHandedOver(
+            logged, handedOver, [id](const PrintLogEntry& e) { return e.id == id; }, newerFirst);
+    }
     return found;
 }
 
 QList<PrintLogEntry> PrintLog::jobFrom(const QString& job, int fromSheet)
 {
-    return read(QStringLiteral("job = ?1 AND sheet >= ?2"), {job, fromSheet}, QStringLiteral(" ORDER BY sheet, id"));
+    const QList<PrintLogEntry> handedOver = this->handedOver();
+    return withHandedOver(
+        read(QStringLiteral("job = ?1 AND sheet >= ?2"), {job, fromSheet}, QStringLiteral(" ORDER BY sheet, id")),
+        handedOver,
+        [&](const PrintLogEntry& e) { return e.job == job && e.sheet >= fromSheet; },
+        [](const PrintLogEntry& a, const PrintLogEntry& b) {
+            return a.sheet != b.sheet ? a.sheet < b.sheet : a.id < b.id;
+        });
 }
 
 QList<PrintLogEntry> PrintLog::printedSince(int templateNumber, const QDateTime& since)
 {
-    return read(QStringLiteral("template_number = ?1 AND printed_at >= ?2"),
-                {templateNumber, since.toMSecsSinceEpoch()}, QStringLiteral(" ORDER BY id DESC"));
+    const QList<PrintLogEntry> handedOver = this->handedOver();
+    const qint64 from = since.toMSecsSinceEpoch();
+    return withHandedOver(read(QStringLiteral("template_number = ?1 AND printed_at >= ?2"), {templateNumber, from},
+                               QStringLiteral(" ORDER BY id DESC")),
+                          handedOver,
+                          [&](const PrintLogEntry& e) {
+                              return e.templateNumber == templateNumber && e.printedAt.toMSecsSinceEpoch() >= from;
+                          },
+                          newerFirst);
 }
 
 QString printedValuesJson(const QList<PrintedValue>& values)
@@ -453,16 +691,7 @@ QString printedValuesJson(const QList<PrintedValue>& values)
 
 QList<PrintedValue> printedValuesFromJson(const QString& json)
 {
-    QList<PrintedValue> values;
-    const QJsonDocument doc = QJsonDocument::fromJson(json.toUtf8());
-    for (const QJsonValue& item : doc.array()) {
-        const QJsonArray a = item.toArray();
-        if (a.size() != 5)
-            continue;
-        values.append({a.at(0).toInt(), a.at(1).toString() == QLatin1String("s"), a.at(2).toString(),
-                       a.at(3).toString(), a.at(4).toString()});
-    }
-    return values;
+    return valuesOf(QJsonDocument::fromJson(json.toUtf8()).array());
 }
 
 }

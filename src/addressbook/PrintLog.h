@@ -39,6 +39,13 @@ struct PrintLogEntry {
     QString recipientKey() const;
 };
 
+// Entries of one job as the hand-over stores them, made ahead while the job is laid out.
+struct PrintLogParcel {
+    QString job;
+    qsizetype entries = 0;
+    QByteArray data;
+};
+
 struct PrintLogQuery {
     // Matched at the start of the recipient's or sender's name, the recipient's unit or phone,
     // and at the end of the phone (its last digits); empty matches all.
@@ -53,10 +60,13 @@ struct PrintLogQuery {
 // The print log the book keeps: every sheet sent to a printer, newest first when read.
 // Searching goes through indexes only, so a million entries answer at once.
 //
-// An entry's search keys (names, unit, phone) are indexed in a table of their own, added after its
-// job is handed to the printer: they land on random pages of large indexes, which made the job's
-// own commit grow with the log. Until then the job is pending, and a search reads its few entries
-// directly.
+// A job reaches the printer with its entries stored as a few compressed parcels (handOver): rows
+// in the log and its indexes cost the book (on a server, the cores the layout shares) several times
+// as much. Right after the hand-over they are expanded into the log, search keys and all, in one
+// transaction (expandParcels); until then, and after a crash in between, every reader reads the
+// parcels too. The search keys (names, unit, phone) have a table of their own: they land on random
+// pages of large indexes. A job written straight into the log (record) is pending until its keys
+// are added, and a search reads its few entries directly.
 class PrintLog {
 public:
     explicit PrintLog(Connection& connection) : m_connection(connection) {}
@@ -64,6 +74,7 @@ public:
     static const RecordTable& table();
     static const RecordTable& keysTable();      // by the entry's id
     static const RecordTable& pendingTable();   // the jobs whose keys are still to be added
+    static const RecordTable& parcelsTable();   // the jobs handed over and not yet expanded
     // Creates the tables in a book from before them, and gives a log from before the keys' table
     // its keys (not on a read-only book).
     void ensure();
@@ -77,6 +88,15 @@ public:
     // Adds the search keys of every pending job, each job in a transaction of its own; a job
     // another connection is adding at the same time is left to it. Returns the entries indexed.
     qsizetype indexPending();
+    // Entries of one job, compressed; no ids yet.
+    static PrintLogParcel parcel(const QList<PrintLogEntry>& entries);
+    // Stores the parcels with ids drawn for their entries, in one transaction (or joining an open
+    // one), and returns the ids in the parcels' order.
+    QVector<qint64> handOver(const QList<PrintLogParcel>& parcels);
+    // Turns every parcel into log entries and their keys, a job per transaction; a job another
+    // connection is expanding at the same time is left to it, a damaged one where it is. Returns
+    // the entries added.
+    qsizetype expandParcels();
     // What the table stores of an entry, in its columns' order.
     static QVariantList storedRow(const PrintLogEntry& entry);
     QList<PrintLogEntry> search(const PrintLogQuery& query);
@@ -88,6 +108,8 @@ public:
 
 private:
     QList<PrintLogEntry> read(const QString& where, const QVariantList& params, const QString& order);
+    // The entries of every job handed over and not yet expanded.
+    QList<PrintLogEntry> handedOver();
 
     Connection& m_connection;
     bool m_ensured = false;   // a writer adds a job's entries in many calls

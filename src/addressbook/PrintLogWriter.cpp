@@ -8,10 +8,11 @@ namespace corvane {
 
 namespace {
 
-// Thrown inside the writer's transaction to roll it back.
+// The job was dropped before its hand-over: nothing of it is stored.
 struct Abandoned {};
 
-constexpr qsizetype entriesPerBatch = 100;
+// Compressed a hundred at a time, while the job is laid out.
+constexpr qsizetype entriesPerParcel = 100;
 
 }
 
@@ -38,7 +39,7 @@ void PrintLogJobWriter::add(PrintLogEntry entry)
         if (m_settled)
             return;   // failed already: commit() tells why
         m_queue.append(std::move(entry));
-        batchReady = m_queue.size() >= entriesPerBatch;
+        batchReady = m_queue.size() >= entriesPerParcel;
     }
     if (batchReady)
         m_wake.notify_all();
@@ -54,10 +55,10 @@ void PrintLogJobWriter::startCommit()
     m_wake.notify_all();
 }
 
-bool PrintLogJobWriter::indexed()
+bool PrintLogJobWriter::expanded()
 {
     const std::lock_guard lock(m_mutex);
-    return m_indexed;
+    return m_expanded;
 }
 
 QVector<qint64> PrintLogJobWriter::commit()
@@ -80,30 +81,23 @@ void PrintLogJobWriter::work(const QString& fileName, const QString& server)
                                 : std::make_unique<Connection>(Connection::Server{server});
         book->Open();
         PrintLog log(*book);
-        book->transaction([&] {
-            for (;;) {
-                QList<PrintLogEntry> batch;
-                bool last = false;
-                {
-                    std::unique_lock lock(m_mutex);
-                    // Many entries a statement: preparing the insert costs as much as a row.
-                    m_wake.wait(lock,
-                                [this] { return m_queue.size() >= entriesPerBatch || m_ending != Ending::None; });
-                    if (m_ending == Ending::Abandon)
-                        throw Abandoned();
-                    batch.swap(m_queue);
-                    // Nothing is added once commit() is asked: this batch is the rest of the job.
-                    last = m_ending == Ending::Commit;
-                }
-                QVector<QVariantList> rows;
-                rows.reserve(batch.size());
-                for (const PrintLogEntry& e : batch)
-                    rows.append(PrintLog::storedRow(e));
-                ids += log.insertRows(rows);
-                if (last)
-                    return;
+        // Made while the job is laid out; the book is written to once, at the hand-over.
+        QList<PrintLogParcel> parcels;
+        for (bool last = false; !last;) {
+            QList<PrintLogEntry> batch;
+            {
+                std::unique_lock lock(m_mutex);
+                m_wake.wait(lock, [this] { return m_queue.size() >= entriesPerParcel || m_ending != Ending::None; });
+                if (m_ending == Ending::Abandon)
+                    throw Abandoned();
+                batch.swap(m_queue);
+                // Nothing is added once commit() is asked: this batch is the rest of the job.
+                last = m_ending == Ending::Commit;
             }
-        });
+            if (!batch.isEmpty())
+                parcels << PrintLog::parcel(batch);
+        }
+        ids = log.handOver(parcels);
     } catch (const Error& e) {
         failure = e.message();
     } catch (const Abandoned&) {
@@ -122,14 +116,17 @@ void PrintLogJobWriter::work(const QString& fileName, const QString& server)
     m_wake.notify_all();
     if (!committed)
         return;
-    // The job is with the printer: now its search keys (and any a crash left pending) are added.
+    // The job is with the printer: now its entries go into the log with their search keys (and
+    // whatever a crash left for later).
     try {
-        PrintLog(*book).indexPending();
+        PrintLog log(*book);
+        log.expandParcels();
+        log.indexPending();
     } catch (...) {
         // They stay pending, found by searches all the same, and the next job's writer adds them.
     }
     const std::lock_guard lock(m_mutex);
-    m_indexed = true;
+    m_expanded = true;
 }
 
 }

@@ -8,11 +8,12 @@
 
 namespace corvane {
 
-// The entries of one print job, written while its sheets are laid out: a thread of its own adds
-// them on a connection of its own to the same book, inside one transaction, so the layout never
-// waits for the disk or the server. commit() makes them durable together at the moment the
-// sheets are handed to the printer; dropped without it, nothing of the job is kept. After the
-// commit the thread adds the job's search keys; the destructor waits for that.
+// The entries of one print job, kept while its sheets are laid out: a thread of its own packs them
+// into parcels (PrintLog::parcel) and, on a connection of its own to the same book, stores them in
+// one transaction, so the layout never waits for the disk or the server. commit() makes them
+// durable together at the moment the sheets are handed to the printer; dropped without it,
+// nothing of the job is kept. After the commit the thread expands the parcels into the log; the
+// destructor waits for that.
 class PrintLogJobWriter {
 public:
     explicit PrintLogJobWriter(const Connection& book);
@@ -20,16 +21,16 @@ public:
     PrintLogJobWriter(const PrintLogJobWriter&) = delete;
     PrintLogJobWriter& operator=(const PrintLogJobWriter&) = delete;
 
-    // Returns at once; the entry is written in the background.
+    // Returns at once; the entry is packed in the background.
     void add(PrintLogEntry entry);
-    // No more entries: the rest is written and committed in the background (the disk's syncs
+    // No more entries: the parcels are stored and committed in the background (the disk's syncs
     // then overlap whatever the job still does before it reaches the printer).
     void startCommit();
     // Waits until every entry added is written and committed, and gives their ids in the order
     // added. Throws corvane::Error when any of them could not be written (then none is kept).
     QVector<qint64> commit();
-    // The keys of the committed job are added (or could not be, and wait for the next job).
-    bool indexed();
+    // The committed job is expanded into the log (or could not be, and waits for the next job).
+    bool expanded();
 
 private:
     enum class Ending { None, Commit, Abandon };
@@ -40,7 +41,7 @@ private:
     QList<PrintLogEntry> m_queue;
     Ending m_ending = Ending::None;
     bool m_settled = false;   // committed, rolled back or failed
-    bool m_indexed = false;
+    bool m_expanded = false;
     std::optional<QString> m_failure;
     QVector<qint64> m_ids;
     std::thread m_thread;

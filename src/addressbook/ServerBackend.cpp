@@ -569,12 +569,39 @@ QVector<RecordTable> ServerBackend::recordTables()
     return tables;
 }
 
-void ServerBackend::continueIdsAbove(const QString& table)
+qint64 ServerBackend::idsGiven(const QString& table)
+{
+    // The sequence is not rolled back: its last value covers ids drawn by reserveIds as well.
+    const QString name = QLatin1String(Schema) + QLatin1Char('.') + Connection::quotedName(table);
+    const auto rows = select(QStringLiteral("SELECT greatest(pg_sequence_last_value(pg_get_serial_sequence(?1, 'id')::regclass), "
+                                            "(SELECT max(id) FROM %1))")
+                                 .arg(name),
+                             {name});
+    return rows.isEmpty() ? 0 : rows.first().value(0).toLongLong();
+}
+
+void ServerBackend::continueIdsAbove(const QString& table, qint64 given)
 {
     const QString name = QLatin1String(Schema) + QLatin1Char('.') + Connection::quotedName(table);
-    select(QStringLiteral("SELECT setval(pg_get_serial_sequence(?1, 'id'), max(id)) FROM %1 HAVING max(id) IS NOT NULL")
+    select(QStringLiteral("SELECT setval(pg_get_serial_sequence(?1, 'id'), greatest(max(id), ?2)) FROM %1 "
+                          "HAVING greatest(max(id), ?2) > 0")
                .arg(name),
-           {name});
+           {name, given});
+}
+
+QVector<qint64> ServerBackend::reserveIds(const QString& table, qsizetype count)
+{
+    // The identity's sequence never gives a value twice, whoever draws and whether or not the
+    // transaction commits.
+    const QString name = QLatin1String(Schema) + QLatin1Char('.') + Connection::quotedName(table);
+    QVector<qint64> ids;
+    ids.reserve(count);
+    for (const QVariantList& row :
+         select(QStringLiteral("SELECT nextval(pg_get_serial_sequence(?1, 'id')) AS id FROM generate_series(1, ?2) "
+                               "ORDER BY id"),
+                {name, count}))
+        ids.append(row.value(0).toLongLong());
+    return ids;
 }
 
 int ServerBackend::schemaVersion()

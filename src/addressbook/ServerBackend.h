@@ -42,7 +42,9 @@ public:
     QStringList tableColumns(const QString& table) override;
     void createRecordTable(const RecordTable& table) override;
     QVector<RecordTable> recordTables() override;
-    void continueIdsAbove(const QString& table) override;
+    qint64 idsGiven(const QString& table) override;
+    void continueIdsAbove(const QString& table, qint64 given) override;
+    QVector<qint64> reserveIds(const QString& table, qsizetype count) override;
 
     QString idColumn() const override { return QStringLiteral("id"); }
     QString likeCondition(const QString& quotedColumn, int parameter) const override;

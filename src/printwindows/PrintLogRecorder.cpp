@@ -46,7 +46,7 @@ PrintLogRecorder::~PrintLogRecorder() = default;
 void PrintLogRecorder::runStarted(TPageRun* run)
 {
     m_writer.reset();
-    std::erase_if(m_indexing, [](const auto& writer) { return writer->indexed(); });
+    std::erase_if(m_expanding, [](const auto& writer) { return writer->expanded(); });
     m_pending.clear();
     m_run = run;
     m_job = newPrintJobName();
@@ -115,7 +115,7 @@ void PrintLogRecorder::write()
     std::unique_ptr<PrintLogJobWriter> writer = std::move(m_writer);
     try {
         const QVector<qint64> ids = writer->commit();
-        m_indexing.push_back(std::move(writer));
+        m_expanding.push_back(std::move(writer));
         for (qsizetype i = 0; i < entries.size(); ++i)
             entries[i].id = ids.value(i);
         m_lastFailure.clear();

@@ -51,8 +51,8 @@ private:
     QString m_printer;
     QList<PrintLogEntry> m_pending;
     std::unique_ptr<PrintLogJobWriter> m_writer;   // the job's entries, on their way into the book
-    // Jobs handed over whose search keys are still being added; waited for when the recorder goes.
-    std::vector<std::unique_ptr<PrintLogJobWriter>> m_indexing;
+    // Jobs handed over that are still being expanded into the log; waited for when the recorder goes.
+    std::vector<std::unique_ptr<PrintLogJobWriter>> m_expanding;
     QList<PrintLogEntry> m_lastJob;
     QString m_lastFailure;
 };
