@@ -165,14 +165,16 @@ void printWriterSteps(Connection& connection, const QDateTime& start, const char
         entries.last().job = QStringLiteral("steps-%1").arg(book);
     }
     QElapsedTimer t;
+    // What each job's writer does first, on a connection of its own.
     t.start();
     {
-        Connection fresh = connection.onServer() ? Connection(Connection::Server{connection.server()}) : Connection(connection.fileName());
+        Connection fresh = connection.onServer() ? Connection(Connection::Server{connection.server()})
+                                                 : Connection(connection.fileName());
         fresh.Open();
         PrintLog(fresh).ensure();
-        fresh.select("SELECT count(*) FROM print_log_parcels");
     }
-    std::printf("%s: connect + ensure %.1f ms\n", book, double(t.nsecsElapsed()) / 1e6);
+    std::printf("%s: a writer's connection opened and the log's tables checked in %.1f ms\n", book,
+                double(t.nsecsElapsed()) / 1e6);
     PrintLog log(connection);
     t.start();
     QList<PrintLogParcel> parcels;
