@@ -59,11 +59,11 @@ PrintLogEntry sheet(qint64 i, const QDateTime& start)
     return e;
 }
 
-// Seconds of CPU the whole process (every thread) has used.
-double processCpuSeconds()
+// Seconds of CPU the whole process (every thread), or the calling thread, has used.
+double cpuSeconds(clockid_t clock)
 {
     timespec t{};
-    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &t);
+    clock_gettime(clock, &t);
     return double(t.tv_sec) + double(t.tv_nsec) / 1e9;
 }
 
@@ -72,6 +72,7 @@ struct BatchTime {
     double finishMs = 0;     // the job finished until it is handed to the printer (the log's commit awaited)
     double totalMs = 0;
     double cpuMs = 0;        // of every thread of the process
+    double threadCpuMs = 0;  // of the thread that prints
     double keysMs = 0;       // after the hand-over, until the job is expanded into the log
 };
 
@@ -106,11 +107,12 @@ BatchTime batchTime(Connection& connection, bool logged)
         QObject::connect(run, &TPageRun::handingOver,
                          [&] { time.finishMs = double(t.nsecsElapsed()) / 1e6 - time.layoutMs; });
     });
-    const double cpu = processCpuSeconds();
+    const double cpu = cpuSeconds(CLOCK_PROCESS_CPUTIME_ID), threadCpu = cpuSeconds(CLOCK_THREAD_CPUTIME_ID);
     t.start();
     page.printJob();
     time.totalMs = double(t.nsecsElapsed()) / 1e6;
-    time.cpuMs = (processCpuSeconds() - cpu) * 1000;
+    time.cpuMs = (cpuSeconds(CLOCK_PROCESS_CPUTIME_ID) - cpu) * 1000;
+    time.threadCpuMs = (cpuSeconds(CLOCK_THREAD_CPUTIME_ID) - threadCpu) * 1000;
     if (logged && !recorder->lastFailure().isEmpty())
         qFatal("the log was not written: %s", qPrintable(recorder->lastFailure()));
     // Waited for here, so that the next batch does not share the cores with it.
@@ -119,11 +121,12 @@ BatchTime batchTime(Connection& connection, bool logged)
     return time;
 }
 
-// The same batch printed alternately with and without the log, the median of 9 each.
+// The same batch printed alternately with and without the log, the median of 15 each: on a
+// machine whose two cores are shared, single runs vary by a tenth.
 void printBatchFigures(Connection& connection, const char* book)
 {
     std::vector<BatchTime> plain, logged;
-    for (int run = 0; run < 9; ++run) {
+    for (int run = 0; run < 15; ++run) {
         logged.push_back(batchTime(connection, true));
         plain.push_back(batchTime(connection, false));
     }
@@ -137,11 +140,12 @@ void printBatchFigures(Connection& connection, const char* book)
     const double plainMs = median(plain, &BatchTime::totalMs), loggedMs = median(logged, &BatchTime::totalMs);
     std::printf("2,000-waybill batch on the %s: %.0f ms without the log, %.0f ms with it: %+.1f %% (goal <= 5 %%); "
                 "laid out in %.0f / %.0f ms, finished and handed over in %.0f / %.0f ms; CPU of all threads "
-                "%.0f / %.0f ms (medians of 9, without / with); then expanded into the log in %.0f ms\n",
+                "%.0f / %.0f ms, of the printing thread %.0f / %.0f ms (medians of 15, without / with); then expanded into the log in %.0f ms\n",
                 book, plainMs, loggedMs, (loggedMs - plainMs) / plainMs * 100, median(plain, &BatchTime::layoutMs),
                 median(logged, &BatchTime::layoutMs), median(plain, &BatchTime::finishMs),
                 median(logged, &BatchTime::finishMs), median(plain, &BatchTime::cpuMs),
-                median(logged, &BatchTime::cpuMs), median(logged, &BatchTime::keysMs));
+                median(logged, &BatchTime::cpuMs), median(plain, &BatchTime::threadCpuMs),
+                median(logged, &BatchTime::threadCpuMs), median(logged, &BatchTime::keysMs));
 }
 
 // The batch's 2,000 recipients and their sender.

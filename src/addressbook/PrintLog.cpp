@@ -69,41 +69,6 @@ QList<PrintedValue> valuesOf(const QJsonArray& array)
     return values;
 }
 
-// The entries of a stored parcel, with the ids it holds for them; none when it is damaged.
-std::optional<QList<PrintLogEntry>> entriesOfParcel(const QString& ids, const QByteArray& data)
-{
-    // qCompress's own header gives the size: checked before anything is allocated for it.
-    constexpr quint32 largest = 256u << 20;
-    if (data.size() < 4 || qFromBigEndian<quint32>(data.constData()) > largest)
-        return std::nullopt;
-    QJsonParseError error{};
-    const QJsonDocument doc = QJsonDocument::fromJson(qUncompress(data), &error);
-    const QStringList idTexts = ids.split(QLatin1Char(','));
-    if (error.error != QJsonParseError::NoError || !doc.isArray() || doc.array().size() != idTexts.size())
-        return std::nullopt;
-    QList<PrintLogEntry> entries;
-    for (const QJsonValue& item : doc.array()) {
-        const QJsonArray a = item.toArray();
-        bool numbered = false;
-        PrintLogEntry e;
-        e.id = idTexts.at(entries.size()).toLongLong(&numbered);
-        if (!numbered || a.size() != 10 || !a.at(0).isDouble() || !a.at(9).isArray())
-            return std::nullopt;
-        e.printedAt = QDateTime::fromMSecsSinceEpoch(a.at(0).toInteger(), Qt::UTC);
-        e.host = a.at(1).toString();
-        e.window = a.at(2).toString();
-        e.templateNumber = a.at(3).toInt();
-        e.caption = a.at(4).toString();
-        e.printer = a.at(5).toString();
-        e.job = a.at(6).toString();
-        e.sheet = a.at(7).toInt();
-        e.reprintOf = a.at(8).toInteger();
-        e.values = valuesOf(a.at(9).toArray());
-        entries.append(e);
-    }
-    return entries;
-}
-
 // What was read from the log together with the handed-over entries `wanted` picks (read before
 // the log: a job expanded in between is in both), each entry once, in the order `before` gives, at
 // most `limit` of them.
@@ -332,6 +297,40 @@ PrintLogParcel PrintLog::parcel(const QList<PrintLogEntry>& entries)
     return {entries.isEmpty() ? QString() : entries.first().job, entries.size(), qCompress(out.toUtf8(), 1)};
 }
 
+std::optional<QList<PrintLogEntry>> PrintLog::entriesOf(const QString& ids, const QByteArray& data)
+{
+    // qCompress's own header gives the size: checked before anything is allocated for it.
+    constexpr quint32 largest = 256u << 20;
+    if (data.size() < 4 || qFromBigEndian<quint32>(data.constData()) > largest)
+        return std::nullopt;
+    QJsonParseError error{};
+    const QJsonDocument doc = QJsonDocument::fromJson(qUncompress(data), &error);
+    const QStringList idTexts = ids.split(QLatin1Char(','));
+    if (error.error != QJsonParseError::NoError || !doc.isArray() || doc.array().size() != idTexts.size())
+        return std::nullopt;
+    QList<PrintLogEntry> entries;
+    for (const QJsonValue& item : doc.array()) {
+        const QJsonArray a = item.toArray();
+        bool numbered = false;
+        PrintLogEntry e;
+        e.id = idTexts.at(entries.size()).toLongLong(&numbered);
+        if (!numbered || a.size() != 10 || !a.at(0).isDouble() || !a.at(9).isArray())
+            return std::nullopt;
+        e.printedAt = QDateTime::fromMSecsSinceEpoch(a.at(0).toInteger(), Qt::UTC);
+        e.host = a.at(1).toString();
+        e.window = a.at(2).toString();
+        e.templateNumber = a.at(3).toInt();
+        e.caption = a.at(4).toString();
+        e.printer = a.at(5).toString();
+        e.job = a.at(6).toString();
+        e.sheet = a.at(7).toInt();
+        e.reprintOf = a.at(8).toInteger();
+        e.values = valuesOf(a.at(9).toArray());
+        entries.append(e);
+    }
+    return entries;
+}
+
 QVector<qint64> PrintLog::handOver(const QList<PrintLogParcel>& parcels)
 {
     if (parcels.isEmpty())
@@ -378,7 +377,7 @@ qsizetype PrintLog::expandParcels()
                 QStringLiteral("SELECT ids, entries FROM print_log_parcels WHERE job = ?1"), {job.value(0)});
             QList<PrintLogEntry> entries;
             for (const QVariantList& parcel : parcels) {
-                const auto decoded = entriesOfParcel(parcel.value(0).toString(), parcel.value(1).toByteArray());
+                const auto decoded = entriesOf(parcel.value(0).toString(), parcel.value(1).toByteArray());
                 if (!decoded)
                     return;   // kept as it is: nothing else holds what it held
                 entries += *decoded;
@@ -412,7 +411,7 @@ QList<PrintLogEntry> PrintLog::handedOver()
         return {};
     QList<PrintLogEntry> entries;
     for (const QVariantList& parcel : m_connection.select(QStringLiteral("SELECT ids, entries FROM print_log_parcels")))
-        if (const auto decoded = entriesOfParcel(parcel.value(0).toString(), parcel.value(1).toByteArray()))
+        if (const auto decoded = entriesOf(parcel.value(0).toString(), parcel.value(1).toByteArray()))
             entries += *decoded;
     return entries;
 }

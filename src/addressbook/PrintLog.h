@@ -5,6 +5,8 @@
 #include <QList>
 #include <QString>
 
+#include <optional>
+
 namespace corvane {
 
 // One print box's text on a printed sheet.
@@ -93,6 +95,9 @@ public:
     // Stores the parcels with ids drawn for their entries, in one transaction (or joining an open
     // one), and returns the ids in the parcels' order.
     QVector<qint64> handOver(const QList<PrintLogParcel>& parcels);
+    // The entries of a stored parcel (its data) with the ids stored beside it, comma-separated;
+    // none when either is damaged.
+    static std::optional<QList<PrintLogEntry>> entriesOf(const QString& ids, const QByteArray& data);
     // Turns every parcel into log entries and their keys, a job per transaction; a job another
     // connection is expanding at the same time is left to it, a damaged one where it is. Returns
     // the entries added.
