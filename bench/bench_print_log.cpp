@@ -121,31 +121,40 @@ BatchTime batchTime(Connection& connection, bool logged)
     return time;
 }
 
-// The same batch printed alternately with and without the log, the median of 15 each: on a
-// machine whose two cores are shared, single runs vary by a tenth.
+// The same batch printed in pairs, with and without the log, which of the two first alternating:
+// on a machine whose two cores are shared with others, single runs vary by a tenth and slow
+// spells last seconds. The log's share is the median of the pairs' differences.
 void printBatchFigures(Connection& connection, const char* book)
 {
+    constexpr int pairs = 21;
     std::vector<BatchTime> plain, logged;
-    for (int run = 0; run < 15; ++run) {
-        logged.push_back(batchTime(connection, true));
-        plain.push_back(batchTime(connection, false));
+    std::vector<double> differences;
+    for (int pair = 0; pair < pairs; ++pair) {
+        for (const bool withLog : {pair % 2 == 0, pair % 2 != 0})
+            (withLog ? logged : plain).push_back(batchTime(connection, withLog));
+        differences.push_back(logged.back().totalMs - plain.back().totalMs);
     }
-    const auto median = [](std::vector<BatchTime> runs, double BatchTime::*field) {
-        std::vector<double> values;
-        for (const BatchTime& r : runs)
-            values.push_back(r.*field);
+    const auto medianOf = [](std::vector<double> values) {
         std::sort(values.begin(), values.end());
         return values[values.size() / 2];
     };
+    const auto median = [&](const std::vector<BatchTime>& runs, double BatchTime::*field) {
+        std::vector<double> values;
+        for (const BatchTime& r : runs)
+            values.push_back(r.*field);
+        return medianOf(values);
+    };
     const double plainMs = median(plain, &BatchTime::totalMs), loggedMs = median(logged, &BatchTime::totalMs);
-    std::printf("2,000-waybill batch on the %s: %.0f ms without the log, %.0f ms with it: %+.1f %% (goal <= 5 %%); "
-                "laid out in %.0f / %.0f ms, finished and handed over in %.0f / %.0f ms; CPU of all threads "
-                "%.0f / %.0f ms, of the printing thread %.0f / %.0f ms (medians of 15, without / with); then expanded into the log in %.0f ms\n",
-                book, plainMs, loggedMs, (loggedMs - plainMs) / plainMs * 100, median(plain, &BatchTime::layoutMs),
-                median(logged, &BatchTime::layoutMs), median(plain, &BatchTime::finishMs),
-                median(logged, &BatchTime::finishMs), median(plain, &BatchTime::cpuMs),
-                median(logged, &BatchTime::cpuMs), median(plain, &BatchTime::threadCpuMs),
-                median(logged, &BatchTime::threadCpuMs), median(logged, &BatchTime::keysMs));
+    std::printf("2,000-waybill batch on the %s: %.0f ms without the log, %.0f ms with it; the log adds %+.1f %% "
+                "(median of %d pairs' differences; goal <= 5 %%); laid out in %.0f / %.0f ms, finished and handed "
+                "over in %.0f / %.0f ms; CPU of all threads %.0f / %.0f ms, of the printing thread %.0f / %.0f ms "
+                "(medians, without / with); then expanded into the log in %.0f ms\n",
+                book, plainMs, loggedMs, medianOf(differences) / plainMs * 100, pairs,
+                median(plain, &BatchTime::layoutMs), median(logged, &BatchTime::layoutMs),
+                median(plain, &BatchTime::finishMs), median(logged, &BatchTime::finishMs),
+                median(plain, &BatchTime::cpuMs), median(logged, &BatchTime::cpuMs),
+                median(plain, &BatchTime::threadCpuMs), median(logged, &BatchTime::threadCpuMs),
+                median(logged, &BatchTime::keysMs));
 }
 
 // The batch's 2,000 recipients and their sender.

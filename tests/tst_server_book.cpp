@@ -9,6 +9,7 @@
 #include "addressbook/ListExport.h"
 #include "addressbook/OpenBook.h"
 #include "addressbook/PrintLog.h"
+#include "addressbook/PrintLogWriter.h"
 #include "addressbook/ServerBackend.h"
 #include "addressbook/SpreadsheetImport.h"
 #include "app/MainUnit.h"
@@ -630,6 +631,14 @@ void ServerBookTest::aLostServerFailsOneActionAndTheNextReconnects()
     list.setTable(Table::Recipients);
     list.Open();
     addRecipient(list, QStringLiteral("停机前"));
+    // A print job's log is written on a connection the next job takes over.
+    const auto logJob = [&](const QString& recipient) {
+        PrintLogJobWriter writer(*connection);
+        writer.add(loggedSheet(recipient, QStringLiteral("13800001111"), QString(), 1, QDateTime::currentDateTimeUtc(),
+                               recipient, 1));
+        writer.commit();
+    };
+    logJob(QStringLiteral("停机前"));
     server.stop();
     QString message;
     try {
@@ -647,6 +656,9 @@ void ServerBookTest::aLostServerFailsOneActionAndTheNextReconnects()
     QCOMPARE(list.RecordCount(), 1);   // what the station showed stays shown
     addRecipient(list, QStringLiteral("重启后"));
     QCOMPARE(names(*connection), (QStringList{"停机前", "重启后"}));
+    // The first job after the restart is logged, not refused for the connection the restart cut.
+    logJob(QStringLiteral("重启后"));
+    QCOMPARE(recipientsOf(PrintLog(*connection).search({})), (QStringList{"重启后", "停机前"}));
     // The watcher listens again and says the book may have changed while it was away.
     QTRY_VERIFY_WITH_TIMEOUT(!heard.isEmpty(), 15000);
     QCOMPARE(heard.first().first().toString(), QString());

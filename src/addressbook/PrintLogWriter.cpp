@@ -1,5 +1,6 @@
 #include "addressbook/PrintLogWriter.h"
 
+#include "addressbook/Backend.h"
 #include "core/Error.h"
 
 #include <memory>
@@ -13,6 +14,52 @@ struct Abandoned {};
 
 // Compressed a hundred at a time, while the job is laid out.
 constexpr qsizetype entriesPerParcel = 100;
+
+// The server connection of the last writer that finished, for the next job's writer: a new one
+// makes the server start a process of its own, on cores the layout may share. A file opens in a
+// fraction of a millisecond and is opened for each job, so a file restored over the book is never
+// written through a connection to the one it replaced.
+struct IdleServerConnection {
+    std::mutex mutex;
+    std::unique_ptr<Connection> connection;
+};
+
+IdleServerConnection& idleServerConnection()
+{
+    static IdleServerConnection idle;
+    return idle;
+}
+
+std::unique_ptr<Connection> serverConnection(const QString& server)
+{
+    std::unique_ptr<Connection> kept;
+    {
+        IdleServerConnection& idle = idleServerConnection();
+        const std::lock_guard lock(idle.mutex);
+        if (idle.connection && idle.connection->server() == server)
+            kept = std::move(idle.connection);
+    }
+    if (kept) {
+        try {
+            // A server restarted since is found out here, not by the job's hand-over.
+            kept->select(QStringLiteral("SELECT 1"));
+            return kept;
+        } catch (const Error&) {
+        }
+    }
+    auto fresh = std::make_unique<Connection>(Connection::Server{server});
+    fresh->Open();
+    return fresh;
+}
+
+void keepServerConnection(std::unique_ptr<Connection> connection)
+{
+    if (!connection->onServer() || connection->backend().inTransaction())
+        return;
+    IdleServerConnection& idle = idleServerConnection();
+    const std::lock_guard lock(idle.mutex);
+    idle.connection = std::move(connection);
+}
 
 }
 
@@ -77,9 +124,12 @@ void PrintLogJobWriter::work(const QString& fileName, const QString& server)
     std::optional<QString> failure;
     std::unique_ptr<Connection> book;
     try {
-        book = server.isEmpty() ? std::make_unique<Connection>(fileName)
-                                : std::make_unique<Connection>(Connection::Server{server});
-        book->Open();
+        if (server.isEmpty()) {
+            book = std::make_unique<Connection>(fileName);
+            book->Open();
+        } else {
+            book = serverConnection(server);
+        }
         PrintLog log(*book);
         // Made while the job is laid out; the book is written to once, at the hand-over.
         QList<PrintLogParcel> parcels;
@@ -114,8 +164,11 @@ void PrintLogJobWriter::work(const QString& fileName, const QString& server)
         m_queue.clear();
     }
     m_wake.notify_all();
-    if (!committed)
+    if (!committed) {
+        if (book)
+            keepServerConnection(std::move(book));
         return;
+    }
     // The job is with the printer: now its entries go into the log with their search keys (and
     // whatever a crash left for later).
     try {
@@ -125,6 +178,7 @@ void PrintLogJobWriter::work(const QString& fileName, const QString& server)
     } catch (...) {
         // They stay pending, found by searches all the same, and the next job's writer adds them.
     }
+    keepServerConnection(std::move(book));
     const std::lock_guard lock(m_mutex);
     m_expanded = true;
 }
