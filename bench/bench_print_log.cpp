@@ -126,7 +126,9 @@ BatchTime batchTime(Connection& connection, bool logged)
 // spells last seconds. The log's share is the median of the pairs' differences.
 void printBatchFigures(Connection& connection, const char* book)
 {
-    constexpr int pairs = 21;
+    const int pairs = qEnvironmentVariableIntValue("CORVANE_BENCH_PAIRS") > 0
+                          ? qEnvironmentVariableIntValue("CORVANE_BENCH_PAIRS")
+                          : 21;
     std::vector<BatchTime> plain, logged;
     std::vector<double> differences;
     for (int pair = 0; pair < pairs; ++pair) {

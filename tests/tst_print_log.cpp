@@ -525,6 +525,19 @@ private Q_SLOTS:
             QCOMPARE(back.at(i).field, values.at(i).field);
             QCOMPARE(back.at(i).value, value);
         }
+        // And through a parcel, as a job is handed to the printer.
+        PrintLogEntry sheet = loggedSheet(value, "13800001111", value, 3, QDateTime::currentDateTimeUtc(), value, 2);
+        sheet.host = sheet.caption = sheet.printer = value;
+        const auto parcelled = PrintLog::entriesOf(QStringLiteral("42"), PrintLog::parcel({sheet}).data);
+        QVERIFY(parcelled && parcelled->size() == 1);
+        const PrintLogEntry& e = parcelled->first();
+        QCOMPARE(e.id, 42);
+        QCOMPARE(QStringList({e.host, e.caption, e.printer, e.job}), QStringList(4, value));
+        QCOMPARE(e.printedAt, sheet.printedAt);
+        QCOMPARE(e.sheet, 2);
+        QCOMPARE(e.values.size(), sheet.values.size());
+        QCOMPARE(e.recipientName(), value);
+        QCOMPARE(e.value(false, QStringLiteral("收件单位")), value);
     }
 
     void aJobIsLoggedWholeOrNotAtAll()
@@ -573,9 +586,9 @@ private Q_SLOTS:
         QCOMPARE(printing.jobs.size(), 1);
         QCOMPARE(printing.jobs.first().sheets.size(), 3);
         const QList<PrintLogEntry> logged = PrintLog(other).search({});
-        QCOMPARE(recorder.lastJob().size(), 3);
-        QCOMPARE(recorder.lastJob().last().id, logged.first().id);
-        QCOMPARE(recorder.lastJob().first().id, logged.last().id);
+        QCOMPARE(recorder.lastJobIds().size(), 3);
+        QCOMPARE(recorder.lastJobIds().last(), logged.first().id);
+        QCOMPARE(recorder.lastJobIds().first(), logged.last().id);
         // Then, in the background, the job's entries go into the log with their search keys.
         QTRY_COMPARE(other.select("SELECT count(*) FROM print_log_keys").value(0).value(0).toLongLong(), 3);
         QCOMPARE(other.select("SELECT count(*) FROM print_log_pending").value(0).value(0).toLongLong(), 0);
@@ -609,7 +622,7 @@ private Q_SLOTS:
                                      .arg(QDir::toNativeSeparators(copy.file()))),
                  qPrintable(text));
         QVERIFY2(!text.contains(QLatin1String("attempt to write")), qPrintable(text));
-        QVERIFY(recorder.lastJob().isEmpty());
+        QVERIFY(recorder.lastJobIds().isEmpty());
     }
 
     void aBatchPreviewCountsWhatWasPrintedInTheLast24Hours()

@@ -10,6 +10,7 @@
 #include <QSet>
 #include <QtEndian>
 #include <algorithm>
+#include <charconv>
 #include <functional>
 #include <optional>
 
@@ -55,6 +56,37 @@ const QStringList& keyColumns()
 
 // Above every character a column may hold: the end of a prefix range.
 const QString prefixEnd = QString::fromUcs4(U"\U0010FFFF");
+
+void appendNumber(QString& out, qint64 number)
+{
+    char digits[24];
+    const auto end = std::to_chars(digits, digits + sizeof digits, number).ptr;
+    out += QLatin1String(digits, end);
+}
+
+// Compact, one array per box that printed something: a log holds millions of them. Written by
+// hand, straight into the text it is part of: a document tree for every sheet cost a quarter of
+// the time a sheet's entry takes.
+void appendPrintedValuesJson(QString& out, const QList<PrintedValue>& values)
+{
+    out += QLatin1Char('[');
+    bool first = true;
+    for (const PrintedValue& v : values) {
+        if (v.value.isEmpty())
+            continue;
+        out += QLatin1String(first ? "[" : ",[");
+        first = false;
+        appendNumber(out, v.slot);
+        out += QLatin1String(v.sender ? ",\"s\"," : ",\"r\",");
+        appendJsonString(out, v.column);
+        out += QLatin1Char(',');
+        appendJsonString(out, v.field);
+        out += QLatin1Char(',');
+        appendJsonString(out, v.value);
+        out += QLatin1Char(']');
+    }
+    out += QLatin1Char(']');
+}
 
 QList<PrintedValue> valuesOf(const QJsonArray& array)
 {
@@ -278,20 +310,25 @@ PrintLogParcel PrintLog::parcel(const QList<PrintLogEntry>& entries)
     out.reserve(600 * entries.size());
     out += QLatin1Char('[');
     for (const PrintLogEntry& e : entries) {
-        if (out.size() > 1)
-            out += QLatin1Char(',');
-        out += QLatin1Char('[') + QString::number(e.printedAt.toMSecsSinceEpoch());
+        out += QLatin1String(out.size() > 1 ? ",[" : "[");
+        appendNumber(out, e.printedAt.toMSecsSinceEpoch());
         for (const QString* text : {&e.host, &e.window}) {
             out += QLatin1Char(',');
             appendJsonString(out, *text);
         }
-        out += QLatin1Char(',') + QString::number(e.templateNumber);
+        out += QLatin1Char(',');
+        appendNumber(out, e.templateNumber);
         for (const QString* text : {&e.caption, &e.printer, &e.job}) {
             out += QLatin1Char(',');
             appendJsonString(out, *text);
         }
-        out += QLatin1Char(',') + QString::number(e.sheet) + QLatin1Char(',') + QString::number(e.reprintOf)
-            + QLatin1Char(',') + printedValuesJson(e.values) + QLatin1Char(']');
+        out += QLatin1Char(',');
+        appendNumber(out, e.sheet);
+        out += QLatin1Char(',');
+        appendNumber(out, e.reprintOf);
+        out += QLatin1Char(',');
+        appendPrintedValuesJson(out, e.values);
+        out += QLatin1Char(']');
     }
     out += QLatin1Char(']');
     return {entries.isEmpty() ? QString() : entries.first().job, entries.size(), qCompress(out.toUtf8(), 1)};
@@ -599,9 +636,9 @@ QList<PrintLogEntry> PrintLog::search(const PrintLogQuery& query)
     } else {
         // Matches are few: only the rows the index named are read, newest first.
         const qsizetype chunk = 500;
-        for (qsizetype from = 0; from < ids->size() && found.size() < limit; from += chunk) {
+        for (qsizetype at = 0; at < ids->size() && found.size() < limit; at += chunk) {
             QStringList list;
-            for (qsizetype i = from; i < qMin(ids->size(), from + chunk); ++i)
+            for (qsizetype i = at; i < qMin(ids->size(), at + chunk); ++i)
                 list << QString::number(ids->at(i));
             QStringList chunkWhere = where;
             chunkWhere << QStringLiteral("id IN (%1)").arg(list.join(QLatin1Char(',')));
@@ -666,25 +703,9 @@ QList<PrintLogEntry> PrintLog::printedSince(int templateNumber, const QDateTime&
 
 QString printedValuesJson(const QList<PrintedValue>& values)
 {
-    // Compact, one array per box that printed something: a log holds millions of them. Written
-    // by hand: a document tree for every sheet cost a quarter of the time a sheet's entry takes.
     QString out;
     out.reserve(64 * values.size());
-    out += QLatin1Char('[');
-    for (const PrintedValue& v : values) {
-        if (v.value.isEmpty())
-            continue;
-        if (out.size() > 1)
-            out += QLatin1Char(',');
-        out += QLatin1Char('[') + QString::number(v.slot) + QLatin1String(v.sender ? ",\"s\"," : ",\"r\",");
-        appendJsonString(out, v.column);
-        out += QLatin1Char(',');
-        appendJsonString(out, v.field);
-        out += QLatin1Char(',');
-        appendJsonString(out, v.value);
-        out += QLatin1Char(']');
-    }
-    out += QLatin1Char(']');
+    appendPrintedValuesJson(out, values);
     return out;
 }
 

@@ -117,7 +117,7 @@ private:
     QList<PrintLogEntry> handedOver();
 
     Connection& m_connection;
-    bool m_ensured = false;   // a writer adds a job's entries in many calls
+    bool m_ensured = false;   // asked before every write and search
 };
 
 // The values as one JSON array, and back (a damaged text gives no values).

@@ -11,6 +11,7 @@
 #include <QDateTime>
 #include <QSysInfo>
 #include <QWidget>
+#include <utility>
 
 namespace corvane {
 
@@ -37,7 +38,7 @@ PrintLogRecorder::PrintLogRecorder(TemplateReportPage& page, Connection& book, P
     // A job that never reached the printer (cancelled, failed) leaves nothing in the log.
     connect(&page, &ReportPage::runEnded, this, [this] {
         m_writer.reset();
-        m_pending.clear();
+        m_pendingSheets = 0;
     });
 }
 
@@ -47,7 +48,7 @@ void PrintLogRecorder::runStarted(TPageRun* run)
 {
     m_writer.reset();
     std::erase_if(m_expanding, [](const auto& writer) { return writer->expanded(); });
-    m_pending.clear();
+    m_pendingSheets = 0;
     m_run = run;
     m_job = newPrintJobName();
     // Asked once per job, not per sheet.
@@ -85,6 +86,7 @@ void PrintLogRecorder::pageFilled()
     e.sheet = page - qMax(0, s.firstPage - 1);
     e.reprintOf = m_originalOf ? m_originalOf(page) : 0;
     const auto& elements = m_page.band.elements;
+    e.values.reserve(qMin(t.textSlots.size(), elements.size()));
     for (qsizetype i = 0; i < t.textSlots.size() && i < elements.size(); ++i) {
         const TextSlot& slot = t.textSlots.at(i);
         e.values.append(
@@ -94,38 +96,34 @@ void PrintLogRecorder::pageFilled()
     if (!m_writer && !m_book.readOnly())
         m_writer = std::make_unique<PrintLogJobWriter>(m_book);
     if (m_writer)
-        m_writer->add(e);
-    m_pending.append(std::move(e));
+        m_writer->add(std::move(e));
+    ++m_pendingSheets;
 }
 
 void PrintLogRecorder::write()
 {
+    const int sheets = std::exchange(m_pendingSheets, 0);
     if (!m_writer) {
-        if (!m_pending.isEmpty() && m_book.readOnly()) {
+        if (sheets > 0 && m_book.readOnly()) {
             m_lastFailure = m_book.readOnlyReason();
             Dialogs::showError(nullptr, QStringLiteral("这次打印的 %1 张没有记入打印记录：地址簿“%2”%3。")
-                                            .arg(m_pending.size())
+                                            .arg(sheets)
                                             .arg(m_book.bookName(), m_lastFailure));
         }
-        m_pending.clear();
         return;
     }
-    QList<PrintLogEntry> entries = std::move(m_pending);
-    m_pending.clear();
     std::unique_ptr<PrintLogJobWriter> writer = std::move(m_writer);
     try {
-        const QVector<qint64> ids = writer->commit();
+        m_lastJobIds = writer->commit();
         m_expanding.push_back(std::move(writer));
-        for (qsizetype i = 0; i < entries.size(); ++i)
-            entries[i].id = ids.value(i);
         m_lastFailure.clear();
-        m_lastJob = entries;
-        Q_EMIT recorded(int(entries.size()));
+        Q_EMIT recorded(sheets);
     } catch (const Error& e) {
         // The sheets still go to the printer; the clerk learns that they are not in the log.
+        m_lastJobIds.clear();
         m_lastFailure = e.message();
         Dialogs::showError(nullptr, QStringLiteral("这次打印的 %1 张未能写入打印记录（地址簿“%2”）：%3")
-                                        .arg(entries.size())
+                                        .arg(sheets)
                                         .arg(m_book.fileName(), e.message()));
     }
 }

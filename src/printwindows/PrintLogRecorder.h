@@ -29,8 +29,9 @@ public:
     // A reprint: the log entry page n (1-based, in the run) reprints; 0 for none.
     void setReprintSource(std::function<qint64(int page)> originalOf) { m_originalOf = std::move(originalOf); }
 
-    // The entries of the last job written, and why the last write failed ("" when it did not).
-    const QList<PrintLogEntry>& lastJob() const { return m_lastJob; }
+    // The log's ids of the last job's sheets, in sheet order, and why the last write failed (""
+    // when it did not).
+    const QVector<qint64>& lastJobIds() const { return m_lastJobIds; }
     const QString& lastFailure() const { return m_lastFailure; }
 
 Q_SIGNALS:
@@ -49,11 +50,11 @@ private:
     QString m_job;
     QString m_host;
     QString m_printer;
-    QList<PrintLogEntry> m_pending;
+    int m_pendingSheets = 0;   // of the job being laid out
     std::unique_ptr<PrintLogJobWriter> m_writer;   // the job's entries, on their way into the book
     // Jobs handed over that are still being expanded into the log; waited for when the recorder goes.
     std::vector<std::unique_ptr<PrintLogJobWriter>> m_expanding;
-    QList<PrintLogEntry> m_lastJob;
+    QVector<qint64> m_lastJobIds;
     QString m_lastFailure;
 };
 
