@@ -88,6 +88,24 @@ void appendPrintedValuesJson(QString& out, const QList<PrintedValue>& values)
     out += QLatin1Char(']');
 }
 
+// An entry from its id, its columns printed_at … reprint_of in the table's order, and its values.
+PrintLogEntry entryOf(qint64 id, const QVariantList& columns, QList<PrintedValue> values)
+{
+    PrintLogEntry e;
+    e.id = id;
+    e.printedAt = QDateTime::fromMSecsSinceEpoch(columns.value(0).toLongLong(), Qt::UTC);
+    e.host = columns.value(1).toString();
+    e.window = columns.value(2).toString();
+    e.templateNumber = columns.value(3).toInt();
+    e.caption = columns.value(4).toString();
+    e.printer = columns.value(5).toString();
+    e.job = columns.value(6).toString();
+    e.sheet = columns.value(7).toInt();
+    e.reprintOf = columns.value(8).toLongLong();
+    e.values = std::move(values);
+    return e;
+}
+
 QList<PrintedValue> valuesOf(const QJsonArray& array)
 {
     QList<PrintedValue> values;
@@ -349,21 +367,10 @@ std::optional<QList<PrintLogEntry>> PrintLog::entriesOf(const QString& ids, cons
     for (const QJsonValue& item : doc.array()) {
         const QJsonArray a = item.toArray();
         bool numbered = false;
-        PrintLogEntry e;
-        e.id = idTexts.at(entries.size()).toLongLong(&numbered);
+        const qint64 id = idTexts.at(entries.size()).toLongLong(&numbered);
         if (!numbered || a.size() != 10 || !a.at(0).isDouble() || !a.at(9).isArray())
             return std::nullopt;
-        e.printedAt = QDateTime::fromMSecsSinceEpoch(a.at(0).toInteger(), Qt::UTC);
-        e.host = a.at(1).toString();
-        e.window = a.at(2).toString();
-        e.templateNumber = a.at(3).toInt();
-        e.caption = a.at(4).toString();
-        e.printer = a.at(5).toString();
-        e.job = a.at(6).toString();
-        e.sheet = a.at(7).toInt();
-        e.reprintOf = a.at(8).toInteger();
-        e.values = valuesOf(a.at(9).toArray());
-        entries.append(e);
+        entries.append(entryOf(id, a.toVariantList().mid(0, 9), valuesOf(a.at(9).toArray())));
     }
     return entries;
 }
@@ -464,21 +471,8 @@ QList<PrintLogEntry> PrintLog::read(const QString& where, const QVariantList& pa
                             params);
     QList<PrintLogEntry> entries;
     entries.reserve(rows.size());
-    for (const QVariantList& row : rows) {
-        PrintLogEntry e;
-        e.id = row.value(0).toLongLong();
-        e.printedAt = QDateTime::fromMSecsSinceEpoch(row.value(1).toLongLong(), Qt::UTC);
-        e.host = row.value(2).toString();
-        e.window = row.value(3).toString();
-        e.templateNumber = row.value(4).toInt();
-        e.caption = row.value(5).toString();
-        e.printer = row.value(6).toString();
-        e.job = row.value(7).toString();
-        e.sheet = row.value(8).toInt();
-        e.reprintOf = row.value(9).toLongLong();
-        e.values = printedValuesFromJson(row.value(10).toString());
-        entries.append(e);
-    }
+    for (const QVariantList& row : rows)
+        entries.append(entryOf(row.value(0).toLongLong(), row.mid(1, 9), printedValuesFromJson(row.value(10).toString())));
     return entries;
 }
 
