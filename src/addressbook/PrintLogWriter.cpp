@@ -176,7 +176,7 @@ void PrintLogJobWriter::work(const QString& fileName, const QString& server)
         log.expandParcels();
         log.indexPending();
     } catch (...) {
-        // They stay pending, found by searches all the same, and the next job's writer adds them.
+        // They stay parcels, read by every reader all the same, and the next job's writer expands them.
     }
     keepServerConnection(std::move(book));
     const std::lock_guard lock(m_mutex);

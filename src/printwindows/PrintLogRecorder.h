@@ -16,7 +16,7 @@ class TPageRun;
 class TemplateReportPage;
 
 // Logs every sheet a template's report page sends to a printer: not the preview, not a print to
-// a file. Each sheet's entry is written in the background while the job is laid out, and the
+// a file. Each sheet's entry is packed in the background while the job is laid out, and the
 // job's entries are committed together just before the job is handed to the printing system, so
 // the printer does not wait for the log and after a crash the log holds every sheet that reached
 // the printer and no half entry.
