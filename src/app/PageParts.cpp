@@ -115,14 +115,15 @@ QMenu* addPopupMenu(QWidget* owner, const char* name, const QVector<QPair<const 
 
 void setTexts(const QVector<QLineEdit*>& boxes, const QStringList& texts)
 {
-    for (int i = 0; i < boxes.size(); ++i)
+    for (int i = 0; i < boxes.size(); ++i) {
         boxes[i]->setText(texts.value(i));
+        boxes[i]->setProperty(recognitionMarkProperty, QVariant());
+    }
 }
 
 void clearTexts(const QVector<QLineEdit*>& boxes)
 {
-    for (QLineEdit* box : boxes)
-        box->setText(QString());
+    setTexts(boxes, {});
 }
 
 bool allEmpty(const QVector<QLineEdit*>& boxes)

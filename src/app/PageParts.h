@@ -44,7 +44,10 @@ QToolButton* addButton(QWidget* page, const PageButton& button);
 void addSectionTitle(QWidget* page, const QString& title, int titleLeft, int titleTop, int ruleTop, int ruleRight);
 QMenu* addPopupMenu(QWidget* owner, const char* name, const QVector<QPair<const char*, const char*>>& entries);
 
-// Sets texts the way the program does: the modification flag is cleared.
+// Set on a box that recognition filled or emptied (its value: the text recognition put there).
+inline constexpr char recognitionMarkProperty[] = "recognitionMark";
+
+// Sets texts the way the program does: the modification flag and any recognition mark are cleared.
 void setTexts(const QVector<QLineEdit*>& boxes, const QStringList& texts);
 void clearTexts(const QVector<QLineEdit*>& boxes);
 bool allEmpty(const QVector<QLineEdit*>& boxes);   // untrimmed: blanks count as text

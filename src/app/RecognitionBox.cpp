@@ -17,9 +17,11 @@ namespace {
 // Both pages' grids end at 504; the box covers the grid's last row only while folded.
 constexpr int boxLeft = 300, boxWidth = 574, bottom = 503, foldedHeight = 22, openHeight = 96;
 
-const char* const markProperty = "recognizedText";
-const QString markedStyle =
+const QString recognizedStyle =
     QStringLiteral("QLineEdit { border: 1px solid #2f8f46; padding: 0 2px; background: #e3f6e3; }");
+const QString notFoundStyle =
+    QStringLiteral("QLineEdit { border: 1px solid #d07800; padding: 0 2px; background: #ffe9b8; }");
+const QString notFoundHint = QStringLiteral("未识别到，请补全");
 
 }
 
@@ -52,9 +54,14 @@ RecognitionBox::RecognitionBox(QWidget* page, const RecognitionTargets& targets)
     }
     connect(m_text, &QPlainTextEdit::textChanged, this, &RecognitionBox::fitHeight);
     for (QLineEdit* box : {targets.name, targets.mobile, targets.phone, targets.postcode, targets.city, targets.address}) {
-        // Any change but the one recognition made ends the mark: an edit, or the page emptying the box.
-        connect(box, &QLineEdit::textChanged, this, [this, box](const QString& text) {
-            if (box->property(markProperty).isValid() && text != box->property(markProperty).toString())
+        box->setProperty("unmarkedStyle", box->styleSheet());
+        box->setProperty("unmarkedPlaceholder", box->placeholderText());
+        box->setProperty("unmarkedToolTip", box->toolTip());
+        box->installEventFilter(this);
+        // Any change but the one recognition made ends the mark: an edit, or the page setting the box.
+        connect(box, &QLineEdit::textChanged, this, [box](const QString& text) {
+            const QVariant recognized = box->property(recognitionMarkProperty);
+            if (recognized.isValid() && text != recognized.toString())
                 unmark(box);
         });
     }
@@ -82,37 +89,49 @@ void RecognitionBox::recognize()
     m_notes->raise();
 }
 
-bool RecognitionBox::isMarked(const QLineEdit* box)
+RecognitionBox::Mark RecognitionBox::mark(const QLineEdit* box)
 {
-    return box->property(markProperty).isValid();
+    const QVariant recognized = box->property(recognitionMarkProperty);
+    if (!recognized.isValid())
+        return Mark::None;
+    return recognized.toString().isEmpty() ? Mark::NotFound : Mark::Recognized;
 }
 
-// A filled box counts as changed by the clerk, so that "修改" writes it too.
+// Every governed box takes the new block's text, empty when the block gave none, and counts as
+// changed by the clerk, so that "修改" writes what the form shows.
 void RecognitionBox::fill(QLineEdit* box, const QString& text)
 {
-    if (text.isEmpty())
-        return;
     unmark(box);
-    if (!box->property("unmarkedStyle").isValid())
-        box->setProperty("unmarkedStyle", box->styleSheet());
     box->setText(text);
     box->setModified(true);
-    box->setProperty(markProperty, text);
-    box->setStyleSheet(markedStyle);
+    box->setProperty(recognitionMarkProperty, text);
 }
 
 void RecognitionBox::unmark(QLineEdit* box)
 {
-    if (!isMarked(box))
-        return;
-    box->setProperty(markProperty, QVariant());
-    box->setStyleSheet(box->property("unmarkedStyle").toString());
+    box->setProperty(recognitionMarkProperty, QVariant());
+}
+
+// The look follows the mark, however it was set or ended.
+void RecognitionBox::showMark(QLineEdit* box)
+{
+    const Mark now = mark(box);
+    box->setStyleSheet(now == Mark::Recognized ? recognizedStyle
+                       : now == Mark::NotFound ? notFoundStyle
+                                               : box->property("unmarkedStyle").toString());
+    box->setPlaceholderText(now == Mark::NotFound ? notFoundHint : box->property("unmarkedPlaceholder").toString());
+    box->setToolTip(now == Mark::NotFound ? QStringLiteral("粘贴的文字里没有找到这一项，请补全或核对")
+                                          : box->property("unmarkedToolTip").toString());
 }
 
 bool RecognitionBox::eventFilter(QObject* watched, QEvent* event)
 {
     if (watched == m_text && (event->type() == QEvent::FocusIn || event->type() == QEvent::FocusOut))
         fitHeight();
+    if (event->type() == QEvent::DynamicPropertyChange
+        && static_cast<QDynamicPropertyChangeEvent*>(event)->propertyName() == recognitionMarkProperty)
+        if (auto* box = qobject_cast<QLineEdit*>(watched))
+            showMark(box);
     return QObject::eventFilter(watched, event);
 }
 

@@ -23,9 +23,10 @@ struct RecognitionTargets {
     QLineEdit* address;
 };
 
-// A box to paste a block of text into and the button "识别" (Ctrl+Enter in the box): the page's
-// boxes fill from what recognition finds, each filled box stays marked until it is edited, and
-// what was missing or ambiguous is said in one line beside the box. The pages have no free room,
+// A box to paste a block of text into and the button "识别" (Ctrl+Enter in the box): every box
+// recognition governs takes what the block gives, and what it did not give is emptied, so nothing
+// of an earlier block stays. A filled box is marked green, an emptied one amber for the clerk,
+// until it is edited or the page sets it; what was missing or ambiguous is said in one line. The pages have no free room,
 // so the box lies over the bottom edge of the page's grid, one line high until it takes the focus
 // or holds text; no control of the page moves.
 class RecognitionBox : public QObject {
@@ -40,15 +41,18 @@ public:
     // "识别": fills the boxes from the text in the box.
     void recognize();
 
-    // Whether a box is marked as filled by recognition.
-    static bool isMarked(const QLineEdit* box);
+    enum class Mark { None, Recognized, NotFound };
+    // How recognition marked a box: filled from the last block, emptied for the clerk, or neither.
+    static Mark mark(const QLineEdit* box);
+    static bool isMarked(const QLineEdit* box) { return mark(box) == Mark::Recognized; }
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
     void fill(QLineEdit* box, const QString& text);
-    void unmark(QLineEdit* box);
+    static void unmark(QLineEdit* box);
+    static void showMark(QLineEdit* box);
     void fitHeight();
 
     RecognitionTargets m_targets;
