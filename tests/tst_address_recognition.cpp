@@ -51,6 +51,8 @@ private Q_SLOTS:
     void commandPrintsOneObject();
     void commandAnswersLinesAndNamesBadOnes();
     void commandRejectsNonUtf8Block();
+    void commandRefusesOverlongLineAndAnswersTheOthers();
+    void commandRefusesOverlongBlock();
     void commandRejectsUnknownArgument();
 };
 
@@ -77,10 +79,20 @@ void AddressRecognitionTest::recognises_data()
         {"买买提·艾力", "13800138000", "", "", "乌鲁木齐", "新疆维吾尔自治区乌鲁木齐市天山区解放北路1号"});
     row("name that is also a county's short name", "高平 13800138000 浙江省杭州市西湖区文三路138号",
         {"高平", "13800138000", "", "", "杭州", hz});
+    row("name with a Latin initial", "张y 13800138000 浙江省杭州市西湖区文三路138号",
+        {"张y", "13800138000", "", "", "杭州", hz});
+    row("name with Latin initials", "陆xg，13800138000，浙江省杭州市西湖区文三路138号",
+        {"陆xg", "13800138000", "", "", "杭州", hz});
+    row("one-character name after the address", "13800138000 浙江省杭州市西湖区岭后路。 丹",
+        {"丹", "13800138000", "", "", "杭州", "浙江省杭州市西湖区岭后路"});
+    row("emoji glued to the name", "陈静😊 13800138000 浙江省杭州市西湖区文三路138号",
+        {"陈静", "13800138000", "", "", "杭州", hz});
     row("name marked (收)", "张伟（收） 13800138000 浙江省杭州市西湖区文三路138号",
         {"张伟", "13800138000", "", "", "杭州", hz});
     row("extension after 转", "陈美玲 020-83791234转806 浙江省杭州市西湖区文三路138号",
         {"陈美玲", "", "020-83791234-806", "", "杭州", hz});
+    row("extension after 分机", "张三 0571-88217634 分机 618 浙江省杭州市西湖区文三路138号",
+        {"张三", "", "0571-88217634-618", "", "杭州", hz});
     // Mobiles, landlines, service numbers.
     row("mobile with dashes", "张三 138-0013-8000 浙江省杭州市西湖区文三路138号",
         {"张三", "13800138000", "", "", "杭州", hz});
@@ -110,6 +122,12 @@ void AddressRecognitionTest::recognises_data()
         {"张三", "13800138000", "", "310012", "杭州", hz});
     row("postcode with label", "张三 13800138000 邮编：310012 浙江省杭州市西湖区文三路138号",
         {"张三", "13800138000", "", "310012", "杭州", hz});
+    row("postcode in brackets after the address", "张三 13800138000 浙江省 杭州市 西湖区 文三路90号(310000)",
+        {"张三", "13800138000", "", "310000", "杭州", "浙江省杭州市西湖区文三路90号"});
+    row("six-digit house number", "张三 13800138000 浙江省杭州市西湖区文三路999999号",
+        {"张三", "13800138000", "", "", "杭州", "浙江省杭州市西湖区文三路999999号"});
+    row("six-digit house number apart from its 号", "张三 13800138000 浙江省杭州市西湖区文三路 999999 号",
+        {"张三", "13800138000", "", "", "杭州", "浙江省杭州市西湖区文三路999999号"});
     row("placeholder postcode 000000", "张三 13800138000 浙江省杭州市西湖区文三路138号 000000",
         {"张三", "13800138000", "", "", "杭州", hz});
     // Addresses.
@@ -164,6 +182,11 @@ void AddressRecognitionTest::recognises_data()
         {"欧阳娜娜", "13800138000", "", "", "杭州", hz + "华创大厦"});
     row("name glued after 单元", "13800138000 浙江省杭州市西湖区文三路138号3单元张三",
         {"张三", "13800138000", "", "", "杭州", hz + "3单元"});
+    row("name glued after a building name, the mobile after it",
+        "湖北省武汉市洪山区光谷大道77号金融港胡英娥14879303197",
+        {"胡英娥", "14879303197", "", "", "武汉", "湖北省武汉市洪山区光谷大道77号金融港"});
+    row("mobile glued to a room number", "张三 浙江省杭州市西湖区文三路138号3幢三单元30115801691123",
+        {"张三", "15801691123", "", "", "杭州", hz + "3幢三单元301"});
     row("name glued before the province", "张三浙江省杭州市西湖区文三路138号 13800138000",
         {"张三", "13800138000", "", "", "杭州", hz});
     row("name ending in a county's name glued before the province", "潘英平山西省长治市壶关县友谊路271号 13800138000",
@@ -378,6 +401,54 @@ void AddressRecognitionTest::commandRejectsNonUtf8Block()
     QCOMPARE(run.status, 2);
     QCOMPARE(run.output, QString());
     QVERIFY2(run.errors.contains(QStringLiteral("不是 UTF-8")), qPrintable(run.errors));
+}
+
+void AddressRecognitionTest::commandRefusesOverlongLineAndAnswersTheOthers()
+{
+    // A line of exactly maxBlockBytes bytes is still read (and answered with the recognizer's
+    // own note); one byte more, or megabytes more, is refused by number.
+    const QByteArray head = "{\"text\": \"";
+    const QByteArray tail = "\"}";
+    const QByteArray atLimit = head + QByteArray(maxBlockBytes - head.size() - tail.size(), 'a') + tail;
+    const QByteArray overLimit = head + QByteArray(maxBlockBytes + 1 - head.size() - tail.size(), 'a') + tail;
+    QByteArray huge = head;
+    for (int i = 0; huge.size() < 8 * 1024 * 1024; ++i)
+        huge += QStringLiteral("浙江杭州西湖区文三路%1号，").arg(i).toUtf8();
+    huge += tail;
+    QByteArray input;
+    input += QStringLiteral("{\"text\": \"张三 13800138000 浙江杭州西湖区文三路138号\"}\n").toUtf8();
+    input += huge + "\r\n";
+    input += atLimit + "\n";
+    input += overLimit + "\n";
+    input += QStringLiteral("{\"text\": \"李四 025-83001234 南京鼓楼区中山路1号\"}").toUtf8();
+    QCOMPARE(atLimit.size(), maxBlockBytes);
+
+    const test::RenderRun run = test::runRecognizeInProcess({QStringLiteral("--jsonl")}, input);
+    QCOMPARE(run.status, 2);
+    const QStringList lines = run.output.split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+    QCOMPARE(lines.size(), 5);
+    QCOMPARE(objectOf(lines[0]).value(QStringLiteral("姓名")).toString(), QStringLiteral("张三"));
+    const QString cause = QStringLiteral("太长（超过 64 KB），一次只识别一个人的信息，最多 2000 字");
+    QCOMPARE(objectOf(lines[1]), (QJsonObject{{QStringLiteral("error"), QStringLiteral("第 2 行") + cause}}));
+    QVERIFY2(objectOf(lines[2]).value(QStringLiteral("notes")).toArray().first().toString().startsWith(
+                 QStringLiteral("文字太长")),
+             qPrintable(lines[2]));
+    QCOMPARE(objectOf(lines[3]), (QJsonObject{{QStringLiteral("error"), QStringLiteral("第 4 行") + cause}}));
+    QCOMPARE(objectOf(lines[4]).value(QStringLiteral("城市")).toString(), QStringLiteral("南京"));
+    QCOMPARE(run.errors.split(QLatin1Char('\n'), Qt::SkipEmptyParts),
+             (QStringList{QStringLiteral("recognize：标准输入第 2 行") + cause,
+                          QStringLiteral("recognize：标准输入第 4 行") + cause}));
+}
+
+void AddressRecognitionTest::commandRefusesOverlongBlock()
+{
+    QByteArray block = QStringLiteral("张三 13800138000 浙江杭州西湖区文三路138号\n").toUtf8();
+    while (block.size() <= 4 * 1024 * 1024)
+        block += block;
+    const test::RenderRun run = test::runRecognizeInProcess({}, block);
+    QCOMPARE(run.status, 2);
+    QCOMPARE(run.output, QString());
+    QCOMPARE(run.errors, QStringLiteral("recognize：标准输入太长（超过 64 KB），一次只识别一个人的信息，最多 2000 字\n"));
 }
 
 void AddressRecognitionTest::commandRejectsUnknownArgument()

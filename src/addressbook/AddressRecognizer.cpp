@@ -107,6 +107,10 @@ const QString addressEndings = QStringLiteral("路街道巷弄号室楼厦栋幢
 const QString numberEndings = QStringLiteral("号室楼栋幢座层");
 const QStringList addressWords{"中心", "大厦", "广场", "花园", "家园", "公寓", "大楼", "小区", "单元", "新村", "公司"};
 const QString addressMarkers = QStringLiteral("路街道巷弄号室楼厦栋幢座层区县市镇乡村组苑院场城里湾庄寓园");
+// How building and estate names end, so that a name may follow straight on: 金融港胡英娥.
+// Characters that stand alone in a pasted block without being anyone's name.
+const QString notNames = QStringLiteral("收寄发送到至和与及或的了请谢先女男士姐哥总");
+const QString buildingEndings = QStringLiteral("港谷汇府阁坊邸轩");
 
 const QRegularExpression& pattern(const char* expression)
 {
@@ -131,6 +135,8 @@ QString normalised(const QString& text)
     }
     // 张伟(收): the parcel is for 张伟.
     s.replace(pattern("\\((?:收|收件|收货|寄)\\)"), QStringLiteral(" "));
+    // Emoji and other pictographs stand between words: 陈静😊 is 陈静.
+    s.replace(pattern("[\\p{So}\\p{Sk}\\x{200D}\\x{FE0E}\\x{FE0F}\\x{20E3}]+"), QStringLiteral(" "));
     // The middle dot of minority names, however it was typed.
     s.replace(pattern("(?<=\\p{Han})\\s*[.•・‧∙･·]\\s*(?=\\p{Han})"), QStringLiteral("·"));
     return s;
@@ -311,6 +317,9 @@ bool Recognizer::nameLike(const QString& token) const
 {
     if (pattern("^\\p{Han}{1,8}(?:·\\p{Han}{1,8}){1,3}$").match(token).hasMatch())
         return true;
+    // A surname and the given name's initials: 张y, 陆xg.
+    if (pattern("^\\p{Han}{1,2}[A-Za-z]{1,4}$").match(token).hasMatch())
+        return startsWithSurname(token);
     if (!pattern("^\\p{Han}{2,4}$").match(token).hasMatch() || addressEndings.contains(token.back())
         || std::any_of(addressWords.begin(), addressWords.end(), [&](const QString& w) { return token.endsWith(w); }))
         return false;
@@ -394,7 +403,7 @@ RecognizedAddress Recognizer::run(const QString& text)
             // Area codes: 010 and 02x have three digits, all others four.
             pattern("(?<!\\d)(?:\\((0(?:10|2\\d)|0[3-9]\\d\\d)\\)\\s*|(0(?:10|2\\d)|0[3-9]\\d\\d)[-\\s]?)"
                     "(\\d{7,8}|\\d{3,4}[-\\s]\\d{4}|\\d{4}[-\\s]\\d{3})"
-                    "(?:\\s*(?:-|转|ext\\.?)\\s*(\\d{1,6}))?(?!\\d)"),
+                    "(?:\\s*(?:-|转分机|分机号?|转|ext\\.?)\\s*:?\\s*(\\d{1,6}))?(?!\\d)"),
             [&](const QRegularExpressionMatch& m) {
                 QString phone =
                     m.captured(1) + m.captured(2) + QLatin1Char('-') + m.captured(3).remove(pattern("[-\\s]"));
@@ -402,10 +411,18 @@ RecognizedAddress Recognizer::run(const QString& text)
                     phone += QLatin1Char('-') + m.captured(4);
                 phones << phone;
             });
+    // A mobile glued to a room number: 三单元30115801691123 is room 301 and 15801691123.
+    if (mobiles.isEmpty())
+        extract(s, pattern("(?<=\\p{Han})\\d{1,5}\\K(1[3-9]\\d{9})(?!\\d)"),
+                [&](const QRegularExpressionMatch& m) { mobiles << m.captured(1); });
     result.mobile = mobiles.value(0);
     phones += mobiles.mid(1);
     result.phone = phones.value(0);
 
+    // Order reports put the postcode in brackets after the address: 文三路90号(310000).
+    s.replace(pattern("\\(\\s*(\\d{6})\\s*\\)"), QStringLiteral(" \\1 "));
+    // A house number written apart from its 号 is not a postcode: 文三路 999999 号.
+    s.replace(pattern("(?<=\\d)[ \\t]+(?=[号室栋幢座层楼弄])"), QString());
     QStringList tokens = s.split(pattern("[\\s,;:、|/。!?\"'“”‘’【】\\[\\]<>《》]+"), Qt::SkipEmptyParts);
     QVector<bool> used(tokens.size(), false);
     for (int i = 0; i < tokens.size(); ++i) {
@@ -521,7 +538,8 @@ RecognizedAddress Recognizer::run(const QString& text)
                 const bool minority = candidate.contains(QChar(0x00B7));
                 if ((minority || (candidate.size() <= 4 && startsWithSurname(candidate))) && !startsAsAddress
                     && !numberEndings.contains(candidate.front()) && nameLike(candidate) && !before.isEmpty()
-                    && (before.back().isDigit() || addressEndings.contains(before.back()) || before.back().unicode() < 0x80
+                    && (before.back().isDigit() || addressEndings.contains(before.back())
+                        || buildingEndings.contains(before.back()) || before.back().unicode() < 0x80
                         || std::any_of(addressWords.begin(), addressWords.end(),
                                        [&](const QString& w) { return before.endsWith(w); }))) {
                     result.name = candidate;
@@ -529,6 +547,19 @@ RecognizedAddress Recognizer::run(const QString& text)
                     break;
                 }
             }
+        }
+    }
+
+    // A given name of one character, alone: …岭后路。 丹.
+    if (result.name.isEmpty()) {
+        const auto single = std::find_if(unused.begin(), unused.end(), [](const QString& token) {
+            return token.size() == 1 && pattern("^\\p{Han}$").match(token).hasMatch()
+                   && !addressMarkers.contains(token.front()) && !addressEndings.contains(token.front())
+                   && !notNames.contains(token.front());
+        });
+        if (single != unused.end()) {
+            result.name = *single;
+            unused.erase(single);
         }
     }
 

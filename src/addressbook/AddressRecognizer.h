@@ -73,6 +73,9 @@ private:
 // Splits one block (a chat message, an order page's lines, a business card) into particulars.
 // A block longer than maxBlockLength characters is not split; its note says so.
 constexpr int maxBlockLength = 2000;
+// What a reader of blocks (a file, standard input, one JSON line each) takes of one block: a block
+// of maxBlockLength characters fits even written as JSON escapes; a longer one is refused unread.
+constexpr qsizetype maxBlockBytes = 64 * 1024;
 RecognizedAddress recognizeAddress(const QString& text, const DivisionTable& table = DivisionTable::builtIn());
 
 }
