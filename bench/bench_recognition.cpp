@@ -1,5 +1,6 @@
 // Address recognition: accuracy on the set bench/make_recognition_set.py writes, time per block,
-// and the time and memory the division table takes to load.
+// the time and memory the division table takes to load, and the peak memory of `corvane recognize`
+// fed a line of 100 MB.
 #include "../tests/testsupport/RecognitionSet.h"
 #include "ProcessMemory.h"
 #include "addressbook/AddressRecognizer.h"
@@ -7,9 +8,59 @@
 #include <QCoreApplication>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QProcess>
+#include <QTemporaryDir>
 #include <cstdio>
+#include <sys/resource.h>
 
 using namespace corvane;
+
+namespace {
+
+struct CommandRun {
+    double seconds = 0;
+    long peakKb = -1;
+    int lines = 0;
+};
+
+// `corvane recognize ARGS < input`, run alone as a child so that its own peak resident size is
+// what getrusage reports for the children.
+CommandRun runRecognize(const QStringList& args, const QString& input)
+{
+    QProcess process;
+    process.setStandardInputFile(input);
+    QElapsedTimer timer;
+    timer.start();
+    process.start(QStringLiteral(CORVANE_PROGRAM), QStringList{QStringLiteral("recognize")} + args);
+    process.waitForFinished(-1);
+    CommandRun run;
+    run.seconds = timer.nsecsElapsed() / 1e9;
+    run.lines = int(process.readAllStandardOutput().count('\n'));
+    rusage usage{};
+    if (getrusage(RUSAGE_CHILDREN, &usage) == 0)
+        run.peakKb = usage.ru_maxrss;
+    return run;
+}
+
+// Three lines of --jsonl input, the second 100 MB long.
+QString writeLongInput(const QTemporaryDir& dir)
+{
+    const QString path = dir.filePath(QStringLiteral("long.jsonl"));
+    QFile file(path);
+    if (!file.open(QIODevice::WriteOnly))
+        return {};
+    const QByteArray ok = QStringLiteral("{\"text\": \"张三 13800138000 浙江杭州西湖区文三路138号\"}\n").toUtf8();
+    file.write(ok);
+    file.write("{\"text\": \"");
+    const QByteArray piece = QStringLiteral("浙江杭州西湖区文三路138号，").toUtf8().repeated(1024);
+    for (qint64 written = 0; written < 100LL * 1024 * 1024; written += piece.size())
+        file.write(piece);
+    file.write("\"}\n");
+    file.write(ok);
+    return path;
+}
+
+}
 
 int main(int argc, char* argv[])
 {
@@ -66,6 +117,17 @@ int main(int argc, char* argv[])
     std::printf("recognition: %.4f ms per block (goal <= 0.2 ms; %d addresses over %d runs)\n", perBlockMs, filled,
                 rounds * int(cases.size()));
     std::printf("recognition: %.1f ms for a block of %d characters, the longest taken\n", worstMs, maxBlockLength);
+    QTemporaryDir dir;
+    const QString input = writeLongInput(dir);
+    // The block first: getrusage gives the largest child so far, so each figure is its run's own
+    // as long as the second run is not the smaller.
+    const CommandRun block = runRecognize({}, input);
+    std::printf("recognition: recognize over a block of 100 MB: refused in %.2f s, peak %ld KiB resident\n",
+                block.seconds, block.peakKb);
+    const CommandRun lines = runRecognize({QStringLiteral("--jsonl")}, input);
+    std::printf("recognition: recognize --jsonl over 3 lines, the second of 100 MB: %d lines answered, %.2f s, "
+                "peak %ld KiB resident (goal: bounded, not the line's size)\n",
+                lines.lines, lines.seconds, lines.peakKb);
     std::printf("recognition: division table loaded in %.1f ms (goal <= 50 ms), %ld KiB resident (goal <= 20 MB)\n",
                 loadMs, tableKb);
     return 0;

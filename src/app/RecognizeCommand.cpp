@@ -49,22 +49,80 @@ std::optional<QString> utf8Text(const QByteArray& bytes)
     return text;
 }
 
+QString tooLongCause()
+{
+    return QStringLiteral("太长（超过 %1 KB），一次只识别一个人的信息，最多 %2 字")
+        .arg(maxBlockBytes / 1024)
+        .arg(maxBlockLength);
+}
+
+enum class LineRead { Line, TooLong, End };
+
+// One line without its line break, read in pieces: of a line longer than maxBlockBytes nothing is
+// kept (it is read to its end and dropped), so memory stays bounded whatever comes in. The end is
+// where reading gives nothing more, not what the position says: standard input need not have one.
+LineRead readBoundedLine(QFile& in, QByteArray& line)
+{
+    line.clear();
+    bool fits = true, readAny = false;
+    char piece[16 * 1024];
+    for (;;) {
+        const qint64 read = in.readLine(piece, sizeof piece);
+        if (read <= 0)
+            break;
+        readAny = true;
+        const bool ends = piece[read - 1] == '\n';
+        if (fits && line.size() + read - (ends ? 1 : 0) > maxBlockBytes) {
+            fits = false;
+            line = QByteArray();
+        }
+        if (fits)
+            line.append(piece, read);
+        if (ends)
+            break;
+    }
+    if (!readAny)
+        return LineRead::End;
+    if (line.endsWith('\n'))
+        line.chop(1);
+    if (line.endsWith('\r'))
+        line.chop(1);
+    return fits ? LineRead::Line : LineRead::TooLong;
+}
+
+// The whole input, read in pieces up to maxBlockBytes; nullopt when there is more.
+std::optional<QByteArray> readBoundedBlock(QFile& in)
+{
+    QByteArray block;
+    char piece[16 * 1024];
+    for (;;) {
+        const qint64 read = in.read(piece, sizeof piece);
+        if (read <= 0)
+            return block;
+        if (block.size() + read > maxBlockBytes)
+            return std::nullopt;
+        block.append(piece, read);
+    }
+}
+
 // One object per input line, in order; a bad line is answered with its error, so the output
 // stays line for line with the input.
 int recognizeLines(QFile& in, QFile& out)
 {
     int status = 0;
-    for (int number = 1; !in.atEnd(); ++number) {
-        QByteArray line = in.readLine();
-        if (line.endsWith('\n'))
-            line.chop(1);
-        if (line.endsWith('\r'))
-            line.chop(1);
+    QByteArray line;
+    for (int number = 1;; ++number) {
+        const LineRead read = readBoundedLine(in, line);
+        if (read == LineRead::End)
+            break;
+        const bool fits = read == LineRead::Line;
         QString problem;
-        const std::optional<QString> text = utf8Text(line);
+        const std::optional<QString> text = fits ? utf8Text(line) : std::nullopt;
         QJsonParseError parseError{};
         const QJsonDocument document = text ? QJsonDocument::fromJson(line, &parseError) : QJsonDocument();
-        if (!text)
+        if (!fits)
+            problem = tooLongCause();
+        else if (!text)
             problem = QStringLiteral("不是 UTF-8 文本");
         else if (parseError.error != QJsonParseError::NoError)
             problem = QStringLiteral("不是 JSON：%1").arg(parseError.errorString());
@@ -112,7 +170,12 @@ int runRecognizeCommand(const QStringList& args)
     try {
         if (lines)
             return recognizeLines(in, out);
-        const std::optional<QString> text = utf8Text(in.readAll());
+        const std::optional<QByteArray> block = readBoundedBlock(in);
+        if (!block) {
+            complain(QStringLiteral("recognize：标准输入%1").arg(tooLongCause()));
+            return 2;
+        }
+        const std::optional<QString> text = utf8Text(*block);
         if (!text) {
             complain(QStringLiteral("recognize：标准输入不是 UTF-8 文本"));
             return 2;
