@@ -156,7 +156,8 @@ int runRecognizeCommand(const QStringList& args)
     if (line.helpAsked()) {
         std::fputs(qPrintable(QStringLiteral("用法：corvane recognize [--jsonl] < 文本\n"
                                              "从标准输入读一段粘贴的文字（姓名、电话、地址，顺序不限），写出一个 JSON 对象：\n"
-                                             "姓名、手机、电话、邮编、城市、地址（找不到的为空）和 notes。\n选项：\n")
+                                             "姓名、手机、电话、邮编、城市、地址（找不到的为空）和 notes。\n"
+                                             "超过 64 KB 的输入（--jsonl 时为一行）不识别，报错。\n选项：\n")
                               + CommandLine::optionList(recognizeOptions)),
                    stdout);
         return 0;
