@@ -182,8 +182,7 @@ void AddressRecognitionTest::recognises_data()
         {"欧阳娜娜", "13800138000", "", "", "杭州", hz + "华创大厦"});
     row("name glued after 单元", "13800138000 浙江省杭州市西湖区文三路138号3单元张三",
         {"张三", "13800138000", "", "", "杭州", hz + "3单元"});
-    row("name glued after a building name, the mobile after it",
-        "湖北省武汉市洪山区光谷大道77号金融港胡英娥14879303197",
+    row("name glued after a building name, the mobile after it", "湖北省武汉市洪山区光谷大道77号金融港胡英娥14879303197",
         {"胡英娥", "14879303197", "", "", "武汉", "湖北省武汉市洪山区光谷大道77号金融港"});
     row("mobile glued to a room number", "张三 浙江省杭州市西湖区文三路138号3幢三单元30115801691123",
         {"张三", "15801691123", "", "", "杭州", hz + "3幢三单元301"});
@@ -430,9 +429,9 @@ void AddressRecognitionTest::commandRefusesOverlongLineAndAnswersTheOthers()
     QCOMPARE(objectOf(lines[0]).value(QStringLiteral("姓名")).toString(), QStringLiteral("张三"));
     const QString cause = QStringLiteral("太长（超过 64 KB），一次只识别一个人的信息，最多 2000 字");
     QCOMPARE(objectOf(lines[1]), (QJsonObject{{QStringLiteral("error"), QStringLiteral("第 2 行") + cause}}));
-    QVERIFY2(objectOf(lines[2]).value(QStringLiteral("notes")).toArray().first().toString().startsWith(
-                 QStringLiteral("文字太长")),
-             qPrintable(lines[2]));
+    QVERIFY2(
+        objectOf(lines[2]).value(QStringLiteral("notes")).toArray().first().toString().startsWith(QStringLiteral("文字太长")),
+        qPrintable(lines[2]));
     QCOMPARE(objectOf(lines[3]), (QJsonObject{{QStringLiteral("error"), QStringLiteral("第 4 行") + cause}}));
     QCOMPARE(objectOf(lines[4]).value(QStringLiteral("城市")).toString(), QStringLiteral("南京"));
     QCOMPARE(run.errors.split(QLatin1Char('\n'), Qt::SkipEmptyParts),
