@@ -96,6 +96,7 @@ private Q_SLOTS:
     void threePastesThenAddSaveOnlyTheLast();
     void ambiguityIsSaidAndMissingBoxesEmptied();
     void pageSettingABoxEndsItsMark();
+    void nothingPastedLeavesTheForm();
     void modifyWritesWhatRecognitionFilled();
     void buttonDoesWhatCtrlEnterDoes();
     void liesOverTheGridWithoutMovingIt();
@@ -240,6 +241,17 @@ void RecognitionBoxTest::pageSettingABoxEndsItsMark()
     QCOMPARE(f.texts(recipientPage.boxes), row);
     QCOMPARE(marks(f, recipientPage), QVector<Mark>(6, Mark::None));
     QCOMPARE(box(f, recipientPage, Postcode)->placeholderText(), QString());
+}
+
+void RecognitionBoxTest::nothingPastedLeavesTheForm()
+{
+    MainWindowFixture f;
+    f.type(recipientPage.boxes[Name], "张伟");
+    recognizeWithKeys(f, recipientPage, " \n ");
+    QCOMPARE(box(f, recipientPage, Name)->text(), QStringLiteral("张伟"));
+    QCOMPARE(marks(f, recipientPage), QVector<Mark>(6, Mark::None));
+    auto* notes = f.find<QWidget>(recipientPage.page)->findChild<QLabel*>("RecognizeNotes");
+    QCOMPARE(notes->text(), QStringLiteral("识别框是空的：先把一段收件信息粘贴进来"));
 }
 
 void RecognitionBoxTest::modifyWritesWhatRecognitionFilled()

@@ -71,8 +71,14 @@ RecognitionBox::RecognitionBox(QWidget* page, const RecognitionTargets& targets)
 void RecognitionBox::recognize()
 {
     RecognizedAddress found;
+    const QString text = m_text->toPlainText();
+    // A press with nothing pasted must not wipe what the clerk typed.
+    if (text.trimmed().isEmpty()) {
+        showNotes(QStringLiteral("识别框是空的：先把一段收件信息粘贴进来"));
+        return;
+    }
     try {
-        found = recognizeAddress(m_text->toPlainText());
+        found = recognizeAddress(text);
     } catch (const Error& e) {
         found.notes = QStringList{e.message()};
     }
@@ -82,7 +88,11 @@ void RecognitionBox::recognize()
     fill(m_targets.postcode, found.postcode);
     fill(m_targets.city, found.city);
     fill(m_targets.address, found.address);
-    const QString notes = found.notes.join(QStringLiteral("；"));
+    showNotes(found.notes.join(QStringLiteral("；")));
+}
+
+void RecognitionBox::showNotes(const QString& notes)
+{
     m_notes->setText(notes);
     m_notes->setToolTip(notes);
     m_notes->setVisible(!notes.isEmpty());

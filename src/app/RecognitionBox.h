@@ -54,6 +54,7 @@ private:
     static void unmark(QLineEdit* box);
     static void showMark(QLineEdit* box);
     void fitHeight();
+    void showNotes(const QString& notes);
 
     RecognitionTargets m_targets;
     QPlainTextEdit* m_text;
