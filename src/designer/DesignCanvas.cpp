@@ -1,7 +1,11 @@
 #include "designer/DesignCanvas.h"
 
 #include "designer/DesignDocument.h"
+#include "output/FaceLineMetrics.h"
+#include "output/SlotTextFit.h"
+#include "output/TemplateReportPage.h"
 #include "templates/ShopTemplate.h"
+#include "templates/TemplateFilling.h"
 
 #include <QKeyEvent>
 #include <QMouseEvent>
@@ -18,14 +22,6 @@ QString columnLabel(const ShopBox& box)
     if (box.row == BoxRow::Fixed)
         return box.text;
     return (box.row == BoxRow::Sender ? QStringLiteral("寄件人") : QStringLiteral("收件人")) + box.column;
-}
-
-Qt::Alignment textAlignment(const ShopBox& box)
-{
-    const Qt::Alignment across = box.align == BoxAlign::Center  ? Qt::AlignHCenter
-                                 : box.align == BoxAlign::Right ? Qt::AlignRight
-                                                                : Qt::AlignLeft;
-    return across | Qt::AlignTop;
 }
 
 double rounded(double mm)
@@ -111,6 +107,51 @@ QString DesignCanvas::boxText(const ShopBox& box) const
     return read ? read(box.column) : QString();
 }
 
+const DesignCanvas::Fitted& DesignCanvas::fitted(int box) const
+{
+    const ShopTemplate& t = m_document.shopTemplate();
+    m_fitted.resize(t.boxes.size());
+    ShopBox placed = t.boxes.at(box);
+    placed.xMm = placed.yMm = 0;
+    const QString value = boxText(placed);
+    Fitted& kept = m_fitted[box];
+    if (!kept.made || !(kept.box == placed) || kept.value != value) {
+        // The box as the catalogue makes it of a template, so that it takes the paper's lines.
+        ShopTemplate alone;
+        alone.widthMm = t.widthMm;
+        alone.lengthMm = t.lengthMm;
+        alone.boxes = {placed};
+        const WaybillTemplate waybill = waybillFromShop(alone, builtInTemplateCount + 1, builtInSlotCount + 1);
+        const TextSlot& slot = waybill.textSlots.first();
+        const FittedText fit = fitSlotText(slot, value, true);
+        // Whole lines inside the box only, as the page engine draws them.
+        const double bottom = slot.rect.height.value;
+        const double lineHeight = lineMetrics(fit.font, viewBoxDevice()).height();
+        QStringList lines;
+        double lineTop = 0;
+        for (const QString& line : fit.lines) {
+            if (lineTop + lineHeight > bottom)
+                break;
+            lines << line;
+            lineTop += lineHeight;
+        }
+        while (!lines.isEmpty() && lines.last().trimmed().isEmpty())
+            lines.removeLast();
+        kept = Fitted{placed, value, lines, fit.font, true};
+    }
+    return kept;
+}
+
+QStringList DesignCanvas::boxLines(int box) const
+{
+    return fitted(box).lines;
+}
+
+QFont DesignCanvas::boxFont(int box) const
+{
+    return fitted(box).font;
+}
+
 int DesignCanvas::boxAt(QPointF point) const
 {
     // The last drawn lies on top; a selected box's handle counts as the box.
@@ -149,14 +190,26 @@ void DesignCanvas::paintEvent(QPaintEvent* event)
         painter.fillRect(r, selected ? QColor(255, 220, 120, 90) : QColor(120, 170, 255, 50));
         painter.setPen(QPen(selected ? QColor(200, 40, 40) : QColor(40, 90, 200), 1));
         painter.drawRect(r);
-        QFont font(QStringLiteral("宋体"));
-        font.setPixelSize(qMax(1, int(std::lround(box.sizePx * typeScale))));
-        font.setBold(box.bold);
-        painter.setFont(font);
-        painter.setPen(m_live ? Qt::black : QColor(60, 60, 60));
+        // At 96 dpi in the box's own pixels, as the page engine lays the box out, then zoomed.
+        const Fitted& text = fitted(int(i));
+        const QRectF printBox(0, 0, pixelsFromMm(box.widthMm).value, pixelsFromMm(box.heightMm).value);
+        const LineMetrics metrics = lineMetrics(text.font, viewBoxDevice());
         painter.save();
         painter.setClipRect(r);
-        painter.drawText(r, int(textAlignment(box)) | (box.wrap ? Qt::TextWordWrap : 0), boxText(box));
+        painter.translate(widgetFromMm(QPointF(mmFromPixels(pixelsFromMm(box.xMm)), mmFromPixels(pixelsFromMm(box.yMm)))));
+        painter.scale(typeScale, typeScale);
+        painter.setFont(text.font);
+        painter.setPen(m_live ? Qt::black : QColor(60, 60, 60));
+        const QFontMetricsF advances(text.font, this);
+        double lineTop = 0;
+        for (const QString& line : text.lines) {
+            const double advance = advances.horizontalAdvance(line);
+            const double x = box.align == BoxAlign::Right    ? printBox.width() - advance
+                             : box.align == BoxAlign::Center ? (printBox.width() - advance) / 2
+                                                             : 0;
+            painter.drawText(QPointF(x, lineTop + metrics.ascent), line);
+            lineTop += metrics.height();
+        }
         painter.restore();
         if (selected)
             painter.fillRect(QRectF(r.bottomRight() - QPointF(handleSize / 2.0, handleSize / 2.0),
@@ -170,6 +223,9 @@ void DesignCanvas::paintEvent(QPaintEvent* event)
     if (m_gesture == Gesture::Band) {
         painter.setPen(QPen(Qt::black, 1, Qt::DotLine));
         painter.drawRect(m_band);
+    } else if (m_gesture == Gesture::Draw) {
+        painter.setPen(QPen(QColor(40, 90, 200), 1, Qt::DashLine));
+        painter.drawRect(m_band.normalized());
     }
     paintRulers(painter, event->rect());
 }
@@ -220,7 +276,7 @@ void DesignCanvas::mousePressEvent(QMouseEvent* event)
     if (box < 0) {
         if (!adding)
             m_document.select({});
-        m_gesture = Gesture::Band;
+        m_gesture = adding ? Gesture::Band : Gesture::Draw;
         m_band = QRectF(m_pressPoint, QSizeF());
         return;
     }
@@ -248,6 +304,12 @@ void DesignCanvas::mouseMoveEvent(QMouseEvent* event)
         setCursor(box >= 0 && m_document.isSelected(box) && onHandle(box, point) ? Qt::SizeFDiagCursor
                   : box >= 0                                                     ? Qt::SizeAllCursor
                                                                                  : Qt::ArrowCursor);
+        return;
+    }
+    if (m_gesture == Gesture::Draw) {
+        const QRectF old = m_band.normalized();
+        m_band = QRectF(m_pressPoint, point);
+        update(old.united(m_band.normalized()).toAlignedRect().adjusted(-2, -2, 2, 2));
         return;
     }
     if (m_gesture == Gesture::Band) {
@@ -286,7 +348,23 @@ void DesignCanvas::mouseReleaseEvent(QMouseEvent* event)
         return;
     if (m_gesture == Gesture::Move || m_gesture == Gesture::Resize)
         m_document.endGesture(m_gesture == Gesture::Move ? QStringLiteral("移动") : QStringLiteral("改变大小"));
+    const Gesture ended = m_gesture;
     m_gesture = Gesture::None;
+    if (ended == Gesture::Draw) {
+        const QRectF drawn = QRectF(m_pressPoint, event->position()).normalized();
+        if (drawn.width() >= smallestDrawnBox && drawn.height() >= smallestDrawnBox) {
+            const QPointF from = mmFromWidget(drawn.topLeft());
+            const QPointF to = mmFromWidget(drawn.bottomRight());
+            ShopBox box;
+            box.column = QStringLiteral("姓名");
+            box.xMm = rounded(std::max(0.0, from.x()));
+            box.yMm = rounded(std::max(0.0, from.y()));
+            box.widthMm = rounded(std::min(to.x(), m_document.shopTemplate().widthMm) - box.xMm);
+            box.heightMm = rounded(std::min(to.y(), m_document.shopTemplate().lengthMm) - box.yMm);
+            if (box.widthMm > 0 && box.heightMm > 0)
+                m_document.addBox(box);
+        }
+    }
     update();
 }
 

@@ -1,7 +1,10 @@
 #pragma once
+#include "templates/ShopTemplate.h"
 #include "templates/SlotRows.h"
 
+#include <QFont>
 #include <QImage>
+#include <QList>
 #include <QPixmap>
 #include <QPointF>
 #include <QRectF>
@@ -10,12 +13,13 @@
 namespace corvane {
 
 class DesignDocument;
-struct ShopBox;
 
 // The page at a zoom, with millimetre rulers along the top and the left, the form's picture under
 // the boxes. Boxes are selected (Ctrl adds), dragged and resized (the handle at the lower right)
-// with the mouse; a drag over the empty page selects what it touches; the arrow keys move the
-// selection by 0.1 mm, with Shift by 1 mm; Delete removes it.
+// with the mouse; a drag over the empty page draws a new box, with Ctrl or Shift it selects what
+// it touches; the arrow keys move the selection by 0.1 mm, with Shift by 1 mm; Delete removes it.
+// A box shows its text in the lines and type the paper carries (the page engine's fitting, as the
+// print windows shrink it by default).
 class DesignCanvas : public QWidget {
     Q_OBJECT
 public:
@@ -38,6 +42,13 @@ public:
     QPointF mmFromWidget(QPointF point) const;
     QRectF boxRect(int box) const;   // widget coordinates
     QString boxText(const ShopBox& box) const;
+    // The lines box `box` shows: those the paper prints, whole lines inside the box only.
+    QStringList boxLines(int box) const;
+    // The type they are printed in.
+    QFont boxFont(int box) const;
+
+    // A drag over the empty page shorter than this (screen pixels either way) is a click.
+    static constexpr int smallestDrawnBox = 4;
 
     QSize sizeHint() const override;
 
@@ -49,7 +60,15 @@ protected:
     void keyPressEvent(QKeyEvent* event) override;
 
 private:
-    enum class Gesture { None, Move, Resize, Band };
+    enum class Gesture { None, Move, Resize, Band, Draw };
+    struct Fitted {
+        ShopBox box;   // what the fitting depends on: the box at the page's origin
+        QString value;
+        QStringList lines;
+        QFont font;
+        bool made = false;
+    };
+    const Fitted& fitted(int box) const;
     int boxAt(QPointF point) const;
     bool onHandle(int box, QPointF point) const;
     void paintRulers(QPainter& painter, const QRect& exposed);
@@ -64,6 +83,7 @@ private:
     Gesture m_gesture = Gesture::None;
     QPointF m_pressPoint;
     QRectF m_band;
+    mutable QList<Fitted> m_fitted;   // by box
 };
 
 }

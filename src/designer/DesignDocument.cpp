@@ -35,6 +35,7 @@ void DesignDocument::load(const ShopTemplate& shop, const QString& savedName)
     m_gestureStart.reset();
     m_undo.clear();
     m_template = shop;
+    m_kept = shop;
     m_savedName = savedName;
     m_selection.clear();
     Q_EMIT changed();
@@ -44,6 +45,7 @@ void DesignDocument::load(const ShopTemplate& shop, const QString& savedName)
 void DesignDocument::markSaved(const QString& name)
 {
     m_savedName = name;
+    m_kept = m_template;
     m_undo.setClean();
 }
 

@@ -21,8 +21,11 @@ public:
     void load(const ShopTemplate& shop, const QString& savedName);
     // The name the template was last saved or loaded under (empty: never saved).
     const QString& savedName() const { return m_savedName; }
+    // The history stays: a step undone after saving makes the template changed again.
     void markSaved(const QString& name);
     bool modified() const { return !m_undo.isClean(); }
+    // The template as it was last loaded or saved, which leaving without saving goes back to.
+    const ShopTemplate& keptTemplate() const { return m_kept; }
     QUndoStack& undoStack() { return m_undo; }
 
     const QList<int>& selection() const { return m_selection; }
@@ -57,6 +60,7 @@ private:
     void restore(const ShopTemplate& shop);
 
     ShopTemplate m_template;
+    ShopTemplate m_kept;
     QString m_savedName;
     QList<int> m_selection;
     QUndoStack m_undo;

@@ -21,6 +21,7 @@
 #include <QGroupBox>
 #include <QImageReader>
 #include <QInputDialog>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
@@ -36,6 +37,8 @@ namespace {
 
 const QStringList rowCaptions{QStringLiteral("寄件人"), QStringLiteral("收件人"), QStringLiteral("固定文字")};
 const QStringList alignCaptions{QStringLiteral("靠左"), QStringLiteral("居中"), QStringLiteral("靠右")};
+// The text a field showed when it last agreed with the template.
+constexpr const char* committedText = "corvaneCommittedText";
 
 QImage pictureOf(const ShopTemplate& shop)
 {
@@ -221,9 +224,11 @@ void TemplateDesigner::buildProperties()
 
     // Every field edits the template as one undoable step; the selected boxes all take it.
     connect(m_name, &QLineEdit::editingFinished, this, [this] {
+        markCommitted(m_name);
         m_document.change(QStringLiteral("名称"), [this](ShopTemplate& t) { t.name = m_name->text().trimmed(); });
     });
     connect(m_company, &QLineEdit::editingFinished, this, [this] {
+        markCommitted(m_company);
         m_document.change(QStringLiteral("快递公司"),
                           [this](ShopTemplate& t) { t.company = m_company->text().trimmed(); });
     });
@@ -262,6 +267,7 @@ void TemplateDesigner::buildProperties()
         });
     });
     connect(m_text, &QLineEdit::editingFinished, this, [this] {
+        markCommitted(m_text);
         editSelection([&](ShopBox& box) {
             if (box.row == BoxRow::Fixed)
                 box.text = m_text->text();
@@ -275,6 +281,11 @@ void TemplateDesigner::buildProperties()
     connect(m_wrap, &QCheckBox::toggled, this, [this](bool on) { editSelection([&](ShopBox& box) { box.wrap = on; }); });
     connect(m_largeType, &QCheckBox::toggled, this,
             [this](bool on) { editSelection([&](ShopBox& box) { box.largeType = on; }); });
+    for (QAbstractSpinBox* spin : panel->findChildren<QAbstractSpinBox*>())
+        connect(spin, &QAbstractSpinBox::editingFinished, this, [spin] { markCommitted(spin); });
+    for (QWidget* field : panel->findChildren<QWidget*>())
+        if (qobject_cast<QLineEdit*>(field) || qobject_cast<QAbstractSpinBox*>(field))
+            field->installEventFilter(this);
 }
 
 void TemplateDesigner::editSelection(const std::function<void(ShopBox&)>& edit)
@@ -294,10 +305,11 @@ void TemplateDesigner::takeDocument()
 {
     m_taking = true;
     const ShopTemplate& t = m_document.shopTemplate();
-    if (!m_name->hasFocus())
-        m_name->setText(t.name);
-    if (!m_company->hasFocus())
-        m_company->setText(t.company);
+    // A field being typed in keeps what is typed until it is finished.
+    if (!typing(m_name))
+        showCommitted(m_name, t.name);
+    if (!typing(m_company))
+        showCommitted(m_company, t.company);
     m_page->setText(QStringLiteral("%1 × %2 毫米").arg(t.widthMm).arg(t.lengthMm));
     m_banner->setChecked(t.bannerMm.has_value());
     m_bannerX->setValue(t.bannerMm ? t.bannerMm->x() : 0);
@@ -317,18 +329,74 @@ void TemplateDesigner::takeDocument()
         m_column->setCurrentText(box.column);
         m_column->setEnabled(box.row != BoxRow::Fixed);
         m_text->setEnabled(box.row == BoxRow::Fixed);
-        m_text->setText(box.text);
+        if (!typing(m_text))
+            showCommitted(m_text, box.text);
         m_size->setValue(box.sizePx);
         m_bold->setChecked(box.bold);
         m_align->setCurrentIndex(int(box.align));
         m_wrap->setChecked(box.wrap);
         m_largeType->setChecked(box.largeType);
     }
+    for (QAbstractSpinBox* spin : {static_cast<QAbstractSpinBox*>(m_x), static_cast<QAbstractSpinBox*>(m_y),
+                                   static_cast<QAbstractSpinBox*>(m_width), static_cast<QAbstractSpinBox*>(m_height),
+                                   static_cast<QAbstractSpinBox*>(m_size), static_cast<QAbstractSpinBox*>(m_bannerX),
+                                   static_cast<QAbstractSpinBox*>(m_bannerY)})
+        markCommitted(spin);
     m_taking = false;
+}
+
+void TemplateDesigner::showCommitted(QLineEdit* field, const QString& text)
+{
+    if (field->text() != text)
+        field->setText(text);
+    field->setProperty(committedText, text);
+}
+
+void TemplateDesigner::markCommitted(QWidget* field)
+{
+    if (QLineEdit* edit = editOf(field))
+        edit->setProperty(committedText, edit->text());
+}
+
+QLineEdit* TemplateDesigner::editOf(QObject* field)
+{
+    if (auto* edit = qobject_cast<QLineEdit*>(field))
+        return edit;
+    if (auto* spin = qobject_cast<QAbstractSpinBox*>(field))
+        return spin->findChild<QLineEdit*>();
+    return nullptr;
+}
+
+bool TemplateDesigner::typing(QObject* field)
+{
+    const QLineEdit* edit = editOf(field);
+    if (!edit)
+        return false;
+    const QVariant committed = edit->property(committedText);
+    return committed.isValid() && committed.toString() != edit->text();
+}
+
+bool TemplateDesigner::eventFilter(QObject* watched, QEvent* event)
+{
+    // Ctrl+Z in a field being typed in takes back the typing; in a field that shows what the
+    // template holds it takes back the template's last step, as everywhere else in the window.
+    if (event->type() == QEvent::ShortcutOverride) {
+        auto* key = static_cast<QKeyEvent*>(event);
+        const bool undo = key->matches(QKeySequence::Undo);
+        const bool redo = key->matches(QKeySequence::Redo) || key->keyCombination() == QKeyCombination(Qt::CTRL | Qt::Key_Y);
+        if ((undo || redo) && !typing(watched)) {
+            event->ignore();
+            return true;
+        }
+    }
+    return QMainWindow::eventFilter(watched, event);
 }
 
 void TemplateDesigner::open(const ShopTemplate& shop, const QString& savedName)
 {
+    // Whatever was being typed belonged to the template that goes.
+    for (QLineEdit* field : {m_name, m_company, m_text})
+        field->setProperty(committedText, QVariant());
     m_document.load(shop, savedName);
     m_canvas->setPicture(pictureOf(shop));
     m_canvas->setZoom(m_canvas->zoom());
@@ -361,6 +429,7 @@ void TemplateDesigner::newFromPicture(const QImage& photo, double widthMm, doubl
 bool TemplateDesigner::save()
 {
     // A name being typed counts.
+    markCommitted(m_name);
     if (m_name->text().trimmed() != m_document.shopTemplate().name)
         m_document.change(QStringLiteral("名称"), [this](ShopTemplate& t) { t.name = m_name->text().trimmed(); });
     const ShopTemplate& shop = m_document.shopTemplate();
@@ -495,9 +564,9 @@ bool TemplateDesigner::maybeSave()
             Dialogs::showError(this, e.message());
         }
     }
-    // Left without saving: what was kept is what the next template starts from.
-    if (leave)
-        m_document.undoStack().setClean();
+    // Left without saving: the changes go, the template is again as it was loaded or saved.
+    if (answer == 1)
+        open(m_document.keptTemplate(), m_document.savedName());
     return leave;
 }
 

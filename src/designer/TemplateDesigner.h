@@ -10,6 +10,7 @@ class QComboBox;
 class QDoubleSpinBox;
 class QLineEdit;
 class QLabel;
+class QWidget;
 class QScrollArea;
 class QSpinBox;
 
@@ -45,6 +46,7 @@ public:
 
 protected:
     void closeEvent(QCloseEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
     void buildActions();
@@ -58,6 +60,10 @@ private:
     void exportFile();
     void addBox();
     void runGuarded(const std::function<void()>& work);
+    static void showCommitted(QLineEdit* field, const QString& text);
+    static void markCommitted(QWidget* field);
+    static QLineEdit* editOf(QObject* field);
+    static bool typing(QObject* field);
 
     Connection& m_connection;
     SlotRows m_liveRows;

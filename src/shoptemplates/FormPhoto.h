@@ -20,6 +20,12 @@ QSize storedPictureSize(double widthMm, double lengthMm, QSize source);
 // make a quadrilateral the transform can invert.
 QImage straightenPicture(const QImage& photo, const QPolygonF& corners, QSize target);
 
+// The form's top-left, top-right, bottom-right and bottom-left corners in a photo of it lying on a
+// darker ground, in the photo's pixels (a pixel's centre at +0.5): each edge of the paper traced to
+// a fraction of a pixel along its length and the four lines met. Empty when the photo shows no
+// such quadrilateral (a ground as light as the paper, a form cut off by the photo's edge).
+QPolygonF findFormCorners(const QImage& photo);
+
 // JPEG bytes of a picture (quality 85).
 QByteArray storedPictureBytes(const QImage& picture);
 
