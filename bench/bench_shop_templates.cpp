@@ -122,6 +122,10 @@ void photoTemplate()
     std::printf("phone photo 4000 x 3000, turned 4 deg, at an angle; shown %d x %d\n", picture->width(),
                 picture->height());
     std::printf("%-58s %8.2f ms\n", "corner dialog opens, corners found in the photo", opening);
+    double cornerMiss = 0;
+    for (int i = 0; i < 4 && dialog.corners().size() == 4; ++i)
+        cornerMiss = std::max(cornerMiss, QLineF(dialog.corners().at(i), photo.corners.at(i)).length());
+    std::printf("%-58s %8.2f px  (of the photo)\n", "automatic corners: farthest from the paper's corner", cornerMiss);
     reportMm("automatic corners: worst box from its field", worstBoxMm(photo, dialog.corners()), 0.5);
 
     // The same clicks through the old mapping (a pixel's corner, the width's ratio both ways)

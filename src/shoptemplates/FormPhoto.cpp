@@ -49,10 +49,16 @@ namespace {
 // A grey picture read between pixels: a pixel's value stands at its centre (+0.5).
 class GreyPicture {
 public:
-    explicit GreyPicture(const QImage& image) : m_image(image.convertToFormat(QImage::Format_Grayscale8)) {}
+    // Read in place where the photo is 32-bit already (a decoded JPEG is): a large photo is not
+    // copied again.
+    explicit GreyPicture(const QImage& image)
+        : m_image(image.format() == QImage::Format_RGB32 || image.format() == QImage::Format_ARGB32
+                      ? image
+                      : image.convertToFormat(QImage::Format_RGB32))
+    {}
     int width() const { return m_image.width(); }
     int height() const { return m_image.height(); }
-    int at(int x, int y) const { return m_image.constScanLine(y)[x]; }
+    int at(int x, int y) const { return qGray(reinterpret_cast<const QRgb*>(m_image.constScanLine(y))[x]); }
     double sample(QPointF p) const
     {
         const double x = std::clamp(p.x() - 0.5, 0.0, width() - 1.0);
@@ -61,9 +67,8 @@ public:
         const int y0 = std::min(int(y), height() - 2);
         const double fx = x - x0;
         const double fy = y - y0;
-        const uchar* top = m_image.constScanLine(y0) + x0;
-        const uchar* below = m_image.constScanLine(y0 + 1) + x0;
-        return (top[0] * (1 - fx) + top[1] * fx) * (1 - fy) + (below[0] * (1 - fx) + below[1] * fx) * fy;
+        return (at(x0, y0) * (1 - fx) + at(x0 + 1, y0) * fx) * (1 - fy)
+               + (at(x0, y0 + 1) * (1 - fx) + at(x0 + 1, y0 + 1) * fx) * fy;
     }
 
 private:
