@@ -2,8 +2,8 @@
 // a drag's repaint, a template file's export and import, what 200 templates in the book add to
 // start-up (reading them and the four windows' catalogues), and how near its fields a template made
 // from a phone's photo prints, with the corners as a clerk gets them.
-#include "addressbook/Connection.h"
 #include "../tests/testsupport/PhonePhoto.h"
+#include "addressbook/Connection.h"
 #include "designer/DesignCanvas.h"
 #include "designer/FormPhotoDialogs.h"
 #include "designer/TemplateDesigner.h"
@@ -15,8 +15,8 @@
 #include <QApplication>
 #include <QElapsedTimer>
 #include <QMouseEvent>
-#include <QRandomGenerator>
 #include <QPainter>
+#include <QRandomGenerator>
 #include <QTemporaryDir>
 #include <algorithm>
 #include <cstdio>

@@ -27,7 +27,8 @@ using namespace corvane::test;
 
 namespace {
 
-const QString longAddress = QStringLiteral("浙江省杭州市西湖区文三路478号华星时代广场B座1203室靠近学院路口的快递柜旁边请放门卫处");
+const QString longAddress =
+    QStringLiteral("浙江省杭州市西湖区文三路478号华星时代广场B座1203室靠近学院路口的快递柜旁边请放门卫处");
 
 QString book(const QTemporaryDir& dir)
 {

@@ -94,8 +94,9 @@ CornerDialog::CornerDialog(const QImage& photo, QWidget* parent) : QDialog(paren
     m_magnifier->installEventFilter(this);
     m_magnifier->setCursor(Qt::CrossCursor);
     side->addWidget(m_magnifier);
-    auto* magnifierHint = new QLabel(
-        QStringLiteral("放大镜：在这里点击或拖动，把刚选的角放到纸边的交点上；方向键每次移动一个像素。"), this);
+    auto* magnifierHint =
+        new QLabel(QStringLiteral("放大镜：在这里点击或拖动，把刚选的角放到纸边的交点上；方向键每次移动一个像素。"),
+                   this);
     magnifierHint->setWordWrap(true);
     magnifierHint->setFixedWidth(magnifierSize);
     side->addWidget(magnifierHint);
@@ -199,9 +200,7 @@ bool CornerDialog::eventFilter(QObject* watched, QEvent* event)
         return QDialog::eventFilter(watched, event);
     const bool onPicture = watched == m_picture;
     switch (event->type()) {
-    case QEvent::Paint:
-        onPicture ? paintPicture() : paintMagnifier();
-        return true;
+    case QEvent::Paint: onPicture ? paintPicture() : paintMagnifier(); return true;
     case QEvent::MouseButtonPress: {
         const auto* mouse = static_cast<QMouseEvent*>(event);
         if (mouse->button() != Qt::LeftButton)
@@ -219,8 +218,7 @@ bool CornerDialog::eventFilter(QObject* watched, QEvent* event)
         double nearest = 0;
         for (int i = 0; i < m_corners.size(); ++i) {
             const double distance =
-                QLineF(mouse->position(), QPointF(m_corners.at(i).x() * m_scaleX, m_corners.at(i).y() * m_scaleY))
-                    .length();
+                QLineF(mouse->position(), QPointF(m_corners.at(i).x() * m_scaleX, m_corners.at(i).y() * m_scaleY)).length();
             if (corner < 0 || distance < nearest) {
                 corner = i;
                 nearest = distance;

@@ -26,9 +26,9 @@ struct PhonePhoto {
 struct PhonePhotoShot {
     QSize size{4000, 3000};
     double turnDegrees = 4;
-    double tilt = 0.06;    // how much narrower the far edge looks than the near one
-    double fill = 0.82;    // the share of the photo's width the form takes
-    int noise = 6;         // the sensor's noise, grey levels either way
+    double tilt = 0.06;   // how much narrower the far edge looks than the near one
+    double fill = 0.82;   // the share of the photo's width the form takes
+    int noise = 6;        // the sensor's noise, grey levels either way
     quint32 seed = 7;
 };
 
