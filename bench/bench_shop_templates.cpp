@@ -165,6 +165,14 @@ void photoTemplate()
     std::printf("%-58s %8.2f mm  (%d tries)\n", "clicks 1-2 px off, before", offOld, trials);
     std::printf("%-58s %8.2f mm  (%d tries)\n", "clicks 1-2 px off, pixel centres, no magnifier", offNew, trials);
     reportMm("clicks 1-2 px off, put right in the magnifier (1-2 px off)", refined, 0.5);
+
+    test::PhonePhotoShot rougher;
+    rougher.turnDegrees = -4;
+    rougher.blur = 2;
+    rougher.noise = 16;
+    const test::PhonePhoto blurred = test::phonePhoto(rougher);
+    reportMm("automatic corners, photo blurred and noisier, turned -4 deg",
+             worstBoxMm(blurred, findFormCorners(blurred.image)), 0.5);
 }
 
 }

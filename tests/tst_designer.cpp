@@ -322,9 +322,12 @@ private Q_SLOTS:
         QTest::addColumn<double>("turn");
         QTest::addColumn<double>("tilt");
         QTest::addColumn<QSize>("size");
-        QTest::newRow("4000 x 3000, turned 4°") << 4.0 << 0.06 << QSize(4000, 3000);
-        QTest::newRow("turned back 4°, steeper") << -4.0 << 0.12 << QSize(4000, 3000);
-        QTest::newRow("square on, small photo") << 0.0 << 0.0 << QSize(1200, 900);
+        QTest::addColumn<int>("blur");
+        QTest::addColumn<int>("noise");
+        QTest::newRow("4000 x 3000, turned 4°") << 4.0 << 0.06 << QSize(4000, 3000) << 0 << 6;
+        QTest::newRow("turned back 4°, steeper") << -4.0 << 0.12 << QSize(4000, 3000) << 0 << 6;
+        QTest::newRow("blurred, noisier") << 4.0 << 0.06 << QSize(4000, 3000) << 2 << 16;
+        QTest::newRow("square on, small photo") << 0.0 << 0.0 << QSize(1200, 900) << 0 << 6;
     }
 
     void cornersAreFoundInAPhoto()
@@ -332,7 +335,11 @@ private Q_SLOTS:
         QFETCH(double, turn);
         QFETCH(double, tilt);
         QFETCH(QSize, size);
+        QFETCH(int, blur);
+        QFETCH(int, noise);
         PhonePhotoShot shot;
+        shot.blur = blur;
+        shot.noise = noise;
         shot.turnDegrees = turn;
         shot.tilt = tilt;
         shot.size = size;

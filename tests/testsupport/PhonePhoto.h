@@ -11,6 +11,7 @@
 #include <QRectF>
 #include <QTransform>
 #include <QtMath>
+#include <vector>
 
 namespace corvane::test {
 
@@ -29,8 +30,38 @@ struct PhonePhotoShot {
     double tilt = 0.06;   // how much narrower the far edge looks than the near one
     double fill = 0.82;   // the share of the photo's width the form takes
     int noise = 6;        // the sensor's noise, grey levels either way
+    int blur = 0;         // the lens's blur: a box this many pixels either way, twice
     quint32 seed = 7;
 };
+
+// A box blur across (`across`) or down the picture, `radius` pixels either way, the edges held.
+inline void boxBlur(QImage& image, int radius, bool across)
+{
+    const int length = across ? image.width() : image.height();
+    const int lines = across ? image.height() : image.width();
+    std::vector<QRgb> line(size_t(length), 0);
+    for (int l = 0; l < lines; ++l) {
+        const auto pixel = [&](int i) -> QRgb& {
+            return across ? reinterpret_cast<QRgb*>(image.scanLine(l))[i] : reinterpret_cast<QRgb*>(image.scanLine(i))[l];
+        };
+        for (int i = 0; i < length; ++i)
+            line[size_t(i)] = pixel(i);
+        int r = 0, g = 0, b = 0;
+        const auto at = [&](int i) { return line[size_t(qBound(0, i, length - 1))]; };
+        for (int i = -radius; i <= radius; ++i) {
+            r += qRed(at(i));
+            g += qGreen(at(i));
+            b += qBlue(at(i));
+        }
+        const int n = 2 * radius + 1;
+        for (int i = 0; i < length; ++i) {
+            pixel(i) = qRgb(r / n, g / n, b / n);
+            r += qRed(at(i + radius + 1)) - qRed(at(i - radius));
+            g += qGreen(at(i + radius + 1)) - qGreen(at(i - radius));
+            b += qBlue(at(i + radius + 1)) - qBlue(at(i - radius));
+        }
+    }
+}
 
 inline PhonePhoto phonePhoto(const PhonePhotoShot& shot = {})
 {
@@ -79,6 +110,10 @@ inline PhonePhoto phonePhoto(const PhonePhotoShot& shot = {})
         painter.drawText(field.topLeft() + QPointF(0, -1), QStringLiteral("收件人地址"));
     }
     painter.end();
+    for (int pass = 0; pass < 2 && shot.blur > 0; ++pass) {
+        boxBlur(photo.image, shot.blur, true);
+        boxBlur(photo.image, shot.blur, false);
+    }
 
     // The sensor's noise.
     QRandomGenerator random(shot.seed);
