@@ -16,6 +16,7 @@
 
 #include <QAction>
 #include <QDoubleSpinBox>
+#include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QTemporaryDir>
@@ -367,6 +368,25 @@ private Q_SLOTS:
         shot.fill = 1.05;
         QVERIFY(findFormCorners(phonePhoto(shot).image).isEmpty());
         QVERIFY(findFormCorners(QImage()).isEmpty());
+
+        // The dialog says so and takes the corners clicked in order.
+        CornerDialog dialog(plain);
+        dialog.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&dialog));
+        QVERIFY(!dialog.foundAutomatically());
+        QVERIFY(dialog.corners().isEmpty());
+        QPushButton* straighten = nullptr;
+        for (QPushButton* button : dialog.findChildren<QPushButton*>())
+            if (button->text() == "拉正")
+                straighten = button;
+        QVERIFY(straighten && !straighten->isEnabled());
+        QVERIFY(dialog.findChild<QLabel*>() && dialog.findChildren<QLabel*>().first()->text().startsWith("没有自动找到"));
+        const QList<QPoint> clicks{{60, 50}, {600, 40}, {620, 400}, {40, 420}};
+        for (const QPoint& click : clicks)
+            QTest::mouseClick(dialog.pictureWidget(), Qt::LeftButton, {}, click);
+        QVERIFY(straighten->isEnabled());
+        for (int i = 0; i < 4; ++i)
+            QCOMPARE(dialog.pictureFromPhoto(dialog.corners().at(i)), clicks.at(i));
     }
 
     // The dialog opens with the corners found; a click means the centre of the pixel clicked,

@@ -120,6 +120,7 @@ CornerDialog::CornerDialog(const QImage& photo, QWidget* parent) : QDialog(paren
     connect(again, &QPushButton::clicked, this, [this] {
         m_corners.clear();
         m_found = false;
+        m_missed = false;
         m_current = -1;
         cornersChanged();
     });
@@ -130,11 +131,15 @@ CornerDialog::CornerDialog(const QImage& photo, QWidget* parent) : QDialog(paren
 
 void CornerDialog::findCorners()
 {
-    m_corners = findFormCorners(m_photo);
-    m_found = m_corners.size() == 4;
-    m_current = m_found ? 0 : -1;
-    if (m_found)
+    // Not found: what the clerk placed stays, to be clicked on from there.
+    const QPolygonF found = findFormCorners(m_photo);
+    m_found = found.size() == 4;
+    m_missed = !m_found;
+    if (m_found) {
+        m_corners = found;
+        m_current = 0;
         lookAt(m_corners.first());
+    }
     cornersChanged();
 }
 
@@ -144,7 +149,9 @@ void CornerDialog::cornersChanged()
     if (m_found)
         m_hint->setText(QStringLiteral("已自动找到快递单的四个角，请核对：不准的角可以拖动，或在右边的放大镜里点准。"));
     else if (m_corners.size() < 4)
-        m_hint->setText(QStringLiteral("照片是斜着拍的？依次点击快递单的左上、右上、右下、左下四个角，图片会被拉正。"));
+        m_hint->setText(
+            (m_missed ? QStringLiteral("没有自动找到快递单的四个角（单子要完整地放在比纸暗的桌面上拍）。") : QString())
+            + QStringLiteral("照片是斜着拍的？依次点击快递单的左上、右上、右下、左下四个角，图片会被拉正。"));
     else
         m_hint->setText(QStringLiteral("四个角都已选好：不准的角可以拖动，或在右边的放大镜里点准。"));
     m_picture->update();

@@ -78,6 +78,7 @@ private:
     double m_scaleY = 1;
     QPolygonF m_corners;
     bool m_found = false;
+    bool m_missed = false;   // the last search found nothing
     int m_current = -1;
     bool m_dragging = false;
     QPointF m_lookAt;   // the magnifier's middle, in the photo
