@@ -281,7 +281,8 @@ void TemplateDesigner::buildProperties()
     connect(m_wrap, &QCheckBox::toggled, this, [this](bool on) { editSelection([&](ShopBox& box) { box.wrap = on; }); });
     connect(m_largeType, &QCheckBox::toggled, this,
             [this](bool on) { editSelection([&](ShopBox& box) { box.largeType = on; }); });
-    for (QAbstractSpinBox* spin : panel->findChildren<QAbstractSpinBox*>())
+    m_spins = panel->findChildren<QAbstractSpinBox*>();
+    for (QAbstractSpinBox* spin : std::as_const(m_spins))
         connect(spin, &QAbstractSpinBox::editingFinished, this, [spin] { markCommitted(spin); });
     for (QWidget* field : panel->findChildren<QWidget*>())
         if (qobject_cast<QLineEdit*>(field) || qobject_cast<QAbstractSpinBox*>(field))
@@ -337,10 +338,7 @@ void TemplateDesigner::takeDocument()
         m_wrap->setChecked(box.wrap);
         m_largeType->setChecked(box.largeType);
     }
-    for (QAbstractSpinBox* spin : {static_cast<QAbstractSpinBox*>(m_x), static_cast<QAbstractSpinBox*>(m_y),
-                                   static_cast<QAbstractSpinBox*>(m_width), static_cast<QAbstractSpinBox*>(m_height),
-                                   static_cast<QAbstractSpinBox*>(m_size), static_cast<QAbstractSpinBox*>(m_bannerX),
-                                   static_cast<QAbstractSpinBox*>(m_bannerY)})
+    for (QAbstractSpinBox* spin : std::as_const(m_spins))
         markCommitted(spin);
     m_taking = false;
 }

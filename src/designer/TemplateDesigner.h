@@ -2,9 +2,11 @@
 #include "designer/DesignDocument.h"
 #include "templates/SlotRows.h"
 
+#include <QList>
 #include <QMainWindow>
 #include <functional>
 
+class QAbstractSpinBox;
 class QCheckBox;
 class QComboBox;
 class QDoubleSpinBox;
@@ -90,6 +92,7 @@ private:
     QDoubleSpinBox* m_bannerX = nullptr;
     QDoubleSpinBox* m_bannerY = nullptr;
     QWidget* m_boxPanel = nullptr;
+    QList<QAbstractSpinBox*> m_spins;   // the panel's, each showing the template's value once typed
 };
 
 }
