@@ -3,7 +3,6 @@
 #include "designer/DesignDocument.h"
 #include "output/FaceLineMetrics.h"
 #include "output/SlotTextFit.h"
-#include "output/TemplateReportPage.h"
 #include "templates/ShopTemplate.h"
 #include "templates/TemplateFilling.h"
 
