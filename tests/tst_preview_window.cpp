@@ -2,6 +2,7 @@
 // setup and print buttons, closing (also in the middle of a batch or of a print run).
 #include "output/TPageRun.h"
 #include "outputwindows/PageImage.h"
+#include "outputwindows/PaperNotice.h"
 #include "outputwindows/PreviewPageView.h"
 #include "outputwindows/TQRStandardPreview.h"
 #include "outputwindows/ThumbGrid.h"
@@ -374,6 +375,51 @@ private Q_SLOTS:
         QCOMPARE(geometry.thumbWidth, width - 24);
         QCOMPARE(geometry.thumbHeight, qRound(geometry.thumbWidth * 1270.0 / 2300.0 - geometry.textHeight));
         QCOMPARE(geometry.offsetX, 10);
+    }
+
+    // A printer that will not take the form's size: the preview says so, with how many forms go
+    // on each sheet; its 打印机设置 opens the setup, and a printer that takes the size, chosen
+    // there, clears the notice (so does one chosen with 设 置); one that does not brings it back.
+    void paperNoticeFollowsThePrinterChosen()
+    {
+        system.printers = {PrintingTestDouble::a4OnlyPrinter(QStringLiteral("Office")),
+                           PrintingTestDouble::customSizePrinter(QStringLiteral("Waybills"))};
+        system.defaultIndex = 0;
+        QList<int> answers{1, 0, 1};
+        system.answerSetup = [&answers](PrinterSetupRequest& request) {
+            request.printerIndex = answers.takeFirst();
+            return true;
+        };
+        OutputWaybill waybill;
+        waybill.useRows(numberedRows(3));
+        QStringList notices;
+        bool shownAtOpen = false;
+        int pages = 0;
+        connect(&waybill.page, &ReportPage::previewOpened, this, [&](TQRStandardPreview* window) {
+            PaperNotice* notice = window->findChild<PaperNotice*>(QStringLiteral("PaperNotice"));
+            QVERIFY(notice);
+            whenLaidOut(waybill.page, window, [&, window, notice] {
+                shownAtOpen = notice->isVisible();
+                pages = waybill.page.previewRun()->pageCount();
+                notices << notice->textLabel()->text();
+                QCOMPARE(notice->setupButton()->text(), QStringLiteral("打印机设置"));
+                QTest::mouseClick(notice->setupButton(), Qt::LeftButton);
+                notices << notice->notice();
+                QTest::mouseClick(window->SpeedButton(8), Qt::LeftButton);
+                notices << notice->notice();
+                QVERIFY(notice->isVisible());
+                QTest::mouseClick(window->SpeedButton(8), Qt::LeftButton);
+                notices << notice->notice();
+                QVERIFY(!notice->isVisible());
+            });
+        });
+        waybill.page.Preview();
+        QVERIFY(shownAtOpen);
+        QCOMPARE(pages, 2);   // three 127 mm forms, two on each A4 page
+        const QString twoOnA4 = QStringLiteral("打印机不支持自定义纸张：每页 2 张 A4");
+        QCOMPARE(notices, (QStringList{twoOnA4, QString(), twoOnA4, QString()}));
+        QCOMPARE(system.setupRequests.size(), 3);
+        QCOMPARE(waybill.page.PrinterSettings.PrinterIndex, 1);
     }
 
     // On A4 paper a 230 mm waybill is wider than the page: the page image and its thumbnails

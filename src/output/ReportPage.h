@@ -85,6 +85,8 @@ Q_SIGNALS:
     void printStarted(corvane::TPageRun* run, QWidget* progressWindow);
     // A layout run (preview or printer) has ended, however it ended.
     void runEnded();
+    // The printer setup dialog was confirmed: the printer, paper or orientation may differ.
+    void printerSetupChanged();
 
 private:
     // False when the preview's layout cuts text on the pages to be printed and the user goes back.

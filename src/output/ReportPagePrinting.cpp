@@ -115,6 +115,7 @@ void ReportPage::PrinterSetup(QWidget* parent)
     Page.Orientation = request.orientation;
     PrinterSettings.FirstPage = request.pageRange ? request.fromPage : 0;
     PrinterSettings.LastPage = request.pageRange ? request.toPage : 0;
+    Q_EMIT printerSetupChanged();
 }
 
 }

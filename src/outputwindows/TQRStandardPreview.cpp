@@ -3,8 +3,10 @@
 #include "core/Dialogs.h"
 #include "output/CutTextReport.h"
 #include "output/ReportPage.h"
+#include "output/SheetPlan.h"
 #include "output/TPageRun.h"
 #include "outputwindows/PageImage.h"
+#include "outputwindows/PaperNotice.h"
 #include "outputwindows/PreviewIcons.h"
 #include "outputwindows/PreviewPageView.h"
 #include "outputwindows/ThumbGrid.h"
@@ -63,6 +65,13 @@ TQRStandardPreview::TQRStandardPreview(ReportPage* page, TPageRun* run, QWidget*
     toolBar->setFixedHeight(81);
     buildToolBar(toolBar);
     layout->addWidget(toolBar);
+
+    // What printing will do with the paper when the printer will not take the form's size.
+    m_paperNotice = new PaperNotice(this);
+    layout->addWidget(m_paperNotice);
+    connect(m_paperNotice, &PaperNotice::setupRequested, this, [this] { m_buttons[7]->click(); });
+    connect(page, &ReportPage::printerSetupChanged, this, &TQRStandardPreview::refreshPaperNotice);
+    refreshPaperNotice();
 
     m_splitter = new QSplitter(Qt::Horizontal, this);
     m_splitter->setObjectName(QStringLiteral("Splitter2"));
@@ -158,6 +167,11 @@ TQRStandardPreview::TQRStandardPreview(ReportPage* page, TPageRun* run, QWidget*
 TQRStandardPreview::~TQRStandardPreview()
 {
     qApp->removeEventFilter(this);
+}
+
+void TQRStandardPreview::refreshPaperNotice()
+{
+    m_paperNotice->setNotice(printSheetNotice(*m_page));
 }
 
 void TQRStandardPreview::coverWorkArea()

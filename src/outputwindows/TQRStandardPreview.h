@@ -14,6 +14,7 @@ class QToolButton;
 
 namespace corvane {
 
+class PaperNotice;
 class PreviewPageView;
 class ReportPage;
 class ThumbGrid;
@@ -38,6 +39,9 @@ public:
     QToolButton* cutTextStatus() const { return m_cutText; }
     // Lists page, field and whole value of every text that did not fit (a message box).
     void showCutTexts();
+    // Shown when the printer will not take the form's own size: what it does instead.
+    PaperNotice* paperNotice() const { return m_paperNotice; }
+    void refreshPaperNotice();
     // A button after the ten, for what the window that opened the preview offers with it.
     QToolButton* addToolButton(const QString& objectName, const QString& caption, const QIcon& icon);
 
@@ -74,6 +78,7 @@ private:
     PreviewPageView* m_view = nullptr;
     QList<QLabel*> m_panels;
     QToolButton* m_cutText = nullptr;
+    PaperNotice* m_paperNotice = nullptr;
     qsizetype m_cutTextsShown = 0;
     int m_lastProgress = 0;
     QElapsedTimer m_listsFollowed;

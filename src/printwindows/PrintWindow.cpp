@@ -4,8 +4,11 @@
 #include "core/Dialogs.h"
 #include "core/Error.h"
 #include "core/Fonts.h"
+#include "output/PrintingSystem.h"
+#include "output/SheetPlan.h"
 #include "output/TPageRun.h"
 #include "output/TemplateReportPage.h"
+#include "outputwindows/PaperNotice.h"
 #include "outputwindows/PreviewIcons.h"
 #include "outputwindows/TQRStandardPreview.h"
 #include "printwindows/AlignmentSheet.h"
@@ -263,6 +266,41 @@ void PrintWindow::buildToolBar()
     // Saved defaults, the current sender and the alignment sheet, in the room left free.
     m_calibration = new CalibrationControls(m_model, bookConnection(), panel, !m_batch, this);
     connect(m_calibration->alignmentButton(), &QToolButton::clicked, this, &PrintWindow::printAlignmentSheet);
+
+    // Under the tool bar, over the top of the form picture: read before previewing.
+    m_paperNotice = new PaperNotice(this);
+    m_paperNotice->setGeometry(0, 79, m_traits.clientWidth, 28);
+    connect(m_paperNotice, &PaperNotice::setupRequested, this, [this] {
+        const int shown = shownTemplate();
+        runGuarded([this, shown] { reportPage(shown).PrinterSetup(this); });
+    });
+}
+
+void PrintWindow::refreshPaperNotice()
+{
+    if (!m_paperNotice || !m_pages)
+        return;
+    const int shown = shownTemplate();
+    if (shown < 1 || shown > int(m_reportPages.size()))
+        return;
+    QString text;
+    if (const TemplateReportPage* page = m_reportPages.at(shown - 1).get()) {
+        text = printSheetNotice(*page);
+    } else {
+        // No report page yet: the template's size, with the settings a new page starts from.
+        const WaybillTemplate& t = m_model.catalogue().waybillTemplate(shown);
+        PageSetup setup;
+        setup.Width = t.pageWidth;
+        setup.Length = t.pageLength;
+        try {
+            text = sheetPlanNotice(
+                printSheetPlan(PrintingSystem::current(), corvane::PrinterSettings{}, setup, t.bandHeightTenths()));
+        } catch (const Error& e) {
+            text = e.message();
+        }
+    }
+    m_paperNotice->setNotice(text);
+    m_paperNotice->raise();
 }
 
 Connection* PrintWindow::bookConnection() const
@@ -282,7 +320,10 @@ void PrintWindow::buildPages()
                                .arg(tabRowHeight));
     for (int n = 1; n <= m_model.catalogue().count(); ++n)
         addSheet(n);
-    connect(m_pages, &QTabWidget::currentChanged, this, [this](int index) { ensurePage(index + 1); });
+    connect(m_pages, &QTabWidget::currentChanged, this, [this](int index) {
+        ensurePage(index + 1);
+        refreshPaperNotice();
+    });
     m_pages->setContextMenuPolicy(Qt::CustomContextMenu);
     connect(m_pages, &QWidget::customContextMenuRequested, this, [this](const QPoint& place) {
         if (!saveAsShopTemplate)
@@ -491,6 +532,7 @@ TemplateReportPage& PrintWindow::reportPage(int templateNumber)
         });
         connect(page.get(), &ReportPage::printStarted, this,
                 [this](TPageRun*, QWidget* progress) { adoptWindow(progress); });
+        connect(page.get(), &ReportPage::printerSetupChanged, this, &PrintWindow::refreshPaperNotice);
         if (Connection* book = bookConnection())
             new PrintLogRecorder(*page, *book, kind(), page.get());
     }
@@ -508,6 +550,7 @@ void PrintWindow::prepare(const QString& caption, int templateNumber, int outerH
     setWindowTitle(caption);
     m_pages->setCurrentIndex(templateNumber - 1);
     ensurePage(templateNumber);
+    refreshPaperNotice();
     m_outerHeight = outerHeight;
     fitFrame();
 }

@@ -24,6 +24,7 @@ class CalibrationControls;
 class Connection;
 class FontChooser;
 class List;
+class PaperNotice;
 class TemplateReportPage;
 class TQRStandardPreview;
 class ViewBox;
@@ -71,6 +72,9 @@ public:
     // Batch windows: which sender the batch carries and how many waybills it gives.
     QString batchSummary() const;
     CalibrationControls* calibration() const { return m_calibration; }
+    // Said when the shown template's printer will not take the form's own size.
+    PaperNotice* paperNotice() const { return m_paperNotice; }
+    void refreshPaperNotice();
     // The book the window's sender comes from: where its defaults and the print log live.
     Connection* bookConnection() const;
 
@@ -132,6 +136,7 @@ private:
     QLineEdit* m_edit2 = nullptr;
     QLabel* m_summary = nullptr;
     CalibrationControls* m_calibration = nullptr;
+    PaperNotice* m_paperNotice = nullptr;
     FontChooser* m_fontChooser = nullptr;
     int m_outerHeight = 0;
     QMargins m_fittedFrame;

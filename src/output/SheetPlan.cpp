@@ -1,0 +1,128 @@
+#include "output/SheetPlan.h"
+
+#include "core/Error.h"
+#include "output/DeviceScale.h"
+#include "output/PrintingSystem.h"
+#include "output/ReportPage.h"
+
+#include <QPageSize>
+
+namespace corvane {
+
+namespace {
+
+// The engine's rule: a band begins a new page when the space left, in whole tenths, is less
+// than its height in whole tenths; a band longer than the paper still gets a page of its own.
+int formsOnLength(double breakLength, Tenths formLength)
+{
+    const int need = roundHalfEven(formLength.value);
+    if (need <= 0)
+        return 1;
+    int forms = 1;
+    double used = need;
+    while (roundHalfEven(breakLength - used) >= need) {
+        ++forms;
+        used += need;
+    }
+    return forms;
+}
+
+SheetPlan plan(const PrinterCapabilities& printer, bool askCustom, Tenths formWidth, Tenths pageLength,
+               Tenths bandHeight, PageOrientation orientation)
+{
+    SheetPlan result;
+    if (askCustom && printer.acceptsUserDefinedPaper()) {
+        result.paperWidth = roundHalfEven(formWidth.value);
+        result.paperLength = roundHalfEven(pageLength.value);
+        // A custom paper keeps its length for the page breaks, whatever the orientation.
+        result.formsPerSheet = formsOnLength(result.paperLength, bandHeight);
+        return result;
+    }
+    result.ownSize = false;
+    result.paperKind = printer.currentPaperKind;
+    result.paperWidth = printer.physicalWidth;
+    result.paperLength = printer.physicalLength;
+    const double breakLength =
+        orientation == PageOrientation::Landscape ? printer.physicalWidth : printer.physicalLength;
+    result.formsPerSheet = formsOnLength(breakLength, bandHeight);
+    return result;
+}
+
+// The first of the names Qt gives a size ("Letter / ANSI A": "Letter").
+QString shortName(QPageSize::PageSizeId id)
+{
+    return QPageSize::name(id).section(QStringLiteral(" / "), 0, 0);
+}
+
+}
+
+QString SheetPlan::paperName() const
+{
+    if (paperKind != PaperKind::None && paperKind != PaperKind::UserDefined) {
+        const QPageSize::PageSizeId id = QPageSize::id(int(paperKind));
+        if (id != QPageSize::Custom)
+            return shortName(id);
+    }
+    const QSizeF millimetres(paperWidth / 10, paperLength / 10);
+    const QPageSize::PageSizeId id = QPageSize::id(millimetres, QPageSize::Millimeter, QPageSize::FuzzyMatch);
+    if (id != QPageSize::Custom)
+        return shortName(id);
+    return QStringLiteral("%1×%2 毫米").arg(millimetres.width(), 0, 'f', 0).arg(millimetres.height(), 0, 'f', 0);
+}
+
+SheetPlan sheetPlan(const PrinterCapabilities& printer, Tenths formWidth, Tenths formLength,
+                    PageOrientation orientation)
+{
+    return plan(printer, true, formWidth, formLength, formLength, orientation);
+}
+
+int formsPerSheet(const PrinterCapabilities& printer, Tenths formWidth, Tenths formLength,
+                  PageOrientation orientation)
+{
+    return sheetPlan(printer, formWidth, formLength, orientation).formsPerSheet;
+}
+
+SheetPlan printSheetPlan(PrintingSystem& system, const PrinterSettings& settings, const PageSetup& page,
+                         Tenths bandHeight)
+{
+    std::unique_ptr<PrinterDevice> printer;
+    if (!settings.OutputFileName.isEmpty())
+        printer = system.openPdfFile(settings.OutputFileName);
+    else if (system.hasPrinter()) {
+        const int index = settings.PrinterIndex < 0 ? system.defaultPrinterIndex() : settings.PrinterIndex;
+        if (index >= system.printerNames().size())
+            throw Error(PrintingSystem::unlistedPrinterMessage());
+        printer = system.openPrinter(index);
+    }
+    if (!printer) {
+        SheetPlan none;
+        none.paperWidth = roundHalfEven(page.Width.value);
+        none.paperLength = roundHalfEven(page.Length.value);
+        return none;
+    }
+    return plan(printer->capabilities(), page.PaperSize == PaperKind::UserDefined, page.Width, page.Length, bandHeight,
+                page.Orientation);
+}
+
+SheetPlan printSheetPlan(const ReportPage& page)
+{
+    return printSheetPlan(page.printingSystem(), page.PrinterSettings, page.Page, page.band.Height);
+}
+
+QString sheetPlanNotice(const SheetPlan& plan)
+{
+    if (plan.ownSize)
+        return QString();
+    return QStringLiteral("打印机不支持自定义纸张：每页 %1 张 %2").arg(plan.formsPerSheet).arg(plan.paperName());
+}
+
+QString printSheetNotice(const ReportPage& page)
+{
+    try {
+        return sheetPlanNotice(printSheetPlan(page));
+    } catch (const Error& e) {
+        return e.message();
+    }
+}
+
+}
