@@ -80,7 +80,14 @@ private Q_SLOTS:
         if (!landscape)
             QCOMPARE(formsPerSheet(system.printers.at(printer).capabilities, Tenths(2300), Tenths(bandHeight)), forms);
 
+        // The plan of the run the print is laid out by says the same, once it has its printer.
+        int runForms = 0;
+        connect(&waybill.page, &ReportPage::printStarted, this, [&](TPageRun* run, QWidget*) {
+            connect(run, &TPageRun::handingOver, this,
+                    [&, run] { runForms = printSheetPlan(*run, waybill.page).formsPerSheet; });
+        });
         QVERIFY(waybill.page.printJob());
+        QCOMPARE(runForms, forms);
         QCOMPARE(system.jobs.size(), 1);
         const RecordedJob& job = system.jobs.first();
         QCOMPARE(job.sheets.size(), (int(rows.size()) + forms - 1) / forms);
@@ -88,10 +95,10 @@ private Q_SLOTS:
         const DrawnText* first = job.sheets.first().find(rows.first());
         QVERIFY(first);
         for (int r = 1; r <= rows.size(); ++r) {
-            const RecordedSheet& sheet = job.sheets.at((r - 1) / forms);
+            const RecordedSheet& sheet = job.sheets.at(plan.sheetOf(r) - 1);
             const DrawnText* text = sheet.find(rows.at(r - 1));
             QVERIFY2(text, qPrintable(rows.at(r - 1)));
-            const double place = (r - 1) % forms;
+            const double place = plan.placeOf(r) - 1;
             QVERIFY2(qAbs(text->baseline.y() - first->baseline.y() - place * qRound(bandHeight) * dotsPerTenth) < 2,
                      qPrintable(QStringLiteral("%1 at %2").arg(rows.at(r - 1)).arg(text->baseline.y())));
         }

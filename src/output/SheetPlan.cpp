@@ -4,6 +4,7 @@
 #include "output/DeviceScale.h"
 #include "output/PrintingSystem.h"
 #include "output/ReportPage.h"
+#include "output/TPageRun.h"
 
 #include <QPageSize>
 
@@ -107,6 +108,18 @@ SheetPlan printSheetPlan(PrintingSystem& system, const PrinterSettings& settings
 SheetPlan printSheetPlan(const ReportPage& page)
 {
     return printSheetPlan(page.printingSystem(), page.PrinterSettings, page.Page, page.band.Height);
+}
+
+SheetPlan printSheetPlan(const TPageRun& run, const ReportPage& page)
+{
+    if (!run.hasPrinter()) {
+        SheetPlan none;
+        none.paperWidth = roundHalfEven(page.Page.Width.value);
+        none.paperLength = roundHalfEven(page.Page.Length.value);
+        return none;
+    }
+    return plan(run.settings().printer, page.Page.PaperSize == PaperKind::UserDefined, page.Page.Width,
+                page.Page.Length, page.band.Height, page.Page.Orientation);
 }
 
 QString sheetPlanNotice(const SheetPlan& plan)

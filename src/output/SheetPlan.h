@@ -10,6 +10,7 @@ namespace corvane {
 
 class PrintingSystem;
 class ReportPage;
+class TPageRun;
 
 // How the forms of a report page go onto a printer's paper, as the page engine lays them out:
 // a printer that takes a user-defined size gets one sheet of the form's own size per form; any
@@ -23,6 +24,10 @@ struct SheetPlan {
 
     // The paper as printers name it ("A4"), else its size in millimetres.
     QString paperName() const;
+    // Form n of a job (from 1): the sheet it is printed on (from 1), and its place on that
+    // sheet (1 at the top).
+    int sheetOf(int form) const { return (form - 1) / formsPerSheet + 1; }
+    int placeOf(int form) const { return (form - 1) % formsPerSheet + 1; }
 };
 
 // Forms of `formWidth` × `formLength` tenths of a millimetre (the detail band's height: what
@@ -39,6 +44,9 @@ int formsPerSheet(const PrinterCapabilities& printer, Tenths formWidth, Tenths f
 SheetPlan printSheetPlan(PrintingSystem& system, const PrinterSettings& settings, const PageSetup& page,
                          Tenths bandHeight);
 SheetPlan printSheetPlan(const ReportPage& page);
+// The plan of a run already bound to its printer (a print run once its settings are applied):
+// the printer it has read, without asking the printing system again.
+SheetPlan printSheetPlan(const TPageRun& run, const ReportPage& page);
 
 // What the clerk is told before printing: "打印机不支持自定义纸张：每页 2 张 A4"; empty when each
 // form gets a sheet of its own size.
