@@ -147,7 +147,7 @@ private Q_SLOTS:
             QFile::remove(QDir(cupsPdfDirectory()).filePath(old));
 
         QString windowNoticeAtFirst = QStringLiteral("unset");
-        QStringList previewNoticeAtOpen;     // of each preview
+        QStringList previewNoticeAtOpen;   // of each preview
         QStringList previewNoticeAfterSetup;
         QList<int> previewPages;
         bool previewNoticeButtonOpensSetup = false;

@@ -54,10 +54,11 @@ private Q_SLOTS:
         QTest::newRow("127 mm on A4") << 1 << 1270.0 << 1270.0 << false << 2 << two;
         QTest::newRow("141 mm on A4") << 1 << 1410.0 << 1410.229 << false << 2 << two;
         QTest::newRow("150.3 mm on A4") << 1 << 1505.479 << 1502.833 << false << 1 << one;
-        QTest::newRow("99 mm on A4") << 1 << 990.0 << 990.0 << false << 3 << QStringLiteral("打印机不支持自定义纸张：每页 3 张 A4");
+        QTest::newRow("99 mm on A4") << 1 << 990.0 << 990.0 << false << 3
+                                     << QStringLiteral("打印机不支持自定义纸张：每页 3 张 A4");
         QTest::newRow("127 mm on A4 across") << 1 << 1270.0 << 1270.0 << true << 1 << one;
-        QTest::newRow("127 mm on Letter") << 2 << 1270.0 << 1270.0 << false << 2
-                                          << QStringLiteral("打印机不支持自定义纸张：每页 2 张 Letter");
+        QTest::newRow("127 mm on Letter")
+            << 2 << 1270.0 << 1270.0 << false << 2 << QStringLiteral("打印机不支持自定义纸张：每页 2 张 Letter");
     }
     void planMatchesTheSheetsThePrinterReceives()
     {
@@ -82,10 +83,12 @@ private Q_SLOTS:
 
         // The plan of the run the print is laid out by says the same, once it has its printer.
         int runForms = 0;
-        connect(&waybill.page, &ReportPage::printStarted, this, [&](TPageRun* run, QWidget*) {
-            connect(run, &TPageRun::handingOver, this,
-                    [&, run] { runForms = printSheetPlan(*run, waybill.page).formsPerSheet; });
-        });
+        const auto fill = waybill.page.band.BeforePrint;
+        waybill.page.band.BeforePrint = [&](DetailBand& band, bool& print) {
+            if (const TPageRun* run = waybill.page.activeRun())
+                runForms = printSheetPlan(*run, waybill.page).formsPerSheet;
+            fill(band, print);
+        };
         QVERIFY(waybill.page.printJob());
         QCOMPARE(runForms, forms);
         QCOMPARE(system.jobs.size(), 1);

@@ -43,8 +43,7 @@ SheetPlan plan(const PrinterCapabilities& printer, bool askCustom, Tenths formWi
     result.paperKind = printer.currentPaperKind;
     result.paperWidth = printer.physicalWidth;
     result.paperLength = printer.physicalLength;
-    const double breakLength =
-        orientation == PageOrientation::Landscape ? printer.physicalWidth : printer.physicalLength;
+    const double breakLength = orientation == PageOrientation::Landscape ? printer.physicalWidth : printer.physicalLength;
     result.formsPerSheet = formsOnLength(breakLength, bandHeight);
     return result;
 }
@@ -71,20 +70,17 @@ QString SheetPlan::paperName() const
     return QStringLiteral("%1×%2 毫米").arg(millimetres.width(), 0, 'f', 0).arg(millimetres.height(), 0, 'f', 0);
 }
 
-SheetPlan sheetPlan(const PrinterCapabilities& printer, Tenths formWidth, Tenths formLength,
-                    PageOrientation orientation)
+SheetPlan sheetPlan(const PrinterCapabilities& printer, Tenths formWidth, Tenths formLength, PageOrientation orientation)
 {
     return plan(printer, true, formWidth, formLength, formLength, orientation);
 }
 
-int formsPerSheet(const PrinterCapabilities& printer, Tenths formWidth, Tenths formLength,
-                  PageOrientation orientation)
+int formsPerSheet(const PrinterCapabilities& printer, Tenths formWidth, Tenths formLength, PageOrientation orientation)
 {
     return sheetPlan(printer, formWidth, formLength, orientation).formsPerSheet;
 }
 
-SheetPlan printSheetPlan(PrintingSystem& system, const PrinterSettings& settings, const PageSetup& page,
-                         Tenths bandHeight)
+SheetPlan printSheetPlan(PrintingSystem& system, const PrinterSettings& settings, const PageSetup& page, Tenths bandHeight)
 {
     std::unique_ptr<PrinterDevice> printer;
     if (!settings.OutputFileName.isEmpty())

@@ -71,7 +71,11 @@ TQRStandardPreview::TQRStandardPreview(ReportPage* page, TPageRun* run, QWidget*
     layout->addWidget(m_paperNotice);
     connect(m_paperNotice, &PaperNotice::setupRequested, this, [this] { m_buttons[7]->click(); });
     connect(page, &ReportPage::printerSetupChanged, this, &TQRStandardPreview::refreshPaperNotice);
-    refreshPaperNotice();
+    // The run has just read its printer: what it lays out is what the notice tells.
+    if (run)
+        m_paperNotice->setNotice(sheetPlanNotice(printSheetPlan(*run, *page)));
+    else
+        refreshPaperNotice();
 
     m_splitter = new QSplitter(Qt::Horizontal, this);
     m_splitter->setObjectName(QStringLiteral("Splitter2"));
