@@ -138,6 +138,21 @@ private Q_SLOTS:
         QCOMPARE(printSheetNotice(waybill.page), PrintingSystem::unlistedPrinterMessage());
     }
 
+    // A 230 mm form on A4 (210 mm) loses its right 20 mm; one as narrow as the paper loses nothing.
+    void formWiderThanThePaperIsTold()
+    {
+        const PrinterCapabilities a4 = system.printers.at(1).capabilities;
+        const SheetPlan wide = sheetPlan(a4, Tenths(2300), Tenths(1270));
+        QCOMPARE(wide.overhang, 200.0);
+        QVERIFY2(sheetPlanDetail(wide).contains(QStringLiteral("右边 20 毫米印不到纸上")),
+                 qPrintable(sheetPlanDetail(wide)));
+        const SheetPlan narrow = sheetPlan(a4, Tenths(2100), Tenths(1270));
+        QCOMPARE(narrow.overhang, 0.0);
+        QVERIFY(!sheetPlanDetail(narrow).contains(QStringLiteral("印不到")));
+        QVERIFY(!sheetPlanDetail(narrow).isEmpty());
+        QCOMPARE(sheetPlanDetail(sheetPlan(system.printers.at(0).capabilities, Tenths(2300), Tenths(1270))), QString());
+    }
+
     void paperNames()
     {
         SheetPlan plan;

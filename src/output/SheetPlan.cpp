@@ -45,6 +45,8 @@ SheetPlan plan(const PrinterCapabilities& printer, bool askCustom, Tenths formWi
     result.paperLength = printer.physicalLength;
     const double breakLength = orientation == PageOrientation::Landscape ? printer.physicalWidth : printer.physicalLength;
     result.formsPerSheet = formsOnLength(breakLength, bandHeight);
+    const double across = orientation == PageOrientation::Landscape ? printer.physicalLength : printer.physicalWidth;
+    result.overhang = qMax(0.0, roundHalfEven(formWidth.value) - across);
     return result;
 }
 
@@ -123,6 +125,16 @@ QString sheetPlanNotice(const SheetPlan& plan)
     if (plan.ownSize)
         return QString();
     return QStringLiteral("打印机不支持自定义纸张：每页 %1 张 %2").arg(plan.formsPerSheet).arg(plan.paperName());
+}
+
+QString sheetPlanDetail(const SheetPlan& plan)
+{
+    if (plan.ownSize)
+        return QString();
+    QString detail = QStringLiteral("快递单一张接一张排在%1纸上，第二张从上一张的下边开始。").arg(plan.paperName());
+    if (plan.overhang > 0)
+        detail += QStringLiteral("快递单比纸宽，右边 %1 毫米印不到纸上。").arg(plan.overhang / 10, 0, 'f', 0);
+    return detail + QStringLiteral("换用支持自定义纸张的打印机，每张快递单按自己的尺寸打印。");
 }
 
 QString printSheetNotice(const ReportPage& page)

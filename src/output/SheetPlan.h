@@ -21,6 +21,8 @@ struct SheetPlan {
     double paperWidth = 0;   // the sheet in tenths of a millimetre, portrait
     double paperLength = 0;
     int formsPerSheet = 1;
+    // How far the form reaches beyond the paper's width, in tenths of a millimetre (0: it fits).
+    double overhang = 0;
 
     // The paper as printers name it ("A4"), else its size in millimetres.
     QString paperName() const;
@@ -51,6 +53,8 @@ SheetPlan printSheetPlan(const TPageRun& run, const ReportPage& page);
 // What the clerk is told before printing: "打印机不支持自定义纸张：每页 2 张 A4"; empty when each
 // form gets a sheet of its own size.
 QString sheetPlanNotice(const SheetPlan& plan);
+// More about it, for the notice's tool tip: the part of the form that misses the paper.
+QString sheetPlanDetail(const SheetPlan& plan);
 // The notice for printing `page` as its settings stand now; a printer that cannot be opened is
 // told as such.
 QString printSheetNotice(const ReportPage& page);

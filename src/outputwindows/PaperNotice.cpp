@@ -1,5 +1,8 @@
 #include "outputwindows/PaperNotice.h"
 
+#include "core/Error.h"
+#include "output/SheetPlan.h"
+
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QToolButton>
@@ -36,6 +39,22 @@ void PaperNotice::setNotice(const QString& text)
 {
     m_text->setText(text);
     setVisible(!text.isEmpty());
+}
+
+void PaperNotice::showPlan(const SheetPlan& plan)
+{
+    setNotice(sheetPlanNotice(plan));
+    setToolTip(sheetPlanDetail(plan));
+}
+
+void PaperNotice::showPlanOf(const ReportPage& page)
+{
+    try {
+        showPlan(printSheetPlan(page));
+    } catch (const Error& e) {
+        setNotice(e.message());
+        setToolTip(QString());
+    }
 }
 
 QString PaperNotice::notice() const

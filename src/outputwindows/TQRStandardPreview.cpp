@@ -73,7 +73,7 @@ TQRStandardPreview::TQRStandardPreview(ReportPage* page, TPageRun* run, QWidget*
     connect(page, &ReportPage::printerSetupChanged, this, &TQRStandardPreview::refreshPaperNotice);
     // The run has just read its printer: what it lays out is what the notice tells.
     if (run)
-        m_paperNotice->setNotice(sheetPlanNotice(printSheetPlan(*run, *page)));
+        m_paperNotice->showPlan(printSheetPlan(*run, *page));
     else
         refreshPaperNotice();
 
@@ -175,7 +175,7 @@ TQRStandardPreview::~TQRStandardPreview()
 
 void TQRStandardPreview::refreshPaperNotice()
 {
-    m_paperNotice->setNotice(printSheetNotice(*m_page));
+    m_paperNotice->showPlanOf(*m_page);
 }
 
 void TQRStandardPreview::coverWorkArea()

@@ -283,9 +283,8 @@ void PrintWindow::refreshPaperNotice()
     const int shown = shownTemplate();
     if (shown < 1 || shown > int(m_reportPages.size()))
         return;
-    QString text;
     if (const TemplateReportPage* page = m_reportPages.at(shown - 1).get()) {
-        text = printSheetNotice(*page);
+        m_paperNotice->showPlanOf(*page);
     } else {
         // No report page yet: the template's size, with the settings a new page starts from.
         const WaybillTemplate& t = m_model.catalogue().waybillTemplate(shown);
@@ -293,13 +292,12 @@ void PrintWindow::refreshPaperNotice()
         setup.Width = t.pageWidth;
         setup.Length = t.pageLength;
         try {
-            text = sheetPlanNotice(
+            m_paperNotice->showPlan(
                 printSheetPlan(PrintingSystem::current(), corvane::PrinterSettings{}, setup, t.bandHeightTenths()));
         } catch (const Error& e) {
-            text = e.message();
+            m_paperNotice->setNotice(e.message());
         }
     }
-    m_paperNotice->setNotice(text);
     m_paperNotice->raise();
 }
 
