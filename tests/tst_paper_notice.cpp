@@ -43,9 +43,12 @@ const QString twoOnA4 = QStringLiteral("打印机不支持自定义纸张：每�
 // The queue's PDF keeps no text, so forms are told apart by ink: a full block is one em wide.
 const QString block = QString(QChar(0x2588));
 
+// While it lives, answers the next printer setup dialog.
 struct SetupAnswer {
     bool seen = false;
     QStringList printers;   // what the dialog offered
+    QPointer<QTimer> poll;
+    ~SetupAnswer() { delete poll; }
 };
 
 // Answers the next printer setup dialog as a clerk does: picks `printer` in its list and presses
@@ -53,19 +56,21 @@ struct SetupAnswer {
 std::shared_ptr<SetupAnswer> answerSetupDialog(const QString& printer)
 {
     auto answer = std::make_shared<SetupAnswer>();
-    auto* poll = new QTimer(qApp);
-    QObject::connect(poll, &QTimer::timeout, poll, [poll, answer, printer] {
+    answer->poll = new QTimer(qApp);
+    QObject::connect(answer->poll, &QTimer::timeout, qApp, [weak = std::weak_ptr<SetupAnswer>(answer), printer] {
+        const std::shared_ptr<SetupAnswer> waiting = weak.lock();
+        if (!waiting || waiting->seen)
+            return;
         PrinterSetupDialog* dialog = nullptr;
         for (QWidget* w : QApplication::topLevelWidgets())
             if (auto* d = qobject_cast<PrinterSetupDialog*>(w); d && d->isVisible())
                 dialog = d;
         if (!dialog)
             return;
-        poll->stop();
-        poll->deleteLater();
-        answer->seen = true;
+        waiting->poll->stop();
+        waiting->seen = true;
         for (int i = 0; i < dialog->printerBox()->count(); ++i)
-            answer->printers << dialog->printerBox()->itemText(i);
+            waiting->printers << dialog->printerBox()->itemText(i);
         if (printer.isEmpty()) {
             for (QPushButton* button : dialog->findChildren<QPushButton*>())
                 if (button != dialog->confirmButton() && button->isVisible())
@@ -75,7 +80,7 @@ std::shared_ptr<SetupAnswer> answerSetupDialog(const QString& printer)
         dialog->printerBox()->setCurrentIndex(dialog->printerBox()->findText(printer));
         QTest::mouseClick(dialog->confirmButton(), Qt::LeftButton);
     });
-    poll->start(10);
+    answer->poll->start(10);
     return answer;
 }
 
