@@ -3,10 +3,20 @@
 #include "core/Error.h"
 #include "printwindows/MoveAmount.h"
 #include "printwindows/PrintWindowModel.h"
+#include "printwindows/SavedCalibration.h"
 
 #include <QtTest>
 
 using namespace corvane;
+
+namespace {
+
+QPoint placeOf(const Catalogue& c, int slot)
+{
+    return c.slot(slot).rect.topLeft().asQPoint();
+}
+
+}
 
 class TestPrintWindowModel : public QObject {
     Q_OBJECT
@@ -169,6 +179,95 @@ private Q_SLOTS:
             else
                 QCOMPARE(model.catalogue().slot(k).font, font);
         }
+    }
+
+    // 保存位置 keeps a place for the template it was saved for; the others stand where they were.
+    void aSavedPlaceBelongsToItsTemplate()
+    {
+        PrintWindowModel model(PrintWindowKind::Dd);
+        const Catalogue built(PrintWindowKind::Dd);
+        Calibration saved;
+        saved.setMove(QStringLiteral("1"), TemplateShift(15, 20));
+        model.takeSaved(saved);
+        model.showTemplate(1);
+        QCOMPARE(placeOf(model.catalogue(), 1), placeOf(built, 1) + QPoint(15, 20));
+        model.showTemplate(14);
+        QCOMPARE(placeOf(model.catalogue(), 236), placeOf(built, 236));
+        QCOMPARE(model.catalogue().waybillTemplate(14).banner, built.waybillTemplate(14).banner);
+        // Moves of the run apply to every template on top of its own place.
+        QVERIFY(model.moveVertically(QStringLiteral("5")));
+        QCOMPARE(placeOf(model.catalogue(), 236), placeOf(built, 236) + QPoint(0, 5));
+        model.showTemplate(1);
+        QCOMPARE(placeOf(model.catalogue(), 1), placeOf(built, 1) + QPoint(15, 25));
+        // Saved again: that is its place now, and the run's move is spent.
+        Calibration now = currentCalibration(model);
+        QCOMPARE(now.templateMoves.value(QStringLiteral("1")), TemplateShift(15, 25));
+        QVERIFY(!now.templateMoves.contains(QStringLiteral("14")));
+        model.takeSaved(now);
+        QCOMPARE(placeOf(model.catalogue(), 1), placeOf(built, 1) + QPoint(15, 25));
+        model.showTemplate(14);
+        QCOMPARE(placeOf(model.catalogue(), 236), placeOf(built, 236));
+        QCOMPARE(model.runMove(), TemplateShift());
+    }
+
+    // A copy made from a moved window holds the moves: they are not laid over it again.
+    void aCopyThatJoinsLaterTakesNoEarlierMoves()
+    {
+        PrintWindowModel model(PrintWindowKind::Edd);
+        QVERIFY(model.moveVertically(QStringLiteral("20")));
+        QVERIFY(model.moveHorizontally(QStringLiteral("15")));
+        const WaybillTemplate printed = model.catalogue().waybillTemplate(1);
+        installShopTemplates({shopFromWaybill(printed, QStringLiteral("副本"))});
+        model.loadShopTemplates();
+        model.showTemplate(Catalogue::templateCount + 1);
+        const WaybillTemplate& copy = model.catalogue().waybillTemplate(Catalogue::templateCount + 1);
+        QCOMPARE(copy.textSlots.size(), printed.textSlots.size());
+        for (qsizetype i = 0; i < copy.textSlots.size(); ++i)
+            QCOMPARE(copy.textSlots.at(i).rect, printed.textSlots.at(i).rect);
+        QCOMPARE(copy.banner, printed.banner);
+        // Later moves reach it as they reach every template.
+        QVERIFY(model.moveVertically(QStringLiteral("3")));
+        QCOMPARE(copy.textSlots.first().rect.topLeft().asQPoint(),
+                 printed.textSlots.first().rect.topLeft().asQPoint() + QPoint(0, 3));
+        model.showTemplate(1);
+        QCOMPARE(model.catalogue().waybillTemplate(1).textSlots.first().rect.topLeft().asQPoint(),
+                 printed.textSlots.first().rect.topLeft().asQPoint() + QPoint(0, 3));
+        installShopTemplates({});
+    }
+
+    // A place saved for the whole window before places were kept per template still stands for
+    // every template but a copy that already holds it.
+    void anOldWindowPlaceStaysButNotOnACopyHoldingIt()
+    {
+        const Catalogue built(PrintWindowKind::Dd);
+        WaybillTemplate moved = built.waybillTemplate(2);
+        for (TextSlot& slot : moved.textSlots)
+            slot.rect.moveTopLeft(TemplatePoint{TemplatePixels(slot.rect.x.value + 15), TemplatePixels(slot.rect.y.value + 20)});
+        ShopTemplate drawn;
+        drawn.name = QStringLiteral("自己画的");
+        drawn.boxes.append(ShopBox{});
+        installShopTemplates({shopFromWaybill(moved, QStringLiteral("移过的副本")),
+                              shopFromWaybill(built.waybillTemplate(2), QStringLiteral("原样副本")), drawn});
+        const Catalogue catalogue(PrintWindowKind::Dd);
+        const std::optional<Calibration> old =
+            Calibration::fromJson(QStringLiteral(R"({"moveX":15,"moveY":20,"shrinkToFit":true})"));
+        QVERIFY(old);
+        for (int n = 1; n <= Catalogue::templateCount; ++n)
+            QCOMPARE(old->moveFor(catalogue, n), TemplateShift(15, 20));
+        QCOMPARE(old->moveFor(catalogue, 34), TemplateShift());
+        QCOMPARE(old->moveFor(catalogue, 35), TemplateShift(15, 20));
+        QCOMPARE(old->moveFor(catalogue, 36), TemplateShift(15, 20));
+        // A template's own place, once saved, is its place; written and read back alike.
+        Calibration newer = *old;
+        newer.setMove(QStringLiteral("shop:原样副本"), TemplateShift());
+        newer.setMove(QStringLiteral("7"), TemplateShift(-3, 4));
+        const std::optional<Calibration> read = Calibration::fromJson(newer.toJson());
+        QVERIFY(read);
+        QCOMPARE(read->moveFor(catalogue, 35), TemplateShift());
+        QCOMPARE(read->moveFor(catalogue, 7), TemplateShift(-3, 4));
+        QCOMPARE(read->moveFor(catalogue, 8), TemplateShift(15, 20));
+        QCOMPARE(read->moveFor(catalogue, 34), TemplateShift());
+        installShopTemplates({});
     }
 };
 

@@ -4,10 +4,13 @@
 #include "addressbook/Connection.h"
 #include "app/Commands.h"
 #include "app/MainUnit.h"
+#include "core/Error.h"
 #include "core/Fonts.h"
 #include "designer/DesignCanvas.h"
 #include "designer/FormPhotoDialogs.h"
 #include "designer/TemplateDesigner.h"
+#include "output/TemplateReportPage.h"
+#include "printing/PdfFilePrintingSystem.h"
 #include "printwindows/PrintWindow.h"
 #include "printwindows/TemplateMenus.h"
 #include "shoptemplates/FormPhoto.h"
@@ -18,9 +21,15 @@
 #include "testsupport/AnsweringDialogs.h"
 #include "testsupport/AppTestSupport.h"
 #include "testsupport/PdfWords.h"
+#include "testsupport/PrintWindowTestSupport.h"
 #include "testsupport/RenderCommandRun.h"
 
 #include <QAction>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QLineEdit>
+#include <QToolBar>
+#include <QToolButton>
 #include <QDir>
 #include <QDoubleSpinBox>
 #include <QJsonArray>
@@ -101,6 +110,45 @@ AnglePhoto anglePhoto()
     }
     return photo;
 }
+
+// The words of a template printed to a PDF file through the page engine, as pdftotext places them.
+QStringList printedWords(const WaybillTemplate& t, const SlotRows& rows, const QString& pdf)
+{
+    TemplateReportPage page(t, rows);
+    page.ShowProgress = false;
+    PdfFilePrintingSystem system(pdf);
+    page.setPrintingSystem(&system);
+    return page.printJob() ? placedWords(pdf) : QStringList();
+}
+
+// Long values, so that most boxes wrap or shrink: where a copy breaks a line otherwise, it shows.
+const QHash<QString, QString> longSender{{"姓名", "欧阳晓峰"},
+                                         {"城市", "深圳"},
+                                         {"邮编", "518057"},
+                                         {"寄件单位", "深圳市前海青禾茶叶进出口贸易有限公司"},
+                                         {"地址", "广东省深圳市南山区粤海街道科技园南区高新南七道数字技术园B座1203室"},
+                                         {"手机", "13858123467"},
+                                         {"电话", "0755-86001234 转 8023"},
+                                         {"签名", "欧阳晓峰"},
+                                         {"年", "2026"},
+                                         {"月", "12"},
+                                         {"日", "13"}};
+const QHash<QString, QString> longRecipient{{"姓名", "司马相如"},
+                                            {"城市", "乌鲁木齐"},
+                                            {"邮编", "830000"},
+                                            {"收件单位", "新疆维吾尔自治区乌鲁木齐市天山区江城机电设备有限公司"},
+                                            {"地址", "乌鲁木齐市天山区解放南路街道人民路红旗大厦二十三层2301-2305室"},
+                                            {"手机", "13900001111"},
+                                            {"电话", "0991-2801234"},
+                                            {"内件品名", "茶叶礼盒（易碎，轻放）六盒装"},
+                                            {"数量", "6"},
+                                            {"备注", "工作日送达，先电话联系"}};
+
+// sender: 姓名 城市 寄件单位 邮编 地址 手机 电话 签名 备注 年 月 日
+const QStringList clerkSender{"王立新", "杭州", "青禾茶叶", "310012", "文三路478号", "13858123467", "", "王立新", "",
+                              "2026",   "12",   "13"};
+// recipient: 姓名 城市 收件单位 邮编 地址 手机 电话 内件品名 数量 备注
+const QStringList clerkRecipient{"周强", "武汉", "江城机电", "430070", "珞喻路9号", "13707151234", "", "茶叶", "2", ""};
 
 bool near(QColor seen, QColor wanted)
 {
@@ -329,6 +377,187 @@ private Q_SLOTS:
             QCOMPARE(&window->reportPage(1), builtInPage);
             window->hide();
         }
+    }
+
+    void everyCopyPrintsAsItsOriginal_data()
+    {
+        QTest::addColumn<PrintWindowKind>("window");
+        QTest::addColumn<bool>("shrink");
+        for (PrintWindowKind kind : allPrintWindowKinds)
+            for (bool shrink : {true, false})
+                QTest::newRow(qPrintable(printWindowKindName(kind) + (shrink ? " shrink" : " cut"))) << kind << shrink;
+    }
+
+    // A copy made in a window prints every word where the window's own template prints it, from
+    // the same rows, long values that wrap or shrink included.
+    void everyCopyPrintsAsItsOriginal()
+    {
+        QFETCH(PrintWindowKind, window);
+        QFETCH(bool, shrink);
+        const Catalogue built(window);
+        QList<ShopTemplate> copies;
+        for (int n = 1; n <= Catalogue::templateCount; ++n)
+            copies << shopFromWaybill(built.waybillTemplate(n), QStringLiteral("副本%1").arg(n));
+        installShopTemplates(copies);
+        Catalogue catalogue(window);
+        catalogue.setShrinkToFit(shrink);
+        const SlotRows rows{[](const QString& c) { return longSender.value(c); },
+                            [](const QString& c) { return longRecipient.value(c); }};
+        QTemporaryDir dir;
+        QStringList differing;
+        for (int n = 1; n <= Catalogue::templateCount; ++n) {
+            const QStringList original =
+                printedWords(catalogue.waybillTemplate(n), rows, dir.filePath(QStringLiteral("%1.pdf").arg(n)));
+            const QStringList copy = printedWords(catalogue.waybillTemplate(Catalogue::templateCount + n), rows,
+                                                  dir.filePath(QStringLiteral("副本%1.pdf").arg(n)));
+            QVERIFY2(original.join(' ').contains(QStringLiteral("欧阳晓峰")), qPrintable(QString::number(n)));
+            if (copy != original)
+                differing << QString::number(n);
+        }
+        QVERIFY2(differing.isEmpty(), qPrintable(QStringLiteral("copies print otherwise: ") + differing.join(", ")));
+    }
+
+    // The box's face, italic and line width travel with the shop template and its file; a file
+    // written before they were kept reads as 宋体, upright, breaking at the box's width.
+    void aBoxKeepsItsFaceInTheFile()
+    {
+        Catalogue catalogue(PrintWindowKind::Dd);
+        QFont face(QStringLiteral("Noto Sans CJK SC"));
+        face.setPixelSize(18);
+        face.setItalic(true);
+        catalogue.setOrdinaryType(face, Qt::black);
+        const WaybillTemplate& t = catalogue.waybillTemplate(32);
+        const ShopTemplate shop = shopFromWaybill(t, QStringLiteral("顺丰五"));
+        const ShopBox& address = shop.boxes.at(4);   // slot 567: the view box is 316 px, the print box 305
+        QCOMPARE(address.face, QStringLiteral("Noto Sans CJK SC"));
+        QVERIFY(address.italic);
+        QCOMPARE(pixelsFromMm(address.wrapExtraMm).value, 11);
+        const WaybillTemplate back = waybillFromShop(shop, 34, 598);
+        QCOMPARE(back.textSlots.at(4).font.family(), QStringLiteral("Noto Sans CJK SC"));
+        QVERIFY(back.textSlots.at(4).font.italic());
+        QCOMPARE(back.textSlots.at(4).viewRect.width.value, 316);
+        QCOMPARE(back.textSlots.at(4).rect.width.value, 305);
+
+        QTemporaryDir dir;
+        const QString file = dir.filePath(QStringLiteral("t.zip"));
+        writeTemplateFile(shop, file);
+        QCOMPARE(readTemplateFile(file), shop);
+
+        QJsonObject root = QJsonDocument::fromJson(templateJson(shop, QString())).object();
+        QJsonArray boxes = root.value("boxes").toArray();
+        QJsonObject old = boxes.at(4).toObject();
+        old.remove("face");
+        old.remove("italic");
+        old.remove("wrap_extra_mm");
+        boxes.replace(4, old);
+        root.insert("boxes", boxes);
+        QString pictureName;
+        const ShopTemplate before = parseTemplateJson(QJsonDocument(root).toJson(), &pictureName);
+        QCOMPARE(before.boxes.at(4).face, QStringLiteral("宋体"));
+        QVERIFY(!before.boxes.at(4).italic);
+        QCOMPARE(before.boxes.at(4).wrapExtraMm, 0.0);
+
+        old.insert("face", QString("宋\x01体"));
+        boxes.replace(4, old);
+        root.insert("boxes", boxes);
+        try {
+            parseTemplateJson(QJsonDocument(root).toJson(), &pictureName);
+            QFAIL("a face with a control character was taken");
+        } catch (const Error& e) {
+            QVERIFY2(e.message().contains(QStringLiteral("第 5 个框的 face")), qPrintable(e.message()));
+        }
+    }
+
+    // The clerk's flow: move 20/15 in the window, 保存位置, then 另存为自定义模板 on the tool bar,
+    // save the copy in the designer and print both: the 单位名称 line lands at the same place, in
+    // this run and the next.
+    void aCopyMadeAfterSavingThePlacePrintsWhereTheWindowPrinted()
+    {
+        MainWindowFixture fixture({clerkSender}, {clerkRecipient});
+        TMainForm& form = fixture.form();
+        form.createPrintWindows();
+        PrintWindow& window = *form.printWindow(PrintWindowKind::Dd);
+        QAction* ems = form.templateMenu(PrintWindowKind::Dd)->findChild<QAction*>("EMS1");
+        QVERIFY(ems);
+        QFont face(QStringLiteral("Noto Sans CJK SC"));
+        face.setPixelSize(16);
+        ScriptedFontChooser fonts;
+        fonts.answer = face;
+        window.setFontChooser(&fonts);
+        bool offered = false;
+        const bool opened = whileOpen(window, [ems] { ems->trigger(); }, [&](PrintWindow& w) {
+            QTest::mouseClick(w.findChild<QToolButton*>("SpeedButton1"), Qt::LeftButton);
+            auto* down = w.findChild<QLineEdit*>("Edit1");
+            auto* right = w.findChild<QLineEdit*>("Edit2");
+            QTest::keyClicks(down, "20");
+            QTest::mouseClick(w.findChild<QToolButton*>("SpeedButton5"), Qt::LeftButton);
+            QTest::keyClicks(right, "15");
+            QTest::mouseClick(w.findChild<QToolButton*>("SpeedButton6"), Qt::LeftButton);
+            QTest::mouseClick(w.calibration()->saveButton(), Qt::LeftButton);
+            QToolButton* saveAs = w.findChild<QToolButton*>("SaveAsShopTemplate");
+            offered = saveAs && saveAs->isVisible() && saveAs->text() == QStringLiteral("另存为自定义模板");
+            if (offered)
+                QTest::mouseClick(saveAs, Qt::LeftButton);
+        });
+        QVERIFY(opened);
+        QVERIFY(offered);
+        QVERIFY(!window.isVisible());
+        QTRY_VERIFY(form.templateDesigner() && form.templateDesigner()->isVisible());
+        TemplateDesigner* designer = form.templateDesigner();
+        QCOMPARE(designer->document().shopTemplate().name, QStringLiteral("EMS（自定义）"));
+        auto* tools = designer->findChild<QToolBar*>("DesignerTools");
+        QAction* save = designer->findChild<QAction*>("Save");
+        QVERIFY(tools && save);
+        QTest::mouseClick(tools->widgetForAction(save), Qt::LeftButton);
+        QVERIFY(designer->document().undoStack().isClean());
+        designer->close();
+
+        QMenu* submenu = form.templateMenu(PrintWindowKind::Dd)->findChild<QMenu*>("ShopTemplates");
+        Q_EMIT form.templateMenu(PrintWindowKind::Dd)->aboutToShow();
+        Q_EMIT submenu->aboutToShow();
+        QAction* copyEntry = submenu->findChild<QAction*>(QStringLiteral("Shop:EMS（自定义）"));
+        QVERIFY(copyEntry);
+
+        QTemporaryDir dir;
+        const auto printedAt = [&](QAction* entry, const QString& name) {
+            const QString pdf = dir.filePath(name);
+            PdfFilePrintingSystem system(pdf);
+            if (!printShownTemplate(window, entry, system, 0, name))
+                return QPointF(-1, -1);
+            const QStringList words = placedWords(pdf);
+            for (const QString& w : words)
+                if (w.startsWith(QStringLiteral("江城机电 @"))) {
+                    const QStringList box = w.section(QStringLiteral(" @ "), 1).split(',');
+                    return QPointF(box.at(0).toDouble(), box.at(1).toDouble()) / pointsPerMm;
+                }
+            return QPointF(-2, -2);
+        };
+        const QPointF original = printedAt(ems, QStringLiteral("original.pdf"));
+        const QPointF copy = printedAt(copyEntry, QStringLiteral("copy.pdf"));
+        const Catalogue built(PrintWindowKind::Dd);
+        const QPointF unmoved = QPointF(built.slot(10).rect.x.value, built.slot(10).rect.y.value) * 25.4 / 96.0;
+        QVERIFY2(original.x() > 0, qPrintable(QStringLiteral("%1").arg(original.x())));
+        QVERIFY2(qAbs(original.x() - unmoved.x() - 15 * 25.4 / 96.0) < 1.0, "the original is not moved 15 px right");
+        QVERIFY2(qAbs(copy.x() - original.x()) <= 0.1 && qAbs(copy.y() - original.y()) <= 0.1,
+                 qPrintable(QStringLiteral("the copy prints %1 mm lower and %2 mm further right")
+                                .arg(copy.y() - original.y())
+                                .arg(copy.x() - original.x())));
+        // The copy carries the window's face.
+        const ShopTemplate stored = ShopTemplateStore(form.ADOConnection1()).find(QStringLiteral("EMS（自定义）")).value();
+        QCOMPARE(stored.boxes.at(9).face, QStringLiteral("Noto Sans CJK SC"));
+
+        // The next start prints them alike too: the headless command lays out as the window does.
+        const auto rendered = [&](const QString& templateName, const QString& name) {
+            const QString pdf = dir.filePath(name);
+            const RenderRun run = runRenderInProcess({"--window", "dd", "--template", templateName, "--book",
+                                                      form.ADOConnection1().fileName(), "--pdf", pdf});
+            return run.status == 0 ? wordLeft(pdf, 1, QStringLiteral("江城机电")) : -1.0;
+        };
+        const double originalNext = rendered(QStringLiteral("1"), QStringLiteral("original-next.pdf"));
+        QVERIFY(originalNext > 0);
+        QVERIFY(qAbs(originalNext / pointsPerMm - original.x()) <= 0.1);
+        QVERIFY(qAbs(rendered(QStringLiteral("EMS（自定义）"), QStringLiteral("copy-next.pdf")) - originalNext) / pointsPerMm
+                <= 0.1);
     }
 
     void aPrintWindowSavesItsTemplateWithItsMovesAndType()

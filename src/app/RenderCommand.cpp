@@ -230,7 +230,7 @@ int render(const RenderOptions& options)
         throw Error(QStringLiteral("没有名为“%1”的自定义模板").arg(options.templateName));
     const std::optional<Calibration> saved = savedCalibration(connection, options.window);
     if (saved)
-        applyCalibration(catalogue, *saved);
+        applyCalibration(catalogue, *saved, templateNumber);
     if (options.moveX != 0 || options.moveY != 0)
         catalogue.moveAll(TemplateShift(options.moveX, options.moveY));
     catalogue.setShrinkToFit(options.shrink || (saved && saved->shrinkToFit));

@@ -17,6 +17,7 @@
 #include <QComboBox>
 #include <QDockWidget>
 #include <QDoubleSpinBox>
+#include <QFontDatabase>
 #include <QFormLayout>
 #include <QGroupBox>
 #include <QImageReader>
@@ -200,6 +201,15 @@ void TemplateDesigner::buildProperties()
     m_size->setRange(6, 200);
     m_size->setSuffix(QStringLiteral(" 像素"));
     m_size->setKeyboardTracking(false);
+    // The box's face: the built-in 宋体 first, then the Chinese faces installed; a name may be typed.
+    m_face = new QComboBox(m_boxPanel);
+    m_face->setObjectName(QStringLiteral("BoxFace"));
+    m_face->setEditable(true);
+    m_face->setInsertPolicy(QComboBox::NoInsert);
+    m_face->addItem(QStringLiteral("宋体"));
+    for (const QString& family : QFontDatabase::families(QFontDatabase::SimplifiedChinese))
+        if (family != QLatin1String("宋体"))
+            m_face->addItem(family);
     m_bold = new QCheckBox(QStringLiteral("粗体"), m_boxPanel);
     m_align = new QComboBox(m_boxPanel);
     m_align->addItems(alignCaptions);
@@ -213,6 +223,7 @@ void TemplateDesigner::buildProperties()
     form->addRow(QStringLiteral("字段："), m_column);
     form->addRow(QStringLiteral("文字："), m_text);
     form->addRow(QStringLiteral("字号："), m_size);
+    form->addRow(QStringLiteral("字体："), m_face);
     form->addRow(m_bold);
     form->addRow(QStringLiteral("对齐："), m_align);
     form->addRow(m_wrap);
@@ -275,6 +286,10 @@ void TemplateDesigner::buildProperties()
     });
     connect(m_size, &QSpinBox::valueChanged, this,
             [this](int px) { editSelection([&](ShopBox& box) { box.sizePx = px; }); });
+    connect(m_face, &QComboBox::textActivated, this, [this](const QString& face) {
+        if (!face.trimmed().isEmpty())
+            editSelection([&](ShopBox& box) { box.face = face.trimmed(); });
+    });
     connect(m_bold, &QCheckBox::toggled, this, [this](bool on) { editSelection([&](ShopBox& box) { box.bold = on; }); });
     connect(m_align, &QComboBox::currentIndexChanged, this,
             [this](int index) { editSelection([&](ShopBox& box) { box.align = BoxAlign(index); }); });
@@ -333,6 +348,7 @@ void TemplateDesigner::takeDocument()
         if (!typing(m_text))
             showCommitted(m_text, box.text);
         m_size->setValue(box.sizePx);
+        m_face->setCurrentText(box.face);
         m_bold->setChecked(box.bold);
         m_align->setCurrentIndex(int(box.align));
         m_wrap->setChecked(box.wrap);

@@ -84,6 +84,7 @@ private:
     QComboBox* m_column = nullptr;
     QLineEdit* m_text = nullptr;
     QSpinBox* m_size = nullptr;
+    QComboBox* m_face = nullptr;
     QCheckBox* m_bold = nullptr;
     QComboBox* m_align = nullptr;
     QCheckBox* m_wrap = nullptr;

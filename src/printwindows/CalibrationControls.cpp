@@ -53,10 +53,10 @@ CalibrationControls::CalibrationControls(PrintWindowModel& model, Connection* bo
 {
     m_save = smallButton(toolBar, "SaveCalibration", QStringLiteral("保存位置"), QRect(freeLeft, buttonTop, 60, 20));
     m_save->setShortcut(QKeySequence(QStringLiteral("Ctrl+S")));
-    m_save->setToolTip(QStringLiteral("把现在的位置和字体存为这个窗口的默认值，以后每次启动都用它（Ctrl+S）"));
+    m_save->setToolTip(QStringLiteral("把这个模板现在的位置和窗口的字体存为默认值，以后每次启动都用它（Ctrl+S）"));
     m_restore =
         smallButton(toolBar, "RestoreCalibration", QStringLiteral("恢复默认"), QRect(freeLeft + 62, buttonTop, 60, 20));
-    m_restore->setToolTip(QStringLiteral("删除存下的位置和字体，回到模板原来的位置和字体"));
+    m_restore->setToolTip(QStringLiteral("删除这个模板存下的位置和窗口存下的字体，回到模板原来的位置和字体"));
     m_alignment =
         smallButton(toolBar, "AlignmentSheet", QStringLiteral("打印校准页"), QRect(freeLeft + 124, buttonTop, 68, 20));
     m_alignment->setToolTip(QStringLiteral("每个打印框画成细框并标上名称，上边和左边有毫米刻度，按现在的移动量打印；"
@@ -102,14 +102,15 @@ void CalibrationControls::loadSaved()
 {
     if (!m_book)
         return;
+    std::optional<Calibration> saved;
     try {
-        m_saved = savedCalibration(*m_book, m_model.window());
+        saved = savedCalibration(*m_book, m_model.window());
     } catch (const Error&) {
         // A book that cannot tell starts from the built-in positions, as before anything was saved.
-        m_saved.reset();
+        saved.reset();
     }
-    if (m_saved)
-        resetModel(m_model, m_saved);
+    if (saved)
+        resetModel(m_model, saved);
     if (m_shrink)
         m_shrink->setChecked(m_model.shrinkToFit());
 }
@@ -121,7 +122,8 @@ void CalibrationControls::save()
     const Calibration now = currentCalibration(m_model);
     try {
         saveCalibration(*m_book, m_model.window(), now);
-        m_saved = now;
+        // The shown template's moves are its place now, not moves of the run on top of it.
+        m_model.takeSaved(now);
     } catch (const Error& e) {
         Dialogs::showError(m_save->window(),
                            QStringLiteral("位置未能保存到地址簿“%1”：%2").arg(m_book->fileName(), e.message()));
@@ -133,15 +135,28 @@ void CalibrationControls::restore()
 {
     if (!m_book)
         return;
+    // The shown template's place and the window's type go; other templates keep their places.
+    Calibration rest = m_model.saved().value_or(Calibration{});
+    const QString key = templateKey(m_model.catalogue().waybillTemplate(m_model.shownTemplate()));
+    if (rest.move.isNull())
+        rest.templateMoves.remove(key);
+    else
+        rest.setMove(key, TemplateShift());   // the window's old place no longer stands for it either
+    rest.type.reset();
+    rest.colour = Qt::black;
+    rest.shrinkToFit = true;
+    const std::optional<Calibration> kept = rest.isEmpty() ? std::nullopt : std::optional<Calibration>(rest);
     try {
-        clearCalibration(*m_book, m_model.window());
+        if (kept)
+            saveCalibration(*m_book, m_model.window(), *kept);
+        else
+            clearCalibration(*m_book, m_model.window());
     } catch (const Error& e) {
         Dialogs::showError(m_restore->window(),
                            QStringLiteral("地址簿“%1”里存下的位置未能删除：%2").arg(m_book->fileName(), e.message()));
         return;
     }
-    m_saved.reset();
-    resetModel(m_model, std::nullopt);
+    resetModel(m_model, kept);
     if (m_shrink)
         m_shrink->setChecked(m_model.shrinkToFit());
     refresh();
@@ -152,7 +167,8 @@ void CalibrationControls::refresh()
     if (m_moves) {
         const Catalogue& c = m_model.catalogue();
         QString text = moveSummary(c.moved());
-        if (m_saved && m_saved->move == c.moved())
+        const std::optional<Calibration>& saved = m_model.saved();
+        if (saved && saved->moveFor(c, m_model.shownTemplate()) == c.moved())
             text += QStringLiteral("（已保存）");
         m_moves->setText(text);
     }

@@ -16,8 +16,9 @@ class PrintWindowModel;
 
 // What a print window's tool bar adds in its free space, beside the documented controls: the
 // current sender (single-print windows; the batch windows' summary tells it), 保存位置 (Ctrl+S)
-// and 恢复默认 for the window's saved defaults in the book, 打印校准页, and the total move in
-// pixels and millimetres above the move boxes. Takes the saved defaults when it is made.
+// and 恢复默认 for the shown template's saved place and the window's saved type in the book,
+// 打印校准页, and the shown template's total move in pixels and millimetres above the move boxes.
+// Takes the saved defaults when it is made.
 class CalibrationControls : public QObject {
     Q_OBJECT
 public:
@@ -47,7 +48,6 @@ private:
     QLabel* m_moves = nullptr;
     QLabel* m_sender = nullptr;
     QCheckBox* m_shrink = nullptr;
-    std::optional<Calibration> m_saved;
 };
 
 // "当前寄件人：王立新", "当前寄件人：（未选择）".

@@ -267,6 +267,20 @@ void PrintWindow::buildToolBar()
     m_calibration = new CalibrationControls(m_model, bookConnection(), panel, !m_batch, this);
     connect(m_calibration->alignmentButton(), &QToolButton::clicked, this, &PrintWindow::printAlignmentSheet);
 
+    // 另存为自定义模板 beside 自动缩小字号, as far as the position group.
+    shrink->adjustSize();
+    m_saveAsButton = new QToolButton(panel);
+    m_saveAsButton->setObjectName(QStringLiteral("SaveAsShopTemplate"));
+    m_saveAsButton->setText(QStringLiteral("另存为自定义模板"));
+    m_saveAsButton->setFont(songTi(12));
+    m_saveAsButton->setFocusPolicy(Qt::NoFocus);
+    m_saveAsButton->setToolTip(QStringLiteral("把这个模板按现在的位置、字体和每一栏的大小复制成一个自定义模板，"
+                                              "在“模板设计”里打开；副本打印出来和现在完全一样"));
+    const int left = shrink->geometry().right() + 4;
+    m_saveAsButton->setGeometry(left, 55, qMax(1, 428 - left), 20);
+    m_saveAsButton->setVisible(false);   // offered once the window knows where a copy goes
+    connect(m_saveAsButton, &QToolButton::clicked, this, &PrintWindow::saveShownAsShopTemplate);
+
     // Under the tool bar, over the top of the form picture: read before previewing.
     m_paperNotice = new PaperNotice(this);
     m_paperNotice->setGeometry(0, 79, m_traits.clientWidth, 28);
@@ -319,6 +333,7 @@ void PrintWindow::buildPages()
     for (int n = 1; n <= m_model.catalogue().count(); ++n)
         addSheet(n);
     connect(m_pages, &QTabWidget::currentChanged, this, [this](int index) {
+        m_model.showTemplate(index + 1);
         ensurePage(index + 1);
         refreshPaperNotice();
     });
@@ -364,7 +379,7 @@ void PrintWindow::applyShopTemplates()
         delete m_sheets.back();
         m_sheets.pop_back();
     }
-    m_model.catalogue().loadShopTemplates();
+    m_model.loadShopTemplates();
     for (int n = Catalogue::templateCount + 1; n <= m_model.catalogue().count(); ++n)
         addSheet(n);
 }
@@ -407,7 +422,9 @@ void PrintWindow::ensurePage(int templateNumber)
 
 void PrintWindow::applyModel()
 {
-    for (int n = 1; n <= m_model.catalogue().count(); ++n) {
+    // While the shop's templates are loaded again the catalogue may hold more than have pages yet.
+    const int pages = qMin(m_model.catalogue().count(), int(m_reportWidgets.size()));
+    for (int n = 1; n <= pages; ++n) {
         QWidget* page = m_reportWidgets[n - 1];
         if (!page)
             continue;   // made from the model when first shown
@@ -545,8 +562,11 @@ void PrintWindow::adoptWindow(QWidget* window)
 void PrintWindow::prepare(const QString& caption, int templateNumber, int outerHeight)
 {
     applyShopTemplates();
+    m_saveAsButton->setVisible(bool(saveAsShopTemplate));
     setWindowTitle(caption);
     m_pages->setCurrentIndex(templateNumber - 1);
+    // Its own saved place, whichever template the window showed before.
+    m_model.showTemplate(templateNumber);
     ensurePage(templateNumber);
     refreshPaperNotice();
     m_outerHeight = outerHeight;

@@ -62,10 +62,12 @@ public:
     TemplateReportPage& reportPage(int templateNumber);
     int outerHeight() const { return m_outerHeight; }
 
-    // "另存为自定义模板" in the page's context menu: the window closes and this takes the shown
-    // template as the window has it (moves and type applied). Unset, the entry is not offered.
+    // "另存为自定义模板" on the tool bar and in the page's context menu: the window closes and this
+    // takes the shown template as the window prints it (moves and type applied). Unset, neither
+    // is offered.
     std::function<void(const WaybillTemplate&)> saveAsShopTemplate;
     void saveShownAsShopTemplate();
+    QToolButton* saveAsButton() const { return m_saveAsButton; }
 
     // FontDialog1; the system dialog unless a test sets its own (not owned).
     void setFontChooser(FontChooser* chooser) { m_fontChooser = chooser; }
@@ -137,6 +139,7 @@ private:
     QLabel* m_summary = nullptr;
     CalibrationControls* m_calibration = nullptr;
     PaperNotice* m_paperNotice = nullptr;
+    QToolButton* m_saveAsButton = nullptr;
     FontChooser* m_fontChooser = nullptr;
     int m_outerHeight = 0;
     QMargins m_fittedFrame;

@@ -41,6 +41,61 @@ PrintWindowModel::PrintWindowModel(PrintWindowKind window, QObject* parent)
     : QObject(parent), m_catalogue(window), m_dialogFont(initialDialogFont())
 {
     m_catalogue.setShrinkToFit(true);
+    noteShopTemplates();
+}
+
+void PrintWindowModel::noteShopTemplates()
+{
+    for (int n = Catalogue::templateCount + 1; n <= m_catalogue.count(); ++n) {
+        const QString key = templateKey(m_catalogue.waybillTemplate(n));
+        if (!m_joined.contains(key))
+            m_joined.insert(key, m_runMove);
+    }
+}
+
+void PrintWindowModel::loadShopTemplates()
+{
+    m_catalogue.loadShopTemplates();
+    noteShopTemplates();
+    m_shown = qMin(m_shown, m_catalogue.count());
+    followShown();
+}
+
+TemplateShift PrintWindowModel::placeOf(int number) const
+{
+    const TemplateShift saved = m_saved ? m_saved->moveFor(m_catalogue, number) : TemplateShift();
+    return minus(plus(saved, m_runMove), m_joined.value(templateKey(m_catalogue.waybillTemplate(number))));
+}
+
+void PrintWindowModel::followShown()
+{
+    const TemplateShift step = minus(placeOf(m_shown), m_catalogue.moved());
+    if (step.isNull())
+        return;
+    m_catalogue.moveAll(step);
+    Q_EMIT layoutChanged();
+}
+
+void PrintWindowModel::showTemplate(int number)
+{
+    if (number < 1 || number > m_catalogue.count())
+        return;
+    const bool other = number != m_shown;
+    m_shown = number;
+    const TemplateShift before = m_catalogue.moved();
+    followShown();
+    // The move shown beside the boxes is the new template's, even when it stands as the last did.
+    if (other && before == m_catalogue.moved())
+        Q_EMIT layoutChanged();
+}
+
+void PrintWindowModel::takeSaved(const std::optional<Calibration>& calibration)
+{
+    m_saved = calibration;
+    m_runMove = TemplateShift();
+    for (TemplateShift& joined : m_joined)
+        joined = TemplateShift();
+    followShown();
 }
 
 void PrintWindowModel::setShrinkToFit(bool shrink)
@@ -69,7 +124,9 @@ bool PrintWindowModel::moveVertically(const QString& amountText)
 {
     if (amountText.isEmpty())
         return false;
-    m_catalogue.moveAll(TemplateShift(0, convertMoveAmount(amountText).value));
+    const TemplateShift step(0, convertMoveAmount(amountText).value);
+    m_runMove = plus(m_runMove, step);
+    m_catalogue.moveAll(step);
     Q_EMIT layoutChanged();
     return true;
 }
@@ -78,7 +135,9 @@ bool PrintWindowModel::moveHorizontally(const QString& amountText)
 {
     if (amountText.isEmpty())
         return false;
-    m_catalogue.moveAll(TemplateShift(convertMoveAmount(amountText).value, 0));
+    const TemplateShift step(convertMoveAmount(amountText).value, 0);
+    m_runMove = plus(m_runMove, step);
+    m_catalogue.moveAll(step);
     Q_EMIT layoutChanged();
     return true;
 }

@@ -1,10 +1,12 @@
 #pragma once
 #include "addressbook/List.h"
+#include "printwindows/SavedCalibration.h"
 #include "templates/Catalogue.h"
 #include "templates/SlotRows.h"
 
 #include <QColor>
 #include <QFont>
+#include <QHash>
 #include <QObject>
 #include <QPointer>
 
@@ -33,6 +35,20 @@ public:
     bool moveVertically(const QString& amountText);
     bool moveHorizontally(const QString& amountText);
 
+    // The template the window shows. It stands at its own saved place plus the moves of this run
+    // (those made before it joined the window excepted); the catalogue's every template follows it.
+    void showTemplate(int number);
+    int shownTemplate() const { return m_shown; }
+    // The window's saved defaults as the model last took them.
+    const std::optional<Calibration>& saved() const { return m_saved; }
+    // Saved places without the moves of this run (type and shrink flag stay as they are).
+    void takeSaved(const std::optional<Calibration>& calibration);
+    // The moves typed in this run and not saved.
+    TemplateShift runMove() const { return m_runMove; }
+    // The shop's templates installed now replace those the catalogue had; one new to the window
+    // takes none of the moves made before it came (a copy already holds them).
+    void loadShopTemplates();
+
     // The font dialog's value: "MS Sans Serif" 11 px until a font is confirmed.
     QFont dialogFont() const { return m_dialogFont; }
     QColor dialogColour() const { return m_dialogColour; }
@@ -49,7 +65,16 @@ Q_SIGNALS:
     void layoutChanged();
 
 private:
+    TemplateShift placeOf(int number) const;
+    void followShown();
+    void noteShopTemplates();
+
     Catalogue m_catalogue;
+    int m_shown = 1;
+    std::optional<Calibration> m_saved;
+    TemplateShift m_runMove;
+    // The run's move when each shop template joined the window, by templateKey().
+    QHash<QString, TemplateShift> m_joined;
     QPointer<List> m_senders;
     QPointer<List> m_recipients;
     QFont m_dialogFont;

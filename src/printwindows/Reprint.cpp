@@ -45,7 +45,7 @@ void reprintEntries(Connection& book, const QList<PrintLogEntry>& entries, QWidg
             if (e.window == windowName && e.templateNumber == templateNumber)
                 sheets.append(e);
         Catalogue catalogue(window);
-        applyCalibration(catalogue, savedCalibration(book, window).value_or(Calibration{}));
+        applyCalibration(catalogue, savedCalibration(book, window).value_or(Calibration{}), templateNumber);
         LoggedSheets rows(sheets);
         const auto reader = [&rows](bool sender) {
             return [&rows, sender](const QString& column) {

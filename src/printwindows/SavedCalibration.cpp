@@ -4,8 +4,10 @@
 #include "printwindows/PrintWindowModel.h"
 #include "templates/Catalogue.h"
 
+#include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <array>
 
 namespace corvane {
 
@@ -22,11 +24,97 @@ constexpr double millimetresPerPixel = 25.4 / 96.0;
 // Slot 1 is an ordinary slot in every window: its type tells whether 设置字体 changed the type.
 constexpr int ordinarySlot = 1;
 
+const QString shopKeyPrefix = QStringLiteral("shop:");
+
+qint64 saturated(qint64 a, qint64 b, bool add)
+{
+    qint64 result = 0;
+    if (add ? !__builtin_add_overflow(a, b, &result) : !__builtin_sub_overflow(a, b, &result))
+        return result;
+    return (add ? b > 0 : b < 0) ? std::numeric_limits<qint64>::max() : std::numeric_limits<qint64>::min();
+}
+
+// The print boxes of the window's built-in templates as built, by template.
+const QList<QList<QRect>>& builtInBoxes(PrintWindowKind window)
+{
+    static std::array<QList<QList<QRect>>, 4> boxes;
+    QList<QList<QRect>>& of = boxes.at(size_t(window));
+    if (of.isEmpty()) {
+        const Catalogue built(window);
+        for (int n = 1; n <= Catalogue::templateCount; ++n) {
+            QList<QRect> rects;
+            for (const TextSlot& slot : built.waybillTemplate(n).textSlots)
+                rects << slot.rect.asQRect();
+            of << rects;
+        }
+    }
+    return of;
+}
+
+// Whether a shop template is a copy of one of the window's built-in templates made with `move`
+// already in it: most of its boxes lie exactly that far from the built-in ones.
+bool holdsMove(const Catalogue& catalogue, const WaybillTemplate& shop, TemplateShift move)
+{
+    const TemplateShift now = catalogue.moved();
+    const QPoint offset(int(minus(move, now).x), int(minus(move, now).y));
+    for (const QList<QRect>& built : builtInBoxes(catalogue.window())) {
+        if (built.size() != shop.textSlots.size() || built.isEmpty())
+            continue;
+        qsizetype matching = 0;
+        for (qsizetype i = 0; i < built.size(); ++i)
+            matching += shop.textSlots.at(i).rect.asQRect() == built.at(i).translated(offset) ? 1 : 0;
+        if (matching * 2 > built.size())
+            return true;
+    }
+    return false;
+}
+
+}
+
+TemplateShift plus(TemplateShift a, TemplateShift b)
+{
+    return TemplateShift(saturated(a.x, b.x, true), saturated(a.y, b.y, true));
+}
+
+TemplateShift minus(TemplateShift a, TemplateShift b)
+{
+    return TemplateShift(saturated(a.x, b.x, false), saturated(a.y, b.y, false));
+}
+
+QString templateKey(const WaybillTemplate& t)
+{
+    return Catalogue::isShopTemplate(t.number) ? shopKeyPrefix + t.variant : QString::number(t.number);
+}
+
+TemplateShift Calibration::moveFor(const Catalogue& catalogue, int number) const
+{
+    const WaybillTemplate& t = catalogue.waybillTemplate(number);
+    const auto own = templateMoves.constFind(templateKey(t));
+    if (own != templateMoves.constEnd())
+        return *own;
+    if (move.isNull() || (Catalogue::isShopTemplate(number) && holdsMove(catalogue, t, move)))
+        return {};
+    return move;
+}
+
+bool Calibration::isEmpty() const
+{
+    if (!move.isNull() || type || !shrinkToFit)
+        return false;
+    for (const TemplateShift& m : templateMoves)
+        if (!m.isNull())
+            return false;
+    return true;
 }
 
 QString Calibration::toJson() const
 {
     QJsonObject o{{"moveX", double(move.x)}, {"moveY", double(move.y)}, {"shrinkToFit", shrinkToFit}};
+    QJsonObject places;
+    for (auto it = templateMoves.constBegin(); it != templateMoves.constEnd(); ++it)
+        places.insert(it.key(), QJsonArray{double(it->x), double(it->y)});
+    if (!places.isEmpty())
+        o.insert("templates", places);
     if (type) {
         o.insert("type", type->toString());
         o.insert("colour", colour.name(QColor::HexArgb));
@@ -43,6 +131,12 @@ std::optional<Calibration> Calibration::fromJson(const QString& json)
     Calibration c;
     c.move = TemplateShift(qint64(o.value("moveX").toDouble()), qint64(o.value("moveY").toDouble()));
     c.shrinkToFit = o.value("shrinkToFit").toBool(true);
+    const QJsonObject places = o.value("templates").toObject();
+    for (auto it = places.constBegin(); it != places.constEnd(); ++it) {
+        const QJsonArray xy = it.value().toArray();
+        if (xy.size() == 2 && xy.at(0).isDouble() && xy.at(1).isDouble())
+            c.templateMoves.insert(it.key(), TemplateShift(qint64(xy.at(0).toDouble()), qint64(xy.at(1).toDouble())));
+    }
     if (o.contains("type")) {
         QFont font;
         if (font.fromString(o.value("type").toString()))
@@ -57,9 +151,11 @@ std::optional<Calibration> Calibration::fromJson(const QString& json)
 Calibration currentCalibration(const PrintWindowModel& model)
 {
     const Catalogue& catalogue = model.catalogue();
-    Calibration c;
-    c.move = catalogue.moved();
+    Calibration c = model.saved().value_or(Calibration{});
+    c.setMove(templateKey(catalogue.waybillTemplate(model.shownTemplate())), catalogue.moved());
     c.shrinkToFit = model.shrinkToFit();
+    c.type.reset();
+    c.colour = Qt::black;
     const Catalogue builtIn(model.window());
     const TextSlot& slot = catalogue.slot(ordinarySlot);
     if (slot.font != builtIn.slot(ordinarySlot).font || slot.colour != builtIn.slot(ordinarySlot).colour) {
@@ -85,10 +181,11 @@ void clearCalibration(Connection& book, PrintWindowKind window)
     BookSettings(book).setValue(settingName(window), QString());
 }
 
-void applyCalibration(Catalogue& catalogue, const Calibration& calibration)
+void applyCalibration(Catalogue& catalogue, const Calibration& calibration, int number)
 {
-    if (!calibration.move.isNull())
-        catalogue.moveAll(calibration.move);
+    const TemplateShift move = calibration.moveFor(catalogue, number);
+    if (!move.isNull())
+        catalogue.moveAll(move);
     if (calibration.type)
         catalogue.setOrdinaryType(*calibration.type, calibration.colour);
     catalogue.setShrinkToFit(calibration.shrinkToFit);
@@ -97,15 +194,16 @@ void applyCalibration(Catalogue& catalogue, const Calibration& calibration)
 void resetModel(PrintWindowModel& model, const std::optional<Calibration>& calibration)
 {
     Catalogue& catalogue = model.catalogue();
-    // Back to the places and type as built; the report pages keep referring to these templates.
-    catalogue.moveAll(-catalogue.moved());
+    // Back to the type as built; the report pages keep referring to these templates.
     const Catalogue builtIn(model.window());
     for (int n = 1; n <= Catalogue::slotCount; ++n) {
         catalogue.slot(n).font = builtIn.slot(n).font;
         catalogue.slot(n).colour = builtIn.slot(n).colour;
     }
     const Calibration target = calibration.value_or(Calibration{});
-    applyCalibration(catalogue, target);
+    catalogue.setShrinkToFit(target.shrinkToFit);
+    // Places: the saved ones, without the moves of this run.
+    model.takeSaved(calibration);
     model.setShrinkToFit(target.shrinkToFit);
     if (target.type)
         model.setType(*target.type, target.colour);   // also the font dialog's starting font

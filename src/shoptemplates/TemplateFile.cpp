@@ -11,6 +11,7 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <algorithm>
 #include <cmath>
 #include <quazip.h>
 #include <quazipfile.h>
@@ -173,6 +174,15 @@ ShopBox parseBox(const QJsonValue& value, int index, double pageWidth, double pa
         box.sizePx = int(px);
     }
     box.bold = flag(o, "bold", where, box.bold);
+    box.italic = flag(o, "italic", where, box.italic);
+    const QString face = text(o, "face", where, false).trimmed();
+    if (!face.isEmpty()) {
+        if (face.size() > 100 || std::any_of(face.begin(), face.end(), [](QChar c) { return c.category() == QChar::Other_Control; }))
+            refuse(QStringLiteral("%1的 face 应为 1 到 100 个字的字体名称，不含控制字符").arg(where));
+        box.face = face;
+    }
+    if (o.contains(QLatin1String("wrap_extra_mm")))
+        box.wrapExtraMm = length(o, "wrap_extra_mm", where, 100);
     box.wrap = flag(o, "wrap", where, box.wrap);
     box.largeType = flag(o, "large_type", where, box.largeType);
     const QString align = text(o, "align", where, false);
@@ -368,7 +378,12 @@ QByteArray templateJson(const ShopTemplate& shop, const QString& pictureName)
                       {QStringLiteral("width_mm"), box.widthMm}, {QStringLiteral("height_mm"), box.heightMm},
                       {QStringLiteral("row"), rowName(box.row)}, {QStringLiteral("size_px"), box.sizePx},
                       {QStringLiteral("bold"), box.bold},        {QStringLiteral("align"), alignName(box.align)},
-                      {QStringLiteral("wrap"), box.wrap},        {QStringLiteral("large_type"), box.largeType}};
+                      {QStringLiteral("wrap"), box.wrap},        {QStringLiteral("large_type"), box.largeType},
+                      {QStringLiteral("face"), box.face}};
+        if (box.italic)
+            o.insert(QStringLiteral("italic"), true);
+        if (box.wrapExtraMm > 0)
+            o.insert(QStringLiteral("wrap_extra_mm"), box.wrapExtraMm);
         if (box.row == BoxRow::Fixed)
             o.insert(QStringLiteral("text"), box.text);
         else

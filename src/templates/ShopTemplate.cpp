@@ -110,7 +110,11 @@ WaybillTemplate waybillFromShop(const ShopTemplate& shop, int number, int firstS
         slot.rect = TemplateRect(pixelsFromMm(box.xMm), pixelsFromMm(box.yMm), pixelsFromMm(box.widthMm),
                                  pixelsFromMm(box.heightMm));
         slot.viewRect = slot.rect;
+        slot.viewRect.width = TemplatePixels(slot.rect.width.value + pixelsFromMm(box.wrapExtraMm).value);
         slot.font = songTi(box.sizePx, box.bold);
+        if (box.face != slot.font.family())
+            slot.font.setFamily(box.face);
+        slot.font.setItalic(box.italic);
         slot.largeType = box.largeType;
         slot.alignment = alignmentOf(box.align);
         slot.wrap = box.wrap;
@@ -140,7 +144,12 @@ ShopTemplate shopFromWaybill(const WaybillTemplate& waybill, const QString& name
                                                      : BoxRow::Fixed;
         (box.row == BoxRow::Fixed ? box.text : box.column) = slot.column;
         box.sizePx = slot.fontPixelSize();
+        box.face = slot.font.family();
         box.bold = slot.font.bold();
+        box.italic = slot.font.italic();
+        // Only the width tells where lines break; the view box's other differences are for the screen.
+        if (slot.viewRect.width.value > slot.rect.width.value)
+            box.wrapExtraMm = mmFromPixels(TemplatePixels(slot.viewRect.width.value - slot.rect.width.value));
         box.align = alignOf(slot.alignment);
         box.wrap = slot.wrap;
         box.largeType = slot.largeType;

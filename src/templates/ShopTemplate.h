@@ -25,10 +25,15 @@ struct ShopBox {
     QString column;    // Sender / Recipient: a column of that row's table
     QString text;      // Fixed: printed as it stands
     int sizePx = 15;   // character height at 96 dpi
+    QString face = QStringLiteral("宋体");
     bool bold = true;
+    bool italic = false;
     BoxAlign align = BoxAlign::Left;
     bool wrap = true;
     bool largeType = false;   // keeps its type when the print window sets the type
+    // Its lines break this much wider than it prints, as a built-in template whose view box is
+    // wider than its print box breaks them.
+    double wrapExtraMm = 0;
 
     bool operator==(const ShopBox&) const = default;
 };
