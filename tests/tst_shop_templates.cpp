@@ -11,6 +11,7 @@
 #include "designer/TemplateDesigner.h"
 #include "output/TemplateReportPage.h"
 #include "printing/PdfFilePrintingSystem.h"
+#include "printwindows/CalibrationControls.h"
 #include "printwindows/PrintWindow.h"
 #include "printwindows/TemplateMenus.h"
 #include "shoptemplates/FormPhoto.h"
@@ -22,6 +23,7 @@
 #include "testsupport/AppTestSupport.h"
 #include "testsupport/PdfWords.h"
 #include "testsupport/PrintWindowTestSupport.h"
+#include "testsupport/PrintingTestDouble.h"
 #include "testsupport/RenderCommandRun.h"
 
 #include <QAction>
@@ -112,13 +114,36 @@ AnglePhoto anglePhoto()
 }
 
 // The words of a template printed to a PDF file through the page engine, as pdftotext places them.
-QStringList printedWords(const WaybillTemplate& t, const SlotRows& rows, const QString& pdf)
+QStringList printedWords(WaybillTemplate& t, const SlotRows& rows, const QString& pdf)
 {
     TemplateReportPage page(t, rows);
     page.ShowProgress = false;
     PdfFilePrintingSystem system(pdf);
     page.setPrintingSystem(&system);
     return page.printJob() ? placedWords(pdf) : QStringList();
+}
+
+// What a template prints on a 600-dpi printer that takes the form's size: each text with its
+// baseline and type.
+QStringList printedTextMap(WaybillTemplate& t, const SlotRows& rows)
+{
+    PrintingTestDouble printing;
+    printing.printers = {PrintingTestDouble::customSizePrinter(QStringLiteral("Waybills"), 600)};
+    TemplateReportPage page(t, rows);
+    page.ShowProgress = false;
+    page.setPrintingSystem(&printing);
+    QStringList map;
+    if (!page.printJob() || printing.jobs.size() != 1)
+        return map;
+    for (const RecordedSheet& sheet : printing.jobs.first().sheets)
+        for (const DrawnText& d : sheet.texts)
+            map << QStringLiteral("%1 @ %2,%3 %4 %5")
+                       .arg(d.text)
+                       .arg(d.baseline.x(), 0, 'f', 2)
+                       .arg(d.baseline.y(), 0, 'f', 2)
+                       .arg(d.font.family())
+                       .arg(d.font.pointSizeF(), 0, 'f', 3);
+    return map;
 }
 
 // Long values, so that most boxes wrap or shrink: where a copy breaks a line otherwise, it shows.
@@ -138,11 +163,28 @@ const QHash<QString, QString> longRecipient{{"姓名", "司马相如"},
                                             {"邮编", "830000"},
                                             {"收件单位", "新疆维吾尔自治区乌鲁木齐市天山区江城机电设备有限公司"},
                                             {"地址", "乌鲁木齐市天山区解放南路街道人民路红旗大厦二十三层2301-2305室"},
-                                            {"手机", "13900001111"},
+                                            {"手机", "1390000111113707151234"},
                                             {"电话", "0991-2801234"},
                                             {"内件品名", "茶叶礼盒（易碎，轻放）六盒装"},
                                             {"数量", "6"},
                                             {"备注", "工作日送达，先电话联系"}};
+
+SlotRows longRows()
+{
+    return SlotRows{[](const QString& c) { return longSender.value(c); },
+                    [](const QString& c) { return longRecipient.value(c); }};
+}
+
+// The window's catalogue with a copy of each of its built-in templates after them (34 is 1's).
+Catalogue catalogueWithCopies(PrintWindowKind window)
+{
+    const Catalogue built(window);
+    QList<ShopTemplate> copies;
+    for (int n = 1; n <= Catalogue::templateCount; ++n)
+        copies << shopFromWaybill(built.waybillTemplate(n), QStringLiteral("副本%1").arg(n));
+    installShopTemplates(copies);
+    return Catalogue(window);
+}
 
 // sender: 姓名 城市 寄件单位 邮编 地址 手机 电话 签名 备注 年 月 日
 const QStringList clerkSender{"王立新", "杭州", "青禾茶叶", "310012", "文三路478号", "13858123467", "", "王立新", "",
@@ -388,27 +430,36 @@ private Q_SLOTS:
                 QTest::newRow(qPrintable(printWindowKindName(kind) + (shrink ? " shrink" : " cut"))) << kind << shrink;
     }
 
-    // A copy made in a window prints every word where the window's own template prints it, from
-    // the same rows, long values that wrap or shrink included.
+    // A copy made in a window prints every text where, and in the type, the window's own template
+    // prints it, from the same rows, long values that wrap or shrink included.
     void everyCopyPrintsAsItsOriginal()
     {
         QFETCH(PrintWindowKind, window);
         QFETCH(bool, shrink);
-        const Catalogue built(window);
-        QList<ShopTemplate> copies;
-        for (int n = 1; n <= Catalogue::templateCount; ++n)
-            copies << shopFromWaybill(built.waybillTemplate(n), QStringLiteral("副本%1").arg(n));
-        installShopTemplates(copies);
-        Catalogue catalogue(window);
+        Catalogue catalogue = catalogueWithCopies(window);
         catalogue.setShrinkToFit(shrink);
-        const SlotRows rows{[](const QString& c) { return longSender.value(c); },
-                            [](const QString& c) { return longRecipient.value(c); }};
+        QStringList differing;
+        for (int n = 1; n <= Catalogue::templateCount; ++n) {
+            const QStringList original = printedTextMap(catalogue.waybillTemplate(n), longRows());
+            const QStringList copy = printedTextMap(catalogue.waybillTemplate(Catalogue::templateCount + n), longRows());
+            QVERIFY2(original.join(' ').contains(QStringLiteral("欧阳晓峰")), qPrintable(QString::number(n)));
+            if (copy != original)
+                differing << QString::number(n);
+        }
+        QVERIFY2(differing.isEmpty(), qPrintable(QStringLiteral("copies print otherwise: ") + differing.join(", ")));
+    }
+
+    // The same seen in the PDF files the window's template and its copy print to.
+    void everyCopyPrintsAsItsOriginalInThePdf()
+    {
+        Catalogue catalogue = catalogueWithCopies(PrintWindowKind::Dd);
+        catalogue.setShrinkToFit(true);
         QTemporaryDir dir;
         QStringList differing;
         for (int n = 1; n <= Catalogue::templateCount; ++n) {
             const QStringList original =
-                printedWords(catalogue.waybillTemplate(n), rows, dir.filePath(QStringLiteral("%1.pdf").arg(n)));
-            const QStringList copy = printedWords(catalogue.waybillTemplate(Catalogue::templateCount + n), rows,
+                printedWords(catalogue.waybillTemplate(n), longRows(), dir.filePath(QStringLiteral("%1.pdf").arg(n)));
+            const QStringList copy = printedWords(catalogue.waybillTemplate(Catalogue::templateCount + n), longRows(),
                                                   dir.filePath(QStringLiteral("副本%1.pdf").arg(n)));
             QVERIFY2(original.join(' ').contains(QStringLiteral("欧阳晓峰")), qPrintable(QString::number(n)));
             if (copy != original)
