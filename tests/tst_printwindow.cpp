@@ -469,6 +469,49 @@ private Q_SLOTS:
 
     // Closing by the close box hides the window as 关闭窗口 does, and a later preview lays the
     // page out again from the rows current then.
+    // 另存为自定义模板 stands on the tool bar of every window that can make a copy, in the room
+    // beside 自动缩小字号, its caption whole; it hands over the shown template as the window prints it.
+    void saveAsShopTemplateIsOnTheToolBar()
+    {
+        MainWindowFixture f(Rows{senderRow}, Rows{recipient("李娜")});
+        f.form().createPrintWindows();
+        for (PrintWindowKind kind : allPrintWindowKinds) {
+            PrintWindow& w = window(f, kind);
+            QToolButton* saveAs = w.findChild<QToolButton*>("SaveAsShopTemplate");
+            QVERIFY(saveAs);
+            // The EMS entry of the window's menu (PopupMenu1, 2, 5, 6 name it EMS1, EMS3, EMS2, EMS4).
+            const int menu = kind == PrintWindowKind::Dd    ? 0
+                             : kind == PrintWindowKind::Pd  ? 1
+                             : kind == PrintWindowKind::Edd ? 2
+                                                            : 3;
+            const QString ems = QString::fromLatin1(templateMenuRows()[0].names[size_t(menu)]);
+            std::optional<WaybillTemplate> handed;
+            w.saveAsShopTemplate = [&handed](const WaybillTemplate& t) { handed = t; };
+            QVERIFY(openFromMenu(f, kind, ems, [&](PrintWindow& open) {
+                QVERIFY(saveAs->isVisible());
+                QCOMPARE(saveAs->text(), QStringLiteral("另存为自定义模板"));
+                // The caption whole, inside the button's frame and padding.
+                QVERIFY(saveAs->fontMetrics().horizontalAdvance(saveAs->text()) + 6 <= saveAs->width());
+                const QWidget* panel = open.findChild<QWidget*>("Panel1");
+                QVERIFY(panel->rect().contains(saveAs->geometry()));
+                for (const char* other : {"ShrinkToFit", "GroupBox1", "SaveCalibration", "RestoreCalibration",
+                                          "AlignmentSheet", "SpeedButton4"}) {
+                    const QWidget* neighbour = panel->findChild<QWidget*>(QLatin1String(other));
+                    QVERIFY2(neighbour && !neighbour->geometry().intersects(saveAs->geometry()), other);
+                }
+                open.findChild<QLineEdit*>("Edit1")->setText("7");
+                QTest::mouseClick(open.findChild<QToolButton*>("SpeedButton5"), Qt::LeftButton);
+                QTest::mouseClick(saveAs, Qt::LeftButton);
+                QVERIFY(!open.isVisible());
+            }));
+            QVERIFY(handed);
+            QCOMPARE(handed->number, 1);
+            QCOMPARE(handed->textSlots.first().rect.y.value, Catalogue(kind).slot(1).rect.y.value + 7);
+            w.saveAsShopTemplate = nullptr;
+            QVERIFY(openFromMenu(f, kind, ems, [&](PrintWindow&) { QVERIFY(!saveAs->isVisible()); }));
+        }
+    }
+
     void closeBoxHidesAndKeepsTheWindow()
     {
         MainWindowFixture f(Rows{senderRow}, Rows{recipient("李娜"), recipient("赵敏")});

@@ -242,7 +242,8 @@ private Q_SLOTS:
         const Catalogue built(PrintWindowKind::Dd);
         WaybillTemplate moved = built.waybillTemplate(2);
         for (TextSlot& slot : moved.textSlots)
-            slot.rect.moveTopLeft(TemplatePoint{TemplatePixels(slot.rect.x.value + 15), TemplatePixels(slot.rect.y.value + 20)});
+            slot.rect.moveTopLeft(
+                TemplatePoint{TemplatePixels(slot.rect.x.value + 15), TemplatePixels(slot.rect.y.value + 20)});
         ShopTemplate drawn;
         drawn.name = QStringLiteral("自己画的");
         drawn.boxes.append(ShopBox{});

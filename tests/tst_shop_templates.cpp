@@ -29,17 +29,17 @@
 #include <QAction>
 #include <QCheckBox>
 #include <QComboBox>
-#include <QLineEdit>
-#include <QToolBar>
-#include <QToolButton>
 #include <QDir>
 #include <QDoubleSpinBox>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QLineEdit>
 #include <QMenu>
 #include <QPainter>
 #include <QTemporaryDir>
+#include <QToolBar>
+#include <QToolButton>
 #include <QtTest>
 
 using namespace corvane;
@@ -187,8 +187,8 @@ Catalogue catalogueWithCopies(PrintWindowKind window)
 }
 
 // sender: 姓名 城市 寄件单位 邮编 地址 手机 电话 签名 备注 年 月 日
-const QStringList clerkSender{"王立新", "杭州", "青禾茶叶", "310012", "文三路478号", "13858123467", "", "王立新", "",
-                              "2026",   "12",   "13"};
+const QStringList clerkSender{"王立新", "杭州",   "青禾茶叶", "310012", "文三路478号", "13858123467",
+                              "",       "王立新", "",         "2026",   "12",          "13"};
 // recipient: 姓名 城市 收件单位 邮编 地址 手机 电话 内件品名 数量 备注
 const QStringList clerkRecipient{"周强", "武汉", "江城机电", "430070", "珞喻路9号", "13707151234", "", "茶叶", "2", ""};
 
@@ -536,20 +536,22 @@ private Q_SLOTS:
         fonts.answer = face;
         window.setFontChooser(&fonts);
         bool offered = false;
-        const bool opened = whileOpen(window, [ems] { ems->trigger(); }, [&](PrintWindow& w) {
-            QTest::mouseClick(w.findChild<QToolButton*>("SpeedButton1"), Qt::LeftButton);
-            auto* down = w.findChild<QLineEdit*>("Edit1");
-            auto* right = w.findChild<QLineEdit*>("Edit2");
-            QTest::keyClicks(down, "20");
-            QTest::mouseClick(w.findChild<QToolButton*>("SpeedButton5"), Qt::LeftButton);
-            QTest::keyClicks(right, "15");
-            QTest::mouseClick(w.findChild<QToolButton*>("SpeedButton6"), Qt::LeftButton);
-            QTest::mouseClick(w.calibration()->saveButton(), Qt::LeftButton);
-            QToolButton* saveAs = w.findChild<QToolButton*>("SaveAsShopTemplate");
-            offered = saveAs && saveAs->isVisible() && saveAs->text() == QStringLiteral("另存为自定义模板");
-            if (offered)
-                QTest::mouseClick(saveAs, Qt::LeftButton);
-        });
+        const bool opened = whileOpen(
+            window, [ems] { ems->trigger(); },
+            [&](PrintWindow& w) {
+                QTest::mouseClick(w.findChild<QToolButton*>("SpeedButton1"), Qt::LeftButton);
+                auto* down = w.findChild<QLineEdit*>("Edit1");
+                auto* right = w.findChild<QLineEdit*>("Edit2");
+                QTest::keyClicks(down, "20");
+                QTest::mouseClick(w.findChild<QToolButton*>("SpeedButton5"), Qt::LeftButton);
+                QTest::keyClicks(right, "15");
+                QTest::mouseClick(w.findChild<QToolButton*>("SpeedButton6"), Qt::LeftButton);
+                QTest::mouseClick(w.calibration()->saveButton(), Qt::LeftButton);
+                QToolButton* saveAs = w.findChild<QToolButton*>("SaveAsShopTemplate");
+                offered = saveAs && saveAs->isVisible() && saveAs->text() == QStringLiteral("另存为自定义模板");
+                if (offered)
+                    QTest::mouseClick(saveAs, Qt::LeftButton);
+            });
         QVERIFY(opened);
         QVERIFY(offered);
         QVERIFY(!window.isVisible());
@@ -594,7 +596,8 @@ private Q_SLOTS:
                                 .arg(copy.y() - original.y())
                                 .arg(copy.x() - original.x())));
         // The copy carries the window's face.
-        const ShopTemplate stored = ShopTemplateStore(form.ADOConnection1()).find(QStringLiteral("EMS（自定义）")).value();
+        const ShopTemplate stored =
+            ShopTemplateStore(form.ADOConnection1()).find(QStringLiteral("EMS（自定义）")).value();
         QCOMPARE(stored.boxes.at(9).face, QStringLiteral("Noto Sans CJK SC"));
 
         // The next start prints them alike too: the headless command lays out as the window does.
@@ -636,6 +639,41 @@ private Q_SLOTS:
         }
         QVERIFY(!copy.picture.isEmpty());
         form.templateDesigner()->document().undoStack().setClean();
+    }
+
+    // The properties panel offers the box's face: chosen for the selected box, undone with Ctrl+Z.
+    void thePropertiesPanelSetsABoxFace()
+    {
+        QTemporaryDir dir;
+        makeBook(book(dir));
+        AnsweringDialogs dialogs;
+        Connection connection(book(dir));
+        connection.Open();
+        TemplateDesigner designer(connection, SlotRows{});
+        designer.newFromBuiltIn(1);
+        designer.show();
+        designer.activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(&designer));
+        DesignCanvas* canvas = designer.canvas();
+        canvas->setZoom(1.0);
+        const int name = boxOf(designer.document().shopTemplate(), BoxRow::Sender, "姓名");
+        QTest::mouseClick(canvas, Qt::LeftButton, {}, canvas->boxRect(name).center().toPoint());
+        QCOMPARE(designer.document().selection(), QList<int>{name});
+        auto* face = designer.findChild<QComboBox*>("BoxFace");
+        QVERIFY(face && face->isEnabled());
+        QCOMPARE(face->currentText(), QStringLiteral("宋体"));
+        face->setFocus();
+        face->lineEdit()->selectAll();
+        QTest::keyClicks(face->lineEdit(), QStringLiteral("Noto Sans CJK SC"));
+        QTest::keyClick(face->lineEdit(), Qt::Key_Return);
+        QCOMPARE(designer.document().shopTemplate().boxes.at(name).face, QStringLiteral("Noto Sans CJK SC"));
+        const WaybillTemplate printed = waybillFromShop(designer.document().shopTemplate(), 34, 598);
+        QCOMPARE(printed.textSlots.at(name).font.family(), QStringLiteral("Noto Sans CJK SC"));
+        canvas->setFocus();
+        QTest::keyClick(canvas, Qt::Key_Z, Qt::ControlModifier);
+        QCOMPARE(designer.document().shopTemplate().boxes.at(name).face, QStringLiteral("宋体"));
+        QCOMPARE(face->currentText(), QStringLiteral("宋体"));
+        designer.document().undoStack().setClean();
     }
 
     void dragArrowKeysAndUndoInTheDesigner()

@@ -267,17 +267,25 @@ void PrintWindow::buildToolBar()
     m_calibration = new CalibrationControls(m_model, bookConnection(), panel, !m_batch, this);
     connect(m_calibration->alignmentButton(), &QToolButton::clicked, this, &PrintWindow::printAlignmentSheet);
 
-    // 另存为自定义模板 beside 自动缩小字号, as far as the position group.
+    // 另存为自定义模板 beside 自动缩小字号, in smaller type, as far as the position group.
+    shrink->setFont(songTi(12));
     shrink->adjustSize();
     m_saveAsButton = new QToolButton(panel);
     m_saveAsButton->setObjectName(QStringLiteral("SaveAsShopTemplate"));
     m_saveAsButton->setText(QStringLiteral("另存为自定义模板"));
-    m_saveAsButton->setFont(songTi(12));
+    m_saveAsButton->setFont(songTi(11));
+    // A plain framed button: the style's own margins would not leave the caption room.
+    m_saveAsButton->setStyleSheet(QStringLiteral("QToolButton { padding: 0 2px; border: 1px solid #8c8c8c; "
+                                                 "border-radius: 2px; background: palette(button); }"
+                                                 "QToolButton:hover { background: #e4ecf7; }"
+                                                 "QToolButton:pressed { background: #c9d7ec; }"));
     m_saveAsButton->setFocusPolicy(Qt::NoFocus);
     m_saveAsButton->setToolTip(QStringLiteral("把这个模板按现在的位置、字体和每一栏的大小复制成一个自定义模板，"
                                               "在“模板设计”里打开；副本打印出来和现在完全一样"));
-    const int left = shrink->geometry().right() + 4;
-    m_saveAsButton->setGeometry(left, 55, qMax(1, 428 - left), 20);
+    constexpr int groupLeft = 432;
+    // The caption and the frame and padding of the style sheet, 3 px each side.
+    const int width = m_saveAsButton->fontMetrics().horizontalAdvance(m_saveAsButton->text()) + 6;
+    m_saveAsButton->setGeometry(qMax(shrink->geometry().right() + 2, groupLeft - 3 - width), 55, width, 20);
     m_saveAsButton->setVisible(false);   // offered once the window knows where a copy goes
     connect(m_saveAsButton, &QToolButton::clicked, this, &PrintWindow::saveShownAsShopTemplate);
 

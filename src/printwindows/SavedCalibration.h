@@ -20,7 +20,7 @@ struct WaybillTemplate;
 struct Calibration {
     // Saved when a place was kept for the whole window: it still stands for every template that has
     // none of its own, except a shop template that already holds it (a copy made from the window).
-    TemplateShift move;   // right and down positive
+    TemplateShift move;                           // right and down positive
     QMap<QString, TemplateShift> templateMoves;   // by templateKey()
     std::optional<QFont> type;   // the type confirmed with 设置字体; none: the built-in type
     QColor colour = Qt::black;

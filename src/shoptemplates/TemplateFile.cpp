@@ -177,7 +177,8 @@ ShopBox parseBox(const QJsonValue& value, int index, double pageWidth, double pa
     box.italic = flag(o, "italic", where, box.italic);
     const QString face = text(o, "face", where, false).trimmed();
     if (!face.isEmpty()) {
-        if (face.size() > 100 || std::any_of(face.begin(), face.end(), [](QChar c) { return c.category() == QChar::Other_Control; }))
+        if (face.size() > 100
+            || std::any_of(face.begin(), face.end(), [](QChar c) { return c.category() == QChar::Other_Control; }))
             refuse(QStringLiteral("%1的 face 应为 1 到 100 个字的字体名称，不含控制字符").arg(where));
         box.face = face;
     }
