@@ -270,6 +270,29 @@ private Q_SLOTS:
         QCOMPARE(read->moveFor(catalogue, 34), TemplateShift());
         installShopTemplates({});
     }
+    // 恢复默认 takes the window's type away: a shop template's boxes are in their own face again.
+    void aShopTemplateGetsItsOwnFaceBackWhenTheTypeIsRestored()
+    {
+        ShopTemplate shop;
+        shop.name = QStringLiteral("黑体的");
+        ShopBox box;
+        box.face = QStringLiteral("Noto Sans CJK SC");
+        box.sizePx = 18;
+        shop.boxes = {box};
+        installShopTemplates({shop});
+        PrintWindowModel model(PrintWindowKind::Dd);
+        const int slot = Catalogue::slotCount + 1;
+        QCOMPARE(model.catalogue().slot(slot).font.family(), QStringLiteral("Noto Sans CJK SC"));
+        QFont type(QStringLiteral("宋体"));
+        type.setPixelSize(20);
+        model.setType(type, Qt::blue);
+        QCOMPARE(model.catalogue().slot(slot).font.family(), QStringLiteral("宋体"));
+        resetModel(model, std::nullopt);
+        QCOMPARE(model.catalogue().slot(slot).font.family(), QStringLiteral("Noto Sans CJK SC"));
+        QCOMPARE(fontPixelSizeAt96(model.catalogue().slot(slot).font), 18);
+        QCOMPARE(model.catalogue().slot(slot).colour, QColor(Qt::black));
+        installShopTemplates({});
+    }
 };
 
 QTEST_MAIN(TestPrintWindowModel)

@@ -200,6 +200,19 @@ void resetModel(PrintWindowModel& model, const std::optional<Calibration>& calib
         catalogue.slot(n).font = builtIn.slot(n).font;
         catalogue.slot(n).colour = builtIn.slot(n).colour;
     }
+    // The shop's templates go back to each box's own type and face.
+    const QList<WaybillTemplate>& shops = installedShopWaybills();
+    for (int n = Catalogue::templateCount + 1; n <= catalogue.count(); ++n) {
+        WaybillTemplate& t = catalogue.waybillTemplate(n);
+        const qsizetype i = n - Catalogue::templateCount - 1;
+        if (i >= shops.size() || shops.at(i).variant != t.variant || shops.at(i).textSlots.size() != t.textSlots.size())
+            continue;
+        ++t.layoutRevision;
+        for (qsizetype k = 0; k < t.textSlots.size(); ++k) {
+            t.textSlots[k].font = shops.at(i).textSlots.at(k).font;
+            t.textSlots[k].colour = shops.at(i).textSlots.at(k).colour;
+        }
+    }
     const Calibration target = calibration.value_or(Calibration{});
     catalogue.setShrinkToFit(target.shrinkToFit);
     // Places: the saved ones, without the moves of this run.
