@@ -3,6 +3,7 @@
 #include "output/SlotTextFit.h"
 #include "templates/Catalogue.h"
 #include "templates/FormPicture.h"
+#include "templates/ShopTemplate.h"
 
 #include <QFile>
 #include <QJsonArray>
@@ -893,6 +894,52 @@ private Q_SLOTS:
         if (window == PrintWindowKind::Edd)
             QVERIFY(json.contains("\"number\":12,\"company\":\"宅急送\",\"variant\":\"\",\"caption\":\"宅急送快递单模板\","
                                   "\"pageWidth\":2299.229,\"pageLength\":1410,\"bandWidth\":869,\"bandHeight\":529"));
+    }
+
+    // A shop's own texts go into the JSON as they are, whatever they hold: placeholders of a
+    // format string, quotes, backslashes, a line break.
+    void jsonKeepsTheShopsTextsAsTheyAre()
+    {
+        const QString awkward = QStringLiteral("%1 %2 \"x\" \\");
+        ShopTemplate shop;
+        shop.name = awkward;
+        shop.company = QStringLiteral("%3公司");
+        ShopBox fixed;
+        fixed.row = BoxRow::Fixed;
+        fixed.text = awkward + QStringLiteral("\n%9");
+        ShopBox name;
+        name.row = BoxRow::Recipient;
+        name.column = QStringLiteral("姓名");
+        name.xMm = 40;
+        shop.boxes = {fixed, name};
+        installShopTemplates({shop});
+        const QByteArray json = catalogueJson(Catalogue(PrintWindowKind::Dd));
+        installShopTemplates({});
+        QVERIFY(!json.contains('\n'));
+        QJsonParseError error;
+        const QJsonDocument document = QJsonDocument::fromJson(json, &error);
+        QVERIFY2(error.error == QJsonParseError::NoError, qPrintable(error.errorString()));
+        const QJsonArray templates = document.object().value(QStringLiteral("templates")).toArray();
+        QCOMPARE(templates.size(), 34);
+        const QJsonObject own = templates.last().toObject();
+        QCOMPARE(own.value(QStringLiteral("number")).toInt(), 34);
+        QCOMPARE(own.value(QStringLiteral("company")).toString(), shop.company);
+        QCOMPARE(own.value(QStringLiteral("variant")).toString(), awkward);
+        QCOMPARE(own.value(QStringLiteral("caption")).toString(), awkward);
+        const QJsonArray boxes = own.value(QStringLiteral("slots")).toArray();
+        QCOMPARE(boxes.size(), 2);
+        const QJsonObject text = boxes.at(0).toObject();
+        QCOMPARE(text.value(QStringLiteral("number")).toInt(), 598);
+        QCOMPARE(text.value(QStringLiteral("role")).toString(), QStringLiteral("F"));
+        QCOMPARE(text.value(QStringLiteral("column")).toString(), fixed.text);
+        QCOMPARE(text.value(QStringLiteral("fontPx")).toInt(), 15);
+        QCOMPARE(text.value(QStringLiteral("bold")).toBool(), true);
+        const QJsonObject second = boxes.at(1).toObject();
+        QCOMPARE(second.value(QStringLiteral("role")).toString(), QStringLiteral("R"));
+        QCOMPARE(second.value(QStringLiteral("column")).toString(), QStringLiteral("姓名"));
+        QCOMPARE(second.value(QStringLiteral("x")).toInt(), pixelsFromMm(40).value);
+        QCOMPARE(second.value(QStringLiteral("view")).toObject().value(QStringLiteral("x")).toInt(),
+                 pixelsFromMm(40).value);
     }
 };
 
