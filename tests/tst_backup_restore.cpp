@@ -4,8 +4,11 @@
 #include "core/Error.h"
 #include "testsupport/AppTestSupport.h"
 #include "testsupport/FileContents.h"
+#include "testsupport/TestBooks.h"
 
+#include <QCoreApplication>
 #include <QFile>
+#include <QProcess>
 #include <QRegularExpression>
 #include <QSemaphore>
 #include <QtTest>
@@ -85,6 +88,7 @@ private Q_SLOTS:
     void faultsOfABook_data();
     void faultsOfABook();
     void keptCopiesNeverReplaceEachOther();
+    void killedServerCopyLeavesNothing();
 };
 
 void BackupRestoreTest::roundTrip()
@@ -337,6 +341,58 @@ void BackupRestoreTest::keptCopiesNeverReplaceEachOther()
     QCOMPARE(rowsOf(second, QStringLiteral("inr")).size(), 2);
     for (const QString& kept : {first, second})
         QVERIFY2(keptName.match(QFileInfo(kept).fileName()).hasMatch(), qPrintable(kept));
+}
+
+// corvane-mkdb --server … --from FILE killed while it writes the rows: the server keeps no schema,
+// and the same command then makes the whole book.
+void BackupRestoreTest::killedServerCopyLeavesNothing()
+{
+    constexpr int recipients = 100000;
+    TestBook source(QStringLiteral("file"));
+    {
+        auto file = source.connect();
+        file->transaction([&] {
+            for (int i = 0; i < recipients; ++i)
+                file->ExecSQL(QStringLiteral("INSERT INTO inr (姓名, 地址) VALUES (?1, ?2)"),
+                              {QStringLiteral("收件人%1").arg(i), QStringLiteral("浙江省杭州市西湖区文三路%1号").arg(i)});
+        });
+    }
+    TestBook target(QStringLiteral("bare server"));
+    auto watcher = target.connect();
+    const auto count = [&](const QString& sql) { return watcher->select(sql).value(0).value(0).toLongLong(); };
+    const QString others = QStringLiteral(
+        "SELECT count(*) FROM pg_stat_activity WHERE datname = current_database() AND pid <> pg_backend_pid()");
+    const QString mkdb = QCoreApplication::applicationDirPath() + QStringLiteral("/../corvane-mkdb");
+    const QStringList args{"--server", target.conninfo(), "--from", source.file()};
+
+    QProcess killed;
+    killed.start(mkdb, args);
+    QVERIFY(killed.waitForStarted());
+    // Killed while the recipients stream in, the schema made before them.
+    QTRY_VERIFY_WITH_TIMEOUT(
+        killed.state() == QProcess::NotRunning
+            || count(others + QStringLiteral(" AND state = 'active' AND query LIKE 'COPY%inr%'")) > 0,
+        120000);
+    QCOMPARE(killed.state(), QProcess::Running);
+    killed.kill();
+    QVERIFY(killed.waitForFinished());
+    QCOMPARE(killed.exitStatus(), QProcess::CrashExit);
+    // The server ends the copy's session when it finds its client gone.
+    QTRY_COMPARE_WITH_TIMEOUT(count(others), 0, 60000);
+    QCOMPARE(count(QStringLiteral("SELECT count(*) FROM pg_namespace WHERE nspname = 'corvane'")), 0);
+
+    QProcess retry;
+    retry.start(mkdb, args);
+    QVERIFY(retry.waitForFinished(300000));
+    QVERIFY2(retry.exitCode() == 0, retry.readAllStandardError().constData());
+    QVERIFY2(retry.readAllStandardOutput().contains(
+                 QStringLiteral("copied 0 senders, %1 recipients, 0 imported rows").arg(recipients).toUtf8()),
+             "the copy's counts");
+    auto book = target.connect();
+    book->checkAddressBook();
+    const QVariantList copied = book->select(QStringLiteral("SELECT count(*), min(姓名) FROM inr")).value(0);
+    QCOMPARE(copied.value(0).toLongLong(), qint64(recipients));
+    QCOMPARE(copied.value(1).toString(), QStringLiteral("收件人0"));
 }
 
 QTEST_GUILESS_MAIN(BackupRestoreTest)

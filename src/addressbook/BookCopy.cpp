@@ -1,6 +1,7 @@
 #include "addressbook/BookCopy.h"
 #include "addressbook/Backend.h"
 #include "addressbook/Connection.h"
+#include "addressbook/ServerBackend.h"
 #include "addressbook/Table.h"
 #include "core/Error.h"
 #include "core/OutputFile.h"
@@ -143,6 +144,18 @@ BookRowCounts copyBook(Connection& from, Connection& to, bool replace)
             from.backend().rollback();
         throw;
     }
+}
+
+void makeServerBook(Connection& server, const std::function<void()>& fill)
+{
+    auto* backend = dynamic_cast<ServerBackend*>(&server.backend());
+    if (!backend)
+        throw Error(QStringLiteral("“%1”不是服务器上的地址簿。").arg(server.bookName()));
+    server.transaction([&] {
+        backend->createBook();
+        if (fill)
+            fill();
+    });
 }
 
 void backupBook(Connection& book, const QString& backupFile)

@@ -2,6 +2,7 @@
 #include "addressbook/DatabaseBackup.h"
 
 #include <QString>
+#include <functional>
 
 namespace corvane {
 
@@ -15,6 +16,11 @@ class Connection;
 // it then holds exactly what the source does. The counts are checked afterwards; any failure
 // leaves the target as it was. Throws corvane::Error naming the book.
 BookRowCounts copyBook(Connection& from, Connection& to, bool replace);
+
+// Makes the book on the server (its schema, as corvane-mkdb does) and fills it with `fill` in the
+// same transaction: a copy that fails or is killed part-way leaves no schema behind, and the same
+// command succeeds when tried again. Throws corvane::Error; refuses where the server has a book.
+void makeServerBook(Connection& server, const std::function<void()>& fill);
 
 // A backup of the book the connection is on, as an encrypted book file (so a backup from the
 // server opens as data.mdb anywhere), written beside `backupFile` and renamed over it.

@@ -619,7 +619,11 @@ void ServerBackend::createBook()
             throw Error(QStringLiteral("%1已经有本程序的地址簿（模式 %2 中已有表 %3），没有做任何改动。")
                             .arg(bookName(), QLatin1String(Schema), tableName(table)));
     }
-    begin();
+    // Inside the caller's transaction it joins it: a book filled in the same transaction is made
+    // whole or not at all.
+    const bool own = !inTransaction();
+    if (own)
+        begin();
     try {
         exec(QStringLiteral("CREATE SCHEMA IF NOT EXISTS %1").arg(QLatin1String(Schema)), {});
         // The trigram index serves LIKE '%…%' on a large book.
@@ -655,9 +659,11 @@ void ServerBackend::createBook()
                      {});
             }
         }
-        commit();
+        if (own)
+            commit();
     } catch (...) {
-        rollback();
+        if (own)
+            rollback();
         throw;
     }
 }

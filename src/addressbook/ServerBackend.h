@@ -51,7 +51,8 @@ public:
 
     // The version corvane-mkdb wrote, 0 when the book has none.
     int schemaVersion();
-    // Makes the schema, its three tables, indexes and notices; refuses where the tables exist.
+    // Makes the schema, its three tables, indexes and notices; refuses where the tables exist. In an
+    // open transaction it joins it.
     void createBook();
 
     // Why a connection string given on the command line cannot be used (not one libpq reads, or

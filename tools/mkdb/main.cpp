@@ -11,6 +11,7 @@
 #include <QCoreApplication>
 #include <QFile>
 #include <cstdio>
+#include <optional>
 
 namespace {
 
@@ -25,13 +26,19 @@ int makeOnServer(const QString& conninfo, bool demo, const QString& from)
     }
     if (!from.isEmpty())
         corvane::checkAddressBookFile(from);   // a bad file is refused before the server is touched
-    corvane::ServerBackend(conninfo).createBook();
     corvane::Connection server(corvane::Connection::Server{conninfo});
-    if (demo)
-        server.transaction([&] { corvane::addDemoRows(server); });
-    if (!from.isEmpty()) {
-        corvane::Connection file(from);
-        const corvane::BookRowCounts counts = corvane::copyBook(file, server, false);
+    std::optional<corvane::Connection> file;
+    if (!from.isEmpty())
+        file.emplace(from);
+    corvane::BookRowCounts counts;
+    // The schema and the rows go in together: a copy cut short leaves the server as it was.
+    corvane::makeServerBook(server, [&] {
+        if (demo)
+            corvane::addDemoRows(server);
+        if (file)
+            counts = corvane::copyBook(*file, server, false);
+    });
+    if (file) {
         std::printf("copied %lld senders, %lld recipients, %lld imported rows\n", counts.senders, counts.recipients,
                     counts.imported);
         for (const auto& [table, rows] : counts.records)
