@@ -279,8 +279,10 @@ void DesktopEntryTest::installedProgramNamesItsThemeIcon()
 
 void DesktopEntryTest::writtenEntryIsThePackagedOnePointedHere()
 {
-    // The written entry is the packaged one with Exec, TryExec, Path and Icon naming this
-    // program; the rest (name, comment, categories) is said once, in the packaged file.
+    // The written entry is the packaged one with Exec, TryExec and Icon naming this program; the
+    // rest (name, comment, categories) is said once, in the packaged file. It names no working
+    // folder: the book goes in Exec, and a launcher's own folder (the home folder) is where the
+    // file dialogs open, not the program's folder.
     const QString source = qEnvironmentVariable("CORVANE_SOURCE_DIR");
     QVERIFY(!source.isEmpty());
     const QByteArray packaged = fileContents(source + "/packaging/corvane.desktop");
@@ -303,7 +305,25 @@ void DesktopEntryTest::writtenEntryIsThePackagedOnePointedHere()
     QCOMPARE(keys(written, true),
              (QStringList{"Exec=" + DesktopShortcut::execArgument(executable) + " "
                               + DesktopShortcut::execArgument(book[0]) + " " + DesktopShortcut::execArgument(book[1]),
-                          "Path=/opt/快递 单/bin/", "TryExec=/opt/快递 单/bin/corvane"}));
+                          "TryExec=/opt/快递 单/bin/corvane"}));
+
+    // Every field as a desktop reads it, one key each.
+    QHash<QString, QString> fields;
+    for (const QString& line : QString::fromUtf8(written).split(QLatin1Char('\n'), Qt::SkipEmptyParts)) {
+        if (line.startsWith(QLatin1Char('[')))
+            continue;
+        const qsizetype equals = line.indexOf(QLatin1Char('='));
+        QVERIFY2(equals > 0, qPrintable(line));
+        QVERIFY2(!fields.contains(line.left(equals)), qPrintable(line));
+        fields.insert(line.left(equals), line.mid(equals + 1));
+    }
+    QVERIFY(!fields.contains(QStringLiteral("Path")));
+    QCOMPARE(fields.value("Type"), QStringLiteral("Application"));
+    QCOMPARE(fields.value("Name"), applicationTitle());
+    QCOMPARE(fields.value("Icon"), QStringLiteral("corvane"));
+    QCOMPARE(fields.value("Terminal"), QStringLiteral("false"));
+    QCOMPARE(fields.value("TryExec"), executable);
+    QVERIFY(fields.value("Exec").startsWith(QStringLiteral("\"/opt/快递 单/bin/corvane\" \"--book\" ")));
 
     // The freedesktop.org validator accepts both, quoting of the awkward book name included.
     QTemporaryDir dir;

@@ -152,9 +152,10 @@ QByteArray DesktopShortcut::entry(const QString& executable, const QString& icon
     packaged.open(QIODevice::ReadOnly);
     QString text;
     for (const QString& line : QString::fromUtf8(packaged.readAll()).split(QLatin1Char('\n'), Qt::SkipEmptyParts)) {
+        // No working folder (Path): the book is named in Exec whenever it is not the user's own,
+        // and a folder named here would only be searched for a data.mdb that is not the book.
         if (line.startsWith(QLatin1String("Exec="))) {
             text += QStringLiteral("Exec=") + command + QLatin1Char('\n');
-            text += QStringLiteral("Path=") + escapeValue(exe.absolutePath() + QLatin1Char('/')) + QLatin1Char('\n');
         } else if (line.startsWith(QLatin1String("TryExec="))) {
             // Menus hide the entry once the program is gone (the package removed).
             text += QStringLiteral("TryExec=") + escapeValue(exe.absoluteFilePath()) + QLatin1Char('\n');

@@ -5,7 +5,7 @@
 
 namespace corvane {
 
-// The desktop entry that starts the running program, in its own folder, on the book it opened:
+// The desktop entry that starts the running program on the book it opened:
 // one in the user's desktop folder ("Corvane快递单打印软件(专业版).desktop") and one in the
 // user's applications folder ("corvane.desktop", over the installed package's own), where menus
 // and launchers look. Both are the packaged entry (packaging/corvane.desktop) pointed at this
