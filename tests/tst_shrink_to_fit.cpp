@@ -2,6 +2,7 @@
 // largest smaller type that holds it (half-pixel steps, down to 9 px, or 60 % of a large-type city
 // box's size), inside the box, the same on screen, in the preview and on paper; only what does not
 // fit even then is cut, and 打 印 asks before sending such a run. Off, the boxes cut as before.
+#include "addressbook/Connection.h"
 #include "app/MainUnit.h"
 #include "output/CutTextReport.h"
 #include "output/SlotTextFit.h"
@@ -11,6 +12,7 @@
 #include "printing/PdfFilePrintingSystem.h"
 #include "printwindows/PrintWindow.h"
 #include "printwindows/PrintWindowModel.h"
+#include "printwindows/SavedCalibration.h"
 #include "printwindows/TemplateMenus.h"
 #include "printwindows/ViewBox.h"
 #include "testsupport/AnsweringDialogs.h"
@@ -69,6 +71,28 @@ const Row longRecipient{{"姓名", "司马文博"},
                         {"数量", "20"},
                         {"备注", "易碎品，轻拿轻放，到达前请先电话联系收件人"}};
 
+// The first demo rows (a new address book's), whose sender address takes two lines of template
+// 32's 305 px box.
+const Row demoSender{{"姓名", "王立新"},
+                     {"城市", "杭州"},
+                     {"寄件单位", "杭州青禾茶叶有限公司"},
+                     {"邮编", "310012"},
+                     {"地址", "浙江省杭州市西湖区文三路478号华星时代广场B座1203室"},
+                     {"手机", "13858012345"},
+                     {"签名", "王立新"},
+                     {"年", "2026"},
+                     {"月", "01"},
+                     {"日", "05"}};
+const Row demoRecipient{{"姓名", "张伟"},
+                        {"城市", "北京"},
+                        {"收件单位", "北京中关村科技发展有限公司"},
+                        {"邮编", "100080"},
+                        {"地址", "北京市海淀区中关村大街27号中关村大厦1106室"},
+                        {"手机", "13911112222"},
+                        {"内件品名", "茶叶礼盒"},
+                        {"数量", "2"},
+                        {"备注", "请工作日送达"}};
+
 const Row& rowOf(SlotRole role)
 {
     return role == SlotRole::Sender ? longSender : longRecipient;
@@ -95,8 +119,14 @@ struct OneColumnPerPage {
     };
     QList<Column> columns;
     OutputRowsDataSet pages{{}};
+    const Row* sender = &longSender;
+    const Row* recipient = &longRecipient;
 
-    explicit OneColumnPerPage(const WaybillTemplate& t)
+    const Row& rowOf(SlotRole role) const { return role == SlotRole::Sender ? *sender : *recipient; }
+
+    explicit OneColumnPerPage(const WaybillTemplate& t, const Row& senderRow = longSender,
+                              const Row& recipientRow = longRecipient)
+        : sender(&senderRow), recipient(&recipientRow)
     {
         for (const TextSlot& slot : t.textSlots) {
             if (rowOf(slot.role).value(slot.column).isEmpty())
@@ -234,6 +264,86 @@ private Q_SLOTS:
             }
         }
         QVERIFY(someShrunk);
+    }
+
+    // What the check lists as cut is exactly what the paper lacks, box by box: the check (laid out
+    // on the screen's 96 dpi, as render --check alone lays it out) and a PDF (1200 dpi) print the
+    // same lines, on the same pages. Template 32's sender address fits its 305 px box in two lines of 11 pt (14.67 px)
+    // type; the screen sets 11 pt as 15 px, in which its first line ran 2.5 px too wide.
+    void checkAndPaperAgree_data()
+    {
+        QTest::addColumn<int>("templateNumber");
+        QTest::addColumn<bool>("shrink");
+        QTest::addColumn<bool>("demoRows");
+        QTest::addColumn<bool>("cut");
+        for (int number : {1, 9, 12, 18, 30, 32})
+            for (bool shrink : {false, true})
+                QTest::addRow("template %d, long values, %s", number, shrink ? "shrunk" : "own type")
+                    << number << shrink << false << !shrink;
+        QTest::newRow("template 32, demo rows") << 32 << false << true << false;
+        // The demo sender's address needs two lines; template 1's 22 px box holds one.
+        QTest::newRow("template 1, demo rows") << 1 << false << true << true;
+    }
+    void checkAndPaperAgree()
+    {
+        QFETCH(int, templateNumber);
+        QFETCH(bool, shrink);
+        QFETCH(bool, demoRows);
+        QFETCH(bool, cut);
+        Catalogue catalogue(PrintWindowKind::Dd);
+        catalogue.setShrinkToFit(shrink);
+        WaybillTemplate& t = catalogue.waybillTemplate(templateNumber);
+        OneColumnPerPage columns(t, demoRows ? demoSender : longSender, demoRows ? demoRecipient : longRecipient);
+        const std::unique_ptr<TemplateReportPage> page = pageOverColumns(t, columns);
+        QTemporaryDir dir;
+        const QString pdf = dir.filePath(QStringLiteral("waybill.pdf"));
+        PdfFilePrintingSystem pdfPrinter(pdf);
+        page->setPrintingSystem(&pdfPrinter);
+        const QList<TPageRun::CutText> checked = page->checkLayout();
+        QVERIFY(!QFile::exists(pdf));
+
+        QList<TPageRun::CutText> printed;
+        connect(page.get(), &ReportPage::printStarted, this, [&printed](TPageRun* run, QWidget*) {
+            connect(run, &TPageRun::pageAvailable, run, [&printed, run] { printed = run->cutTexts(); });
+        });
+        QVERIFY(page->printJob());
+        const auto described = [](const QList<TPageRun::CutText>& cuts) {
+            QStringList lines = cutTextLines(cuts);
+            for (qsizetype i = 0; i < cuts.size(); ++i)
+                lines[i] += cutTextLossLine(cuts.at(i));
+            return lines;
+        };
+        QCOMPARE(described(printed), described(checked));
+
+        const QStringList pageTexts =
+            toolOutput(QStringLiteral("pdftotext"), {QStringLiteral("-raw"), pdf, QStringLiteral("-")})
+                .split(QLatin1Char('\f'));
+        QVERIFY(pageTexts.size() >= columns.columns.size());
+        int cutBoxes = 0;
+        for (qsizetype p = 0; p < columns.columns.size(); ++p) {
+            const OneColumnPerPage::Column& column = columns.columns.at(p);
+            const QString value = withoutSpaces(columns.rowOf(column.role).value(column.name));
+            const QString text = withoutSpaces(pageTexts.at(p));
+            qsizetype inBoxes = 0;
+            for (const TextSlot* slot : column.slots) {
+                const auto found = std::find_if(checked.begin(), checked.end(), [&](const TPageRun::CutText& c) {
+                    return c.page == p + 1 && c.field == printBoxFieldName(*slot);
+                });
+                const QString lost = found == checked.end() ? QString() : withoutSpaces(found->lost);
+                cutBoxes += found != checked.end();
+                QVERIFY2(value.endsWith(lost), qPrintable(value + QStringLiteral(" / ") + lost));
+                // What the check did not list is on the page; what it listed is not.
+                const QString onPaper = value.chopped(lost.size());
+                QVERIFY2(text.contains(onPaper), qPrintable(QStringLiteral("%1 lacks %2: %3")
+                                                                .arg(printBoxFieldName(*slot), onPaper, text)));
+                inBoxes += onPaper.size();
+            }
+            QVERIFY2(text.size() == inBoxes, qPrintable(QStringLiteral("page %1 carries more than its boxes: %2 for %3")
+                                                            .arg(p + 1)
+                                                            .arg(text, value)));
+        }
+        QCOMPARE(cutBoxes, checked.size());
+        QCOMPARE(!checked.isEmpty(), cut);
     }
 
     // The largest size that fits, in half-pixel steps: half a pixel more and the value no longer fits.
@@ -394,10 +504,11 @@ private Q_SLOTS:
     }
 
     // render --check alone lays the pages out and prints nothing: the same list, with what each cut
-    // loses; with --shrink the long values fit and nothing is listed.
+    // loses. As in a print window the long values shrink and fit unless --no-shrink is given;
+    // --shrink still says the same, and the two together are refused.
     void renderCheckWithoutPrinting()
     {
-        RenderRun cut, shrunk, neither;
+        RenderRun cut, shrunk, asked, both, neither, savedOff, savedOffAsked;
         QStringList written;
         {
             TemporaryAddressBook book;
@@ -405,9 +516,21 @@ private Q_SLOTS:
             book.insert(QStringLiteral("outr"), {"王立新", "", "", "", longSender.value("地址")});
             book.insert(QStringLiteral("inr"), {"张伟", "北京"});
             const QStringList ems{"--check", "--window", "dd", "--template", "1"};
-            cut = runRenderInProcess(ems);
-            shrunk = runRenderInProcess(ems + QStringList{"--shrink"});
+            cut = runRenderInProcess(ems + QStringList{"--no-shrink"});
+            shrunk = runRenderInProcess(ems);
+            asked = runRenderInProcess(ems + QStringList{"--shrink"});
+            both = runRenderInProcess(ems + QStringList{"--shrink", "--no-shrink"});
             neither = runRenderInProcess({"--window", "dd", "--template", "1"});
+            // The window's 自动缩小字号 saved off with 保存位置: render keeps the type too, unless told.
+            {
+                Connection connection(book.databasePath());
+                connection.Open();
+                Calibration saved;
+                saved.shrinkToFit = false;
+                saveCalibration(connection, PrintWindowKind::Dd, saved);
+            }
+            savedOff = runRenderInProcess(ems);
+            savedOffAsked = runRenderInProcess(ems + QStringList{"--shrink"});
             written = QDir().entryList(QDir::Files | QDir::NoDotAndDotDot);
         }
 
@@ -421,7 +544,14 @@ private Q_SLOTS:
         QVERIFY(longSender.value("地址").endsWith(lost));
         QCOMPARE(shrunk.status, 0);
         QVERIFY2(!shrunk.output.contains(QStringLiteral("未能完整打印")), qPrintable(shrunk.output));
+        QCOMPARE(asked.status, 0);
+        QCOMPARE(asked.output, shrunk.output);
+        QCOMPARE(both.status, 2);
+        QVERIFY2(both.errors.contains(QStringLiteral("--shrink 和 --no-shrink 只能给一个")), qPrintable(both.errors));
         QCOMPARE(neither.status, 2);
+        QCOMPARE(savedOff.status, 3);
+        QCOMPARE(savedOff.output, cut.output);
+        QCOMPARE(savedOffAsked.status, 0);
         QCOMPARE(written, QStringList{"data.mdb"});
     }
 

@@ -90,6 +90,33 @@ int BoxTextFormatter::drawParagraphs(PageCanvas& canvas, const QRect& box, const
     return drawn;
 }
 
+void BoxTextFormatter::drawLines(PageCanvas& canvas, const QRect& box, const QStringList& lines, const QFont& font,
+                                 Qt::Alignment alignment)
+{
+    QPaintDevice* device = canvas.device();
+    const QFont deviceFont(font, device);
+    const LineMetrics metrics = lineMetrics(font, device);
+    const bool aligned = !(alignment & Qt::AlignLeft) && alignment != 0;
+    // Wide enough that no line breaks again: the device's type may run a hair wider than the
+    // measure the lines were decided on.
+    constexpr int unbroken = 1 << 24;
+    double lineTop = box.top();
+    for (const QString& line : lines) {
+        if (!line.isEmpty()) {
+            QList<QGlyphRun> glyphs;
+            if (canvas.takesGlyphRuns()) {
+                const ShapedParagraph shaped = shapeParagraph(line, deviceFont, device, unbroken);
+                if (shaped.lines.size() == 1)
+                    glyphs = glyphsOf(shaped, 0);
+            }
+            const double x = aligned ? alignedX(box, textAdvance(line, deviceFont, device), alignment) : box.left();
+            canvas.drawLine(QPointF(x, lineTop + metrics.ascent), glyphs.isEmpty() || aligned ? line : QString(),
+                            deviceFont, glyphs);
+        }
+        lineTop += metrics.height();
+    }
+}
+
 int BoxTextFormatter::drawCaption(PageCanvas& canvas, const QRect& box, const QString& caption, const QFont& font,
                                   double lineHeight, double lineLimit)
 {

@@ -23,6 +23,11 @@ public:
     static int drawParagraphs(QPainter& painter, const QRect& box, const QStringList& paragraphs, const QFont& font,
                               Qt::Alignment alignment, bool* complete = nullptr, QString* lost = nullptr);
 
+    // Print box whose lines were decided already: each line drawn as one line, one below the
+    // other from the box's top, in the font and alignment, neither wrapped nor cut again here.
+    static void drawLines(PageCanvas& canvas, const QRect& box, const QStringList& lines, const QFont& font,
+                          Qt::Alignment alignment);
+
     // Banner label: the caption broken into lines at the box's width, drawn one below the
     // other lineHeight apart from the box's top while a line still ends at or above lineLimit.
     static int drawCaption(PageCanvas& canvas, const QRect& box, const QString& caption, const QFont& font,

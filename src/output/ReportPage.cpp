@@ -159,6 +159,13 @@ void ReportPage::drawElement(TPageRun& run, const BandElement& element, Tenths b
         return;
     }
     canvas.setPen(element.colour);
+    if (element.kind == BandElement::Kind::PrintBox && element.printedLines >= 0) {
+        BoxTextFormatter::drawLines(canvas, box, element.printLines.mid(0, element.printedLines), element.font,
+                                    element.alignment);
+        if (!element.lost.isEmpty())
+            run.recordCutText(element.field.isEmpty() ? element.name : element.field, element.value, element.lost);
+        return;
+    }
     if (element.kind == BandElement::Kind::PrintBox) {
         bool complete = true;
         QString lost;

@@ -8,6 +8,7 @@
 #include "templates/WaybillTemplate.h"
 
 #include <QHash>
+#include <QImage>
 #include <QVarLengthArray>
 #include <QtMath>
 #include <cmath>
@@ -35,30 +36,54 @@ QFont fontOfPixels(const QFont& font, double pixels)
     return sized;
 }
 
-// Whether the lines, printed in `font`, all end inside the print box as the page engine lays
-// them out on a 96-dpi page (each line wrapped again at the box's width where it is narrower
-// than the view box's text).
-// `lineHeight`: of the font on the view box device (lineMetrics), which the caller has at hand.
-bool linesFit(const TextSlot& slot, const QStringList& lines, const QFont& font, double lineHeight, double spare)
+// Where the print boxes' lines are decided: a printer's fine resolution, not the screen's, which
+// sets a type in whole pixels (11 pt, 14.67 px, as 15 px: a line of 20 characters 6 px wider than
+// on paper).
+QPaintDevice* decisionDevice()
 {
-    QPaintDevice* device = viewBoxDevice();
+    static QImage image = [] {
+        QImage made(1, 1, QImage::Format_RGB32);
+        made.setDotsPerMeterX(47244);   // 1200 dpi
+        made.setDotsPerMeterY(47244);
+        return made;
+    }();
+    return &image;
+}
+
+// Decides what the print box prints of the lines in `font`: each line wrapped again at the print
+// box's width and how many of them end inside the box's height, measured once, at a printer's
+// resolution, in the box's own size. The page engine draws exactly these on every device and
+// reports the rest as cut, so the preview, the check and the paper agree whatever their
+// resolution. True when nothing but blank lines is left out.
+bool decidePrintLines(const TextSlot& slot, FittedText& fitted, const QFont& font, double spare)
+{
+    QPaintDevice* device = decisionDevice();
+    const double scale = device->logicalDpiY() / 96.0;
+    const double lineHeight = lineMetrics(font, device).height() / scale;
     const double bottom = slot.rect.height.value - spare;
-    const bool rewrap = viewBoxTextWidth(slot.viewRect.width) > slot.rect.width.value;
-    // Blank lines after the last text do not count, as the engine's cut check does not count them.
-    qsizetype last = lines.size() - 1;
-    while (last >= 0 && lines.at(last).trimmed().isEmpty())
-        --last;
-    double lineTop = 0;
-    for (qsizetype i = 0; i <= last; ++i) {
-        const int parts =
-            rewrap ? int(wrapParagraph(lines.at(i), QFont(font, device), device, slot.rect.width.value).size()) : 1;
-        for (int p = 0; p < parts; ++p) {
-            if (lineTop + lineHeight > bottom)
-                return false;
-            lineTop += lineHeight;
+    const QFont measured(font, device);
+    fitted.printLines.clear();
+    QList<std::pair<qsizetype, qsizetype>> from;   // (line, offset) each print line starts at
+    for (qsizetype i = 0; i < fitted.lines.size(); ++i) {
+        const QString& line = fitted.lines.at(i);
+        for (const auto& [start, length] : wrapParagraph(line, measured, device, slot.rect.width.value * scale)) {
+            fitted.printLines << line.mid(start, length);
+            from.append({i, start});
         }
     }
-    return true;
+    int fitting = 0;
+    for (double lineTop = 0; fitting < fitted.printLines.size() && lineTop + lineHeight <= bottom; ++fitting)
+        lineTop += lineHeight;
+    fitted.printedLines = fitting;
+    QString rest;
+    if (fitting < fitted.printLines.size()) {
+        const auto [line, offset] = from.at(fitting);
+        rest = fitted.lines.at(line).mid(offset);
+        for (qsizetype q = line + 1; q < fitted.lines.size(); ++q)
+            rest += fitted.lines.at(q);
+    }
+    fitted.lost = rest.trimmed();
+    return fitted.lost.isEmpty();
 }
 
 // What a size needs at least, known without laying the value out. A size at which the value
@@ -111,7 +136,7 @@ public:
     }
 
     // Whether the value, wrapped in `wrapFont` and printed in `printFont`, surely has a line
-    // that ends below the box (the exact bound; linesFit counts the same way).
+    // that ends below the box (the exact bound; decidePrintLines counts the same way).
     // `lineHeight`: of the print type on the view box device.
     bool surelyTooLong(const QFont& wrapFont, double lineHeight, double spare) const
     {
@@ -200,8 +225,11 @@ namespace {
 FittedText fitInBox(const TextSlot& slot, BoxMeasures& box, const QString& value, bool shrink)
 {
     const auto boxType = [&] {
-        return FittedText{box.printFont, slot.font, viewBoxLines(value, slot.font, slot.viewRect.width),
-                          false,         true,      value};
+        FittedText fitted{box.printFont, slot.font, viewBoxLines(value, slot.font, slot.viewRect.width),
+                          false,         true,      value,
+                          {},            0,         {}};
+        fitted.whole = decidePrintLines(slot, fitted, box.printFont, 0);
+        return fitted;
     };
     if (!shrink)
         return boxType();
@@ -211,13 +239,10 @@ FittedText fitInBox(const TextSlot& slot, BoxMeasures& box, const QString& value
     // cost more than it could save.
     constexpr qsizetype boundedLength = 12;
     if (value.size() < boundedLength || !least.surelyTooLong(slot.font, box.boxLineHeight, 0))
-        if (FittedText fitted = boxType(); linesFit(slot, fitted.lines, fitted.font, box.boxLineHeight, 0))
+        if (FittedText fitted = boxType(); fitted.whole)
             return fitted;
-    if (box.stepCount() == 0) {   // the box's type is at the floor already
-        FittedText fitted = boxType();
-        fitted.whole = linesFit(slot, fitted.lines, fitted.font, box.boxLineHeight, 0);
-        return fitted;
-    }
+    if (box.stepCount() == 0)   // the box's type is at the floor already
+        return boxType();
     for (int i = 0; i < box.stepCount(); ++i) {
         const bool last = i + 1 == box.stepCount();
         const BoxMeasures::Step& step = box.step(slot, i);
@@ -226,10 +251,16 @@ FittedText fitInBox(const TextSlot& slot, BoxMeasures& box, const QString& value
         if (!last && least.surelyTooLong(step.font, step.lineHeight, deviceRoundingSpare))
             continue;
         FittedText fitted{step.font, step.font, viewBoxLines(value, step.font, slot.viewRect.width),
-                          true,      true,      value};
-        fitted.whole = linesFit(slot, fitted.lines, step.font, step.lineHeight, deviceRoundingSpare);
-        if (fitted.whole || last)
+                          true,      true,      value,
+                          {},        0,         {}};
+        fitted.whole = decidePrintLines(slot, fitted, step.font, deviceRoundingSpare);
+        if (fitted.whole)
             return fitted;
+        if (last) {
+            // Cut at the floor: what prints is decided on the box's own height.
+            fitted.whole = decidePrintLines(slot, fitted, step.font, 0);
+            return fitted;
+        }
     }
     return boxType();
 }

@@ -20,8 +20,14 @@ struct FittedText {
     QFont viewFont;
     QStringList lines;
     bool shrunk = false;   // smaller than the box's own type
-    bool whole = true;     // every line ends inside the box (known only where shrinking was asked for)
+    bool whole = true;     // every line ends inside the box
     QString value;         // the whole value the lines were made from
+    // What the print box prints, decided once on the measuring device in the box's own size: the
+    // lines as it sets them (each wrapped again at its width), how many of them end inside it,
+    // and the text of the rest. Every device draws exactly these and reports `lost` as cut.
+    QStringList printLines;
+    int printedLines = 0;
+    QString lost;
 };
 
 // The smallest type a box shrinks to, in pixels at 96 dpi: 9 px, and for the large-type city

@@ -50,6 +50,9 @@ void TemplateReportPage::fillBand()
         box.lines = filled.at(i).lines;
         box.value = filled.at(i).value;
         box.font = filled.at(i).font;
+        box.printLines = filled.at(i).printLines;
+        box.printedLines = filled.at(i).printedLines;
+        box.lost = filled.at(i).lost;
     }
 }
 
