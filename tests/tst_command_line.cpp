@@ -4,6 +4,8 @@
 #include "app/StartOptions.h"
 #include "testsupport/RenderCommandRun.h"
 
+#include <QFile>
+#include <QRegularExpression>
 #include <QtTest>
 
 using namespace corvane;
@@ -16,6 +18,7 @@ private Q_SLOTS:
     void everySubcommandAnswersHelp();
     void everySubcommandRefusesAnUnknownOption();
     void theProgramsHelpNamesEverySubcommand();
+    void theManualPageNamesEveryCommandAndOption();
     void mistakesAreToldByKind_data();
     void mistakesAreToldByKind();
 };
@@ -54,6 +57,64 @@ void CommandLineTest::theProgramsHelpNamesEverySubcommand()
         QVERIFY2(options.text.contains(QStringLiteral("corvane %1 ").arg(QLatin1String(command.name))),
                  qPrintable(options.text));
     QVERIFY(!findSubcommand(QStringLiteral("--book")));
+}
+
+namespace {
+
+// The options a --help text lists ("--sender-row K", "-h, --help").
+QStringList optionsOf(const QString& help)
+{
+    QStringList options;
+    static const QRegularExpression option(QStringLiteral("(?<![\\w-])--[a-z][a-z-]*"));
+    for (auto it = option.globalMatch(help); it.hasNext();) {
+        const QString found = it.next().captured();
+        if (!options.contains(found))
+            options << found;
+    }
+    return options;
+}
+
+// A command-line word as the page's roff source spells it: every hyphen escaped.
+QString roff(QString word)
+{
+    return word.replace(QLatin1Char('-'), QStringLiteral("\\-"));
+}
+
+}
+
+// man corvane: every subcommand in the synopsis and every option that the program's and each
+// subcommand's --help lists.
+void CommandLineTest::theManualPageNamesEveryCommandAndOption()
+{
+    const QString source = qEnvironmentVariable("CORVANE_SOURCE_DIR");
+    QVERIFY(!source.isEmpty());
+    QFile file(source + QStringLiteral("/packaging/corvane.1.in"));
+    QVERIFY(file.open(QIODevice::ReadOnly));
+    const QString page = QString::fromUtf8(file.readAll());
+    const QString synopsis = page.section(QStringLiteral(".SH 用法"), 1).section(QStringLiteral(".SH "), 0, 0);
+    QVERIFY(!synopsis.isEmpty());
+
+    const QStringList programOptions = optionsOf(parseStartOptions({QStringLiteral("--help")}).text);
+    QVERIFY(programOptions.contains(QStringLiteral("--server")));
+    for (const QString& option : programOptions)
+        QVERIFY2(page.contains(roff(option)), qPrintable(option));
+    int listed = 0;
+    for (const Subcommand& command : subcommands()) {
+        const QString name = QString::fromLatin1(command.name);
+        QVERIFY2(synopsis.contains(QStringLiteral(".B corvane ") + name), qPrintable(name));
+        // Each subcommand has a paragraph of its own under 子命令.
+        QVERIFY2(page.contains(QRegularExpression(QStringLiteral("\\.TP\n\\.BI? \"?%1[ \"\\n]").arg(name))),
+                 qPrintable(name));
+        const QStringList options = optionsOf(runCommandInProcess(name, {QStringLiteral("--help")}).output);
+        QVERIFY2(options.contains(QStringLiteral("--help")), qPrintable(name));
+        for (const QString& option : options) {
+            QVERIFY2(page.contains(roff(option)), qPrintable(name + QLatin1Char(' ') + option));
+            ++listed;
+        }
+    }
+    QVERIFY(listed > 20);
+    for (const QString& named : {QStringLiteral("--no-shrink"), QStringLiteral("--template"), QStringLiteral("--jsonl")})
+        QVERIFY2(synopsis.contains(roff(named)), qPrintable(named));
 }
 
 namespace {

@@ -221,7 +221,8 @@ private Q_SLOTS:
             appendAddressRows(connection, QStringLiteral("inr"),
                               {{{"姓名", "张伟"}, {"城市", "北京"}}, {{"姓名", "阿依古丽"}, {"城市", "乌鲁木齐"}}});
         }
-        const QStringList batch{"--window", "pd", "--template", "2", "--pdf", "batch.pdf"};
+        // Kept in its type: shrunk, 乌鲁木齐 would fit.
+        const QStringList batch{"--window", "pd", "--template", "2", "--pdf", "batch.pdf", "--no-shrink"};
         const RenderRun checked = runRenderInProcess(batch + QStringList{"--check"});
         const RenderRun plain = runRenderInProcess(batch);
         const RenderRun fitting =

@@ -23,6 +23,7 @@
 #include <QDir>
 #include <QFileInfo>
 #include <QHash>
+#include <QTemporaryDir>
 #include <QWidget>
 #include <cstdio>
 #include <optional>
@@ -38,7 +39,8 @@ const OptionRow renderOptions[] = {
     {{"recipient-row"}, "K", "收件人取 inr（dd）或 excel（edd）的第 K 行（默认 1）"},
     {{"move-x"}, "PX", "整体向右移动 PX 像素（可为负）"},
     {{"move-y"}, "PX", "整体向下移动 PX 像素（可为负）"},
-    {{"shrink"}, nullptr, "放不下的文字缩小字号（最小 9 像素），同打印窗口的“自动缩小字号”"},
+    {{"shrink"}, nullptr, "放不下的文字缩小字号（最小 9 像素），同打印窗口的“自动缩小字号”；不给也如此"},
+    {{"no-shrink"}, nullptr, "不缩小字号：放不下的文字按原字号截断"},
     {{"check"}, nullptr, "列出被截断的文字，有则退出状态为 3"},
     {{"book"}, "文件", "读这个地址簿文件"},
     {{"server"}, "连接串", "读 PostgreSQL 服务器上共用的地址簿（libpq 连接串，密码写在 ~/.pgpass）"},
@@ -50,13 +52,14 @@ QString help()
 {
     return QStringLiteral(
                "用法（usage）：corvane render --window dd|edd|pd|ped --template N|名称 [--sender-row K]\n"
-               "      [--recipient-row K] [--move-x PX] [--move-y PX] [--shrink] [--check]\n"
+               "      [--recipient-row K] [--move-x PX] [--move-y PX] [--shrink | --no-shrink] [--check]\n"
                "      [--book 文件 | --server 连接串]\n"
                "      [--pdf 文件 | --printer 名称]\n"
                "用程序自己的排版把窗口模板目录中的第 N 个模板（或名为“名称”的自定义模板）排成快递单：寄件人取 outr 的第 K 行，收件人取\n"
                "inr（dd）或 excel（edd）的第 K 行；pd 和 ped 为 inr 或 excel 的每一行各打一页。\n"
                "地址簿读 --book 给的文件，否则读工作文件夹里的 data.mdb，再否则读用户自己的地址簿\n"
                "$XDG_DATA_HOME/corvane/data.mdb（没有时新建）；--server 读 PostgreSQL 服务器上共用的地址簿。\n"
+               "放不下的文字和打印窗口一样自动缩小字号（窗口用“保存位置”存下的选择先用上），--no-shrink 保持原字号。\n"
                "--check 列出被截断的文字（页、栏位、完整内容、截掉的部分），有则退出状态为 3；不给 --pdf 或 --printer 时只排版，不打印。\n"
                "窗口用“保存位置”存在地址簿里的位置和字体先用上（--move-x、--move-y 在此之上再移动）；\n"
                "打印到 --printer 的每一张都记入地址簿的打印记录。\n选项：\n")
@@ -81,7 +84,7 @@ struct RenderOptions {
     QString book;
     QString server;
     bool check = false;
-    bool shrink = false;
+    std::optional<bool> shrink;   // --shrink or --no-shrink; otherwise as the window shrinks
 };
 
 std::optional<int> parseInt(const QString& text)
@@ -96,7 +99,10 @@ RenderOptions parseArguments(const CommandLine& line)
 {
     RenderOptions options;
     options.check = line.isSet(QStringLiteral("check"));
-    options.shrink = line.isSet(QStringLiteral("shrink"));
+    if (line.isSet(QStringLiteral("shrink")) && line.isSet(QStringLiteral("no-shrink")))
+        throw Error(QStringLiteral("--shrink 和 --no-shrink 只能给一个"));
+    if (line.isSet(QStringLiteral("shrink")) || line.isSet(QStringLiteral("no-shrink")))
+        options.shrink = line.isSet(QStringLiteral("shrink"));
     bool haveWindow = false;
     QHash<QString, QString> values;
     for (const OptionRow& row : renderOptions) {
@@ -194,7 +200,6 @@ QString unknownPrinter(const QString& name, const QStringList& installed)
 
 int render(const RenderOptions& options)
 {
-    NoPrintingSystem noPrinters;   // the check alone asks no print service
     std::unique_ptr<Connection> opened;
     if (options.server.isEmpty()) {
         const OpenBook::Choice book = OpenBook::prepare(options.book);
@@ -233,7 +238,8 @@ int render(const RenderOptions& options)
         applyCalibration(catalogue, *saved, templateNumber);
     if (options.moveX != 0 || options.moveY != 0)
         catalogue.moveAll(TemplateShift(options.moveX, options.moveY));
-    catalogue.setShrinkToFit(options.shrink || (saved && saved->shrinkToFit));
+    // As the window prints: it shrinks unless its saved position says otherwise.
+    catalogue.setShrinkToFit(options.shrink.value_or(saved ? saved->shrinkToFit : true));
     TemplateReportPage page(catalogue.waybillTemplate(templateNumber),
                             SlotRows{currentRowReader(senders), currentRowReader(recipients)});
     ListDataSet rows(&recipients);
@@ -254,8 +260,11 @@ int render(const RenderOptions& options)
         return 3;
     };
     if (options.pdfFile.isEmpty() && options.printer.isEmpty()) {
-        // Only the check: laid out as the preview lays it out, nothing printed.
-        page.setPrintingSystem(&noPrinters);
+        // Only the check: the pages as a PDF file takes them (one waybill a page), so that its page
+        // numbers are those of --pdf; the file is never begun.
+        const QTemporaryDir nowhere;
+        PdfFilePrintingSystem layoutOnly(nowhere.filePath(QStringLiteral("check.pdf")));
+        page.setPrintingSystem(&layoutOnly);
         const QList<TPageRun::CutText> cuts = page.checkLayout();
         std::printf("checked, nothing printed\n");
         return reportCuts(cuts);
