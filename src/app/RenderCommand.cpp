@@ -39,7 +39,7 @@ const OptionRow renderOptions[] = {
     {{"recipient-row"}, "K", "收件人取 inr（dd）或 excel（edd）的第 K 行（默认 1）"},
     {{"move-x"}, "PX", "整体向右移动 PX 像素（可为负）"},
     {{"move-y"}, "PX", "整体向下移动 PX 像素（可为负）"},
-    {{"shrink"}, nullptr, "放不下的文字缩小字号（最小 9 像素），同打印窗口的“自动缩小字号”；不给也如此"},
+    {{"shrink"}, nullptr, "放不下的文字缩小字号（最小 9 像素），同打印窗口的“自动缩小字号”（默认如此）"},
     {{"no-shrink"}, nullptr, "不缩小字号：放不下的文字按原字号截断"},
     {{"check"}, nullptr, "列出被截断的文字，有则退出状态为 3"},
     {{"book"}, "文件", "读这个地址簿文件"},
