@@ -369,10 +369,9 @@ void BackupRestoreTest::killedServerCopyLeavesNothing()
     killed.start(mkdb, args);
     QVERIFY(killed.waitForStarted());
     // Killed while the recipients stream in, the schema made before them.
-    QTRY_VERIFY_WITH_TIMEOUT(
-        killed.state() == QProcess::NotRunning
-            || count(others + QStringLiteral(" AND state = 'active' AND query LIKE 'COPY%inr%'")) > 0,
-        120000);
+    QTRY_VERIFY_WITH_TIMEOUT(killed.state() == QProcess::NotRunning
+                                 || count(others + QStringLiteral(" AND state = 'active' AND query LIKE 'COPY%inr%'")) > 0,
+                             120000);
     QCOMPARE(killed.state(), QProcess::Running);
     killed.kill();
     QVERIFY(killed.waitForFinished());

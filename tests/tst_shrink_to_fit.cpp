@@ -334,13 +334,13 @@ private Q_SLOTS:
                 QVERIFY2(value.endsWith(lost), qPrintable(value + QStringLiteral(" / ") + lost));
                 // What the check did not list is on the page; what it listed is not.
                 const QString onPaper = value.chopped(lost.size());
-                QVERIFY2(text.contains(onPaper), qPrintable(QStringLiteral("%1 lacks %2: %3")
-                                                                .arg(printBoxFieldName(*slot), onPaper, text)));
+                QVERIFY2(text.contains(onPaper),
+                         qPrintable(QStringLiteral("%1 lacks %2: %3").arg(printBoxFieldName(*slot), onPaper, text)));
                 inBoxes += onPaper.size();
             }
-            QVERIFY2(text.size() == inBoxes, qPrintable(QStringLiteral("page %1 carries more than its boxes: %2 for %3")
-                                                            .arg(p + 1)
-                                                            .arg(text, value)));
+            QVERIFY2(text.size() == inBoxes,
+                     qPrintable(
+                         QStringLiteral("page %1 carries more than its boxes: %2 for %3").arg(p + 1).arg(text, value)));
         }
         QCOMPARE(cutBoxes, checked.size());
         QCOMPARE(!checked.isEmpty(), cut);

@@ -225,9 +225,11 @@ namespace {
 FittedText fitInBox(const TextSlot& slot, BoxMeasures& box, const QString& value, bool shrink)
 {
     const auto boxType = [&] {
-        FittedText fitted{box.printFont, slot.font, viewBoxLines(value, slot.font, slot.viewRect.width),
-                          false,         true,      value,
-                          {},            0,         {}};
+        FittedText fitted;
+        fitted.font = box.printFont;
+        fitted.viewFont = slot.font;
+        fitted.lines = viewBoxLines(value, slot.font, slot.viewRect.width);
+        fitted.value = value;
         fitted.whole = decidePrintLines(slot, fitted, box.printFont, 0);
         return fitted;
     };
@@ -250,9 +252,12 @@ FittedText fitInBox(const TextSlot& slot, BoxMeasures& box, const QString& value
             continue;
         if (!last && least.surelyTooLong(step.font, step.lineHeight, deviceRoundingSpare))
             continue;
-        FittedText fitted{step.font, step.font, viewBoxLines(value, step.font, slot.viewRect.width),
-                          true,      true,      value,
-                          {},        0,         {}};
+        FittedText fitted;
+        fitted.font = step.font;
+        fitted.viewFont = step.font;
+        fitted.lines = viewBoxLines(value, step.font, slot.viewRect.width);
+        fitted.shrunk = true;
+        fitted.value = value;
         fitted.whole = decidePrintLines(slot, fitted, step.font, deviceRoundingSpare);
         if (fitted.whole)
             return fitted;
