@@ -1,10 +1,14 @@
 // Backup and restore of the address book file, without a window.
+#include "addressbook/BookKey.h"
 #include "addressbook/Connection.h"
 #include "addressbook/DatabaseBackup.h"
+#include "addressbook/List.h"
+#include "addressbook/ListExport.h"
 #include "core/Error.h"
 #include "testsupport/AppTestSupport.h"
 #include "testsupport/FileContents.h"
 #include "testsupport/TestBooks.h"
+#include "testsupport/ScopedEnv.h"
 
 #include <QCoreApplication>
 #include <QFile>
@@ -13,6 +17,7 @@
 #include <QSemaphore>
 #include <QtTest>
 #include <sqlcipher/sqlite3.h>
+#include <sys/stat.h>
 #include <thread>
 
 using namespace corvane;
@@ -69,6 +74,48 @@ void fillRecipients(test::TemporaryAddressBook& book, int rows)
     connection.ExecSQL(QStringLiteral("COMMIT"));
 }
 
+mode_t modeOf(const QString& path)
+{
+    struct stat st {};
+    return ::stat(QFile::encodeName(path).constData(), &st) == 0 ? st.st_mode & 07777 : mode_t(-1);
+}
+
+// The message a book that does not open gives, empty when it opens.
+QString openFailure(const QString& file)
+{
+    try {
+        Connection connection(file);
+        connection.Open();
+        connection.checkAddressBook();
+        return QString();
+    } catch (const Error& e) {
+        return e.message();
+    }
+}
+
+// Where the shop's password is given from, for one scope.
+class GivenKey {
+public:
+    GivenKey(const QString& how, const QByteArray& key, const QString& folder)
+        : m_key("CORVANE_BOOK_KEY", how == QLatin1String("variable") ? key : QByteArray()),
+          m_file("CORVANE_BOOK_KEY_FILE",
+                 how == QLatin1String("key file") ? QFile::encodeName(folder + QStringLiteral("/店.key")) : QByteArray()),
+          m_config("XDG_CONFIG_HOME", QFile::encodeName(folder + QStringLiteral("/config")))
+    {
+        const QString file = how == QLatin1String("key file") ? folder + QStringLiteral("/店.key")
+                                                              : folder + QStringLiteral("/config/corvane/book.key");
+        if (how != QLatin1String("variable")) {
+            QDir().mkpath(QFileInfo(file).absolutePath());
+            writeFile(file, key + "\n");
+        }
+    }
+
+private:
+    test::ScopedEnv m_key;
+    test::ScopedEnv m_file;
+    test::ScopedEnv m_config;
+};
+
 const QRegularExpression keptName(QStringLiteral("^data\\.mdb\\.恢复前-\\d{4}-\\d{2}-\\d{2}-\\d{6}(-\\d+)?\\.bak$"));
 
 }
@@ -89,6 +136,11 @@ private Q_SLOTS:
     void faultsOfABook();
     void keptCopiesNeverReplaceEachOther();
     void killedServerCopyLeavesNothing();
+    void whatIsWrittenIsForItsOwnerOnly();
+    void aBookWithAPasswordOfItsOwn_data();
+    void aBookWithAPasswordOfItsOwn();
+    void aWrongPasswordChangesNothing();
+    void mkdbChangesThePassword();
 };
 
 void BackupRestoreTest::roundTrip()
@@ -392,6 +444,140 @@ void BackupRestoreTest::killedServerCopyLeavesNothing()
     const QVariantList copied = book->select(QStringLiteral("SELECT count(*), min(姓名) FROM inr")).value(0);
     QCOMPARE(copied.value(0).toLongLong(), qint64(recipients));
     QCOMPARE(copied.value(1).toString(), QStringLiteral("收件人0"));
+void BackupRestoreTest::whatIsWrittenIsForItsOwnerOnly()
+{
+    // With the usual mask, files would be readable by every user of the computer.
+    const mode_t mask = ::umask(022);
+    test::TemporaryAddressBook book;
+    book.insert(QStringLiteral("inr"), {"张三", "北京"});
+    QCOMPARE(modeOf(book.databasePath()), mode_t(0600));
+    const QString backup = book.path() + QStringLiteral("/copy.bak");
+    backupDatabase(book.databasePath(), backup);
+    const QString kept = keepBeside(book.databasePath(), QStringLiteral("损坏"));
+    Connection connection(book.databasePath());
+    List list(&connection);
+    list.setSQL(QStringLiteral("select * from inr"));
+    list.Open();
+    const QString exported = book.path() + QStringLiteral("/收件人.xls");
+    exportListToXls(list, exported);
+    for (const QString& file : {backup, kept, exported})
+        QVERIFY2(modeOf(file) == 0600, qPrintable(QStringLiteral("%1: %2").arg(file).arg(modeOf(file), 0, 8)));
+    // A file that was there keeps the mode its owner gave it.
+    QVERIFY(QFile::setPermissions(exported, QFile::ReadOwner | QFile::WriteOwner | QFile::ReadGroup));
+    exportListToXls(list, exported);
+    QCOMPARE(modeOf(exported), mode_t(0640));
+    ::umask(mask);
+}
+
+void BackupRestoreTest::aBookWithAPasswordOfItsOwn_data()
+{
+    QTest::addColumn<QString>("how");
+    QTest::newRow("CORVANE_BOOK_KEY") << "variable";
+    QTest::newRow("CORVANE_BOOK_KEY_FILE") << "key file";
+    QTest::newRow("the user's book.key") << "user file";
+}
+
+void BackupRestoreTest::aBookWithAPasswordOfItsOwn()
+{
+    QFETCH(QString, how);
+    const QByteArray password = "店里的密码 42'\"";
+    test::TemporaryAddressBook book;
+    book.insert(QStringLiteral("inr"), {"张三", "北京"});
+    const test::ScopedEnv noKey("CORVANE_BOOK_KEY", QByteArray());
+    const test::ScopedEnv noKeyFile("CORVANE_BOOK_KEY_FILE", QByteArray());
+    const test::ScopedEnv config("XDG_CONFIG_HOME", QFile::encodeName(book.path() + QStringLiteral("/nothing")));
+    BookKey::rekey(book.databasePath(), password);
+    // Without the password: told so, with where to give it.
+    const QString told = openFailure(book.databasePath());
+    QVERIFY2(told.contains(QStringLiteral("密码不对")), qPrintable(told));
+    QVERIFY2(told.contains(QStringLiteral("book.key")) && told.contains(QStringLiteral("CORVANE_BOOK_KEY_FILE")),
+             qPrintable(told));
+    QCOMPARE(int(bookFault(book.databasePath())), int(BookFault::Damaged));
+
+    QTemporaryDir keys;
+    const QString backup = book.path() + QStringLiteral("/copy.bak");
+    {
+        const GivenKey given(how, password, keys.path());
+        QCOMPARE(openFailure(book.databasePath()), QString());
+        QCOMPARE(book.column(QStringLiteral("inr"), QStringLiteral("姓名")), QStringList{"张三"});
+        // Its backup keeps its password, and restores.
+        backupDatabase(book.databasePath(), backup);
+        QCOMPARE(checkAddressBookFile(backup).recipients, 1);
+        book.insert(QStringLiteral("inr"), {"后来的"});
+        restoreDatabase(backup, book.databasePath());
+        QCOMPARE(book.column(QStringLiteral("inr"), QStringLiteral("姓名")), QStringList{"张三"});
+        // A book without a password of its own still opens with the program's key.
+        const QString other = keys.filePath(QStringLiteral("other.mdb"));
+        {
+            const test::ScopedEnv none("CORVANE_BOOK_KEY", QByteArray());
+            const test::ScopedEnv noFile("CORVANE_BOOK_KEY_FILE", QByteArray());
+            const test::ScopedEnv elsewhere("XDG_CONFIG_HOME", QFile::encodeName(keys.filePath("none")));
+            Connection::createDatabase(other);
+        }
+        QCOMPARE(openFailure(other), QString());
+    }
+    QVERIFY(!openFailure(backup).isEmpty());
+    QVERIFY(!openFailure(book.databasePath()).isEmpty());
+
+    // Back to the program's key: it opens without a password given.
+    {
+        const GivenKey given(how, password, keys.path());
+        BookKey::rekey(book.databasePath(), BookKey::programKey());
+    }
+    QCOMPARE(openFailure(book.databasePath()), QString());
+    QCOMPARE(book.column(QStringLiteral("inr"), QStringLiteral("姓名")), QStringList{"张三"});
+}
+
+void BackupRestoreTest::aWrongPasswordChangesNothing()
+{
+    test::TemporaryAddressBook book;
+    book.insert(QStringLiteral("inr"), {"张三"});
+    const test::ScopedEnv config("XDG_CONFIG_HOME", QFile::encodeName(book.path() + QStringLiteral("/nothing")));
+    const test::ScopedEnv noKeyFile("CORVANE_BOOK_KEY_FILE", QByteArray());
+    {
+        const test::ScopedEnv key("CORVANE_BOOK_KEY", "甲");
+        BookKey::rekey(book.databasePath(), "乙");
+    }
+    const QByteArray before = fileContents(book.databasePath());
+    const test::ScopedEnv wrong("CORVANE_BOOK_KEY", "丙");
+    try {
+        BookKey::rekey(book.databasePath(), "丁");
+        QFAIL("rekeyed with the wrong password");
+    } catch (const Error& e) {
+        QVERIFY2(e.message().contains(QStringLiteral("密码不对")) && e.message().contains(QStringLiteral("没有改动")),
+                 qPrintable(e.message()));
+    }
+    QCOMPARE(fileContents(book.databasePath()), before);
+    // A key file named that cannot be read is told by its name.
+    const test::ScopedEnv none("CORVANE_BOOK_KEY", QByteArray());
+    const test::ScopedEnv missing("CORVANE_BOOK_KEY_FILE", QFile::encodeName(book.path() + QStringLiteral("/无.key")));
+    const QString told = openFailure(book.databasePath());
+    QVERIFY2(told.contains(QStringLiteral("无.key")), qPrintable(told));
+}
+
+void BackupRestoreTest::mkdbChangesThePassword()
+{
+    test::TemporaryAddressBook book;
+    book.insert(QStringLiteral("inr"), {"张三"});
+    const QString mkdb = QCoreApplication::applicationDirPath() + QStringLiteral("/../corvane-mkdb");
+    const QString keyFile = book.path() + QStringLiteral("/new.key");
+    writeFile(keyFile, "新密码\n");
+    QProcess process;
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert(QStringLiteral("XDG_CONFIG_HOME"), book.path() + QStringLiteral("/nothing"));
+    environment.remove(QStringLiteral("CORVANE_BOOK_KEY"));
+    environment.remove(QStringLiteral("CORVANE_BOOK_KEY_FILE"));
+    process.setProcessEnvironment(environment);
+    process.start(mkdb, {QStringLiteral("--rekey"), book.databasePath(), QStringLiteral("--new-key-file"), keyFile});
+    QVERIFY(process.waitForFinished());
+    QVERIFY2(process.exitCode() == 0, process.readAllStandardError().constData());
+    QVERIFY(QString::fromUtf8(process.readAllStandardOutput()).contains(QStringLiteral("密码已改好")));
+    const test::ScopedEnv config("XDG_CONFIG_HOME", QFile::encodeName(book.path() + QStringLiteral("/nothing")));
+    const test::ScopedEnv noKey("CORVANE_BOOK_KEY", QByteArray());
+    QVERIFY(!openFailure(book.databasePath()).isEmpty());
+    const test::ScopedEnv key("CORVANE_BOOK_KEY_FILE", QFile::encodeName(keyFile));
+    QCOMPARE(openFailure(book.databasePath()), QString());
+    QCOMPARE(book.column(QStringLiteral("inr"), QStringLiteral("姓名")), QStringList{"张三"});
 }
 
 QTEST_GUILESS_MAIN(BackupRestoreTest)

@@ -2,7 +2,9 @@
 // refuses what it does not know with status 2; the options are read by one parser.
 #include "app/CommandLine.h"
 #include "app/StartOptions.h"
+#include "testsupport/PdfWords.h"
 #include "testsupport/RenderCommandRun.h"
+#include "testsupport/TestBooks.h"
 
 #include <QFile>
 #include <QRegularExpression>
@@ -21,6 +23,8 @@ private Q_SLOTS:
     void theManualPageNamesEveryCommandAndOption();
     void mistakesAreToldByKind_data();
     void mistakesAreToldByKind();
+    void oneWaybillPrintsTheRowAtItsPlace_data();
+    void oneWaybillPrintsTheRowAtItsPlace();
 };
 
 void CommandLineTest::everySubcommandAnswersHelp()
@@ -164,6 +168,45 @@ void CommandLineTest::mistakesAreToldByKind()
     QCOMPARE(line.mistaken(), mistaken);
     if (!window.isEmpty())
         QCOMPARE(line.value(QStringLiteral("window")), window);
+}
+
+void CommandLineTest::oneWaybillPrintsTheRowAtItsPlace_data()
+{
+    TestBook::addBackendRows();
+}
+
+// --recipient-row K is the K-th row of the list, in the list's order, on either backend: a row
+// deleted before it moves the later ones up.
+void CommandLineTest::oneWaybillPrintsTheRowAtItsPlace()
+{
+    QFETCH(QString, backend);
+    const TestBook book(backend);
+    const QStringList names{"甲某", "乙某", "丙某", "丁某", "戊某"};
+    {
+        const std::unique_ptr<Connection> connection = book.connect();
+        connection->Open();
+        for (const QString& name : names)
+            connection->insert(QStringLiteral("inr"), {QStringLiteral("姓名")}, {name});
+        connection->ExecSQL(QStringLiteral("DELETE FROM inr WHERE 姓名 = ?1"), {names.at(1)});
+    }
+    const QStringList where = book.onServer() ? QStringList{"--server", book.conninfo()}
+                                              : QStringList{"--book", book.file()};
+    QTemporaryDir dir;
+    const QList<QPair<int, QString>> rows{{1, "甲某"}, {2, "丙某"}, {4, "戊某"}};
+    for (const auto& [row, expected] : rows) {
+        const QString pdf = dir.filePath(QStringLiteral("%1.pdf").arg(row));
+        const RenderRun run = runRenderInProcess(QStringList{"--window", "dd", "--template", "1", "--recipient-row",
+                                                             QString::number(row), "--pdf", pdf}
+                                                 + where);
+        QVERIFY2(run.status == 0, qPrintable(run.errors));
+        const QString words = placedWords(pdf).join(QLatin1Char('\n'));
+        for (const QString& name : names)
+            QVERIFY2(words.contains(name) == (name == expected), qPrintable(QString::number(row) + ": " + words));
+    }
+    const RenderRun past = runRenderInProcess(
+        QStringList{"--window", "dd", "--template", "1", "--recipient-row", "5", "--pdf", dir.filePath("5.pdf")} + where);
+    QCOMPARE(past.status, 1);
+    QVERIFY2(past.errors.contains(QStringLiteral("收件人第 5 行不存在（共 4 行）")), qPrintable(past.errors));
 }
 
 QTEST_MAIN(CommandLineTest)

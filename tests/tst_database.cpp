@@ -1,9 +1,11 @@
 #include "addressbook/Connection.h"
 #include "addressbook/List.h"
+#include "addressbook/ServerBackend.h"
 #include "app/DataGrid.h"
 #include "core/Dialogs.h"
 #include "core/Error.h"
 #include "testsupport/AnsweringDialogs.h"
+#include "testsupport/ScopedEnv.h"
 
 #include <QAbstractItemModelTester>
 #include <QApplication>
@@ -64,6 +66,57 @@ class DatabaseTest : public QObject {
     QString m_file;
 
 private Q_SLOTS:
+    // A server string that reaches another computer without requiring TLS is warned of.
+    void clearTextToAnotherComputerIsWarned_data()
+    {
+        QTest::addColumn<QString>("conninfo");
+        QTest::addColumn<QByteArray>("pgsslmode");
+        QTest::addColumn<QString>("warnedOf");   // empty: no warning
+        QTest::newRow("address, no sslmode") << "host=192.168.1.10 dbname=shop user=clerk" << QByteArray() << "192.168.1.10";
+        QTest::newRow("name, sslmode=prefer") << "host=db.shop.cn sslmode=prefer" << QByteArray() << "db.shop.cn";
+        QTest::newRow("sslmode=disable") << "host=10.0.0.5 sslmode=disable" << QByteArray() << "10.0.0.5";
+        QTest::newRow("URI") << "postgresql://clerk@10.0.0.5/shop" << QByteArray() << "10.0.0.5";
+        QTest::newRow("local, then another") << "host=localhost,10.0.0.7" << QByteArray() << "10.0.0.7";
+        QTest::newRow("hostaddr is where it goes") << "host=localhost hostaddr=10.1.1.1" << QByteArray() << "10.1.1.1";
+        QTest::newRow("require") << "host=192.168.1.10 sslmode=require" << QByteArray() << "";
+        QTest::newRow("verify-full") << "host=db.shop.cn sslmode=verify-full sslrootcert=/etc/ca.crt" << QByteArray()
+                                     << "";
+        QTest::newRow("URI verify-ca") << "postgresql://10.0.0.5/shop?sslmode=verify-ca" << QByteArray() << "";
+        QTest::newRow("PGSSLMODE=require") << "host=10.0.0.5" << QByteArray("require") << "";
+        QTest::newRow("PGSSLMODE=prefer") << "host=10.0.0.5" << QByteArray("prefer") << "10.0.0.5";
+        QTest::newRow("localhost") << "host=localhost dbname=shop" << QByteArray() << "";
+        QTest::newRow("127.0.0.1") << "host=127.0.0.1" << QByteArray() << "";
+        QTest::newRow("::1") << "host=::1" << QByteArray() << "";
+        QTest::newRow("socket folder") << "host=/var/run/postgresql dbname=shop" << QByteArray() << "";
+        QTest::newRow("no host: the socket") << "dbname=shop" << QByteArray() << "";
+        QTest::newRow("service: its file says") << "service=corvane" << QByteArray() << "";
+    }
+
+    void clearTextToAnotherComputerIsWarned()
+    {
+        QFETCH(QString, conninfo);
+        QFETCH(QByteArray, pgsslmode);
+        QFETCH(QString, warnedOf);
+        const ScopedEnv host("PGHOST", QByteArray());
+        const ScopedEnv hostaddr("PGHOSTADDR", QByteArray());
+        const ScopedEnv sslmode("PGSSLMODE", pgsslmode.isEmpty() ? QByteArray() : pgsslmode);
+        const QString warning = ServerBackend::clearTextWarning(conninfo);
+        if (warnedOf.isEmpty()) {
+            QVERIFY2(warning.isEmpty(), qPrintable(warning));
+            return;
+        }
+        QVERIFY2(warning.contains(warnedOf) && warning.contains(QStringLiteral("sslmode=require"))
+                     && warning.contains(QStringLiteral("明文")),
+                 qPrintable(warning));
+        // Told once a run, whatever the number of connections.
+        AnsweringDialogs dialogs;
+        {
+            ServerBackend first(conninfo);
+            ServerBackend second(conninfo);
+        }
+        QCOMPARE(dialogs.texts(), QStringList{warning});
+    }
+
     void init()
     {
         m_file = m_dir.filePath(QStringLiteral("data-%1.mdb").arg(QTest::currentTestFunction()));

@@ -92,6 +92,23 @@ private Q_SLOTS:
         QCOMPARE(readTemplateBytes(templateFileBytes(back), path), shop);
     }
 
+    // unzip takes each entry's mode from the central directory: made on Unix (3 in the high byte
+    // of "version made by") and the mode in the high half of the external attributes.
+    void exportedEntriesCarryReadableModes()
+    {
+        const QByteArray bytes = templateFileBytes(sample());
+        const QByteArray central("PK\x01\x02", 4);
+        int entries = 0;
+        for (qsizetype at = bytes.indexOf(central); at >= 0; at = bytes.indexOf(central, at + 4)) {
+            const auto byte = [&](qsizetype i) { return quint32(quint8(bytes.at(at + i))); };
+            QCOMPARE(byte(5), 3u);
+            const quint32 external = byte(38) | byte(39) << 8 | byte(40) << 16 | byte(41) << 24;
+            QCOMPARE(external >> 16, 0100644u);
+            ++entries;
+        }
+        QCOMPARE(entries, 2);
+    }
+
     void templateJsonHasTheDocumentedFields()
     {
         const QJsonObject root = QJsonDocument::fromJson(templateJson(sample(), QStringLiteral("picture.png"))).object();

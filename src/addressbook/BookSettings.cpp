@@ -14,7 +14,7 @@ const RecordTable& BookSettings::table()
 
 QString BookSettings::value(const QString& name)
 {
-    m_connection.ensureTable(table());
+    // Made by the first setting saved, not by reading: a full disk still reads the book.
     if (!m_connection.hasTable(table().name))
         return QString();
     const auto rows =

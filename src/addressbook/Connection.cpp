@@ -1,4 +1,5 @@
 #include "addressbook/Connection.h"
+#include "addressbook/BookKey.h"
 #include "addressbook/FileBackend.h"
 #include "addressbook/ServerBackend.h"
 #include "addressbook/Table.h"
@@ -388,7 +389,9 @@ void Connection::createDatabase(const QString& fileName)
                              nullptr);
     try {
         checkSqlite(db, rc);
-        const QByteArray key(DatabasePassword);
+        // For its owner only, before a byte is written; the journal takes the file's mode.
+        QFile::setPermissions(fileName, QFile::ReadOwner | QFile::WriteOwner);
+        const QByteArray key = BookKey::forNewBook();
         checkSqlite(db, sqlite3_key(db, key.constData(), int(key.size())));
         // Written in the 3.x format, which every SQLCipher from 3.4 on reads.
         FileBackend::execPlain(db, "PRAGMA cipher_compatibility = 3");

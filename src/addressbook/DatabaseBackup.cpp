@@ -1,4 +1,5 @@
 #include "addressbook/DatabaseBackup.h"
+#include "addressbook/BookKey.h"
 #include "addressbook/Connection.h"
 #include "core/Error.h"
 #include "core/OutputFile.h"
@@ -25,7 +26,9 @@ using Database = std::unique_ptr<sqlite3, int (*)(sqlite3*)>;
 class EngineFailure : public Error {
 public:
     EngineFailure(const QString& fileName, sqlite3* db, int rc)
-        : Error(addressBookFailure(fileName, rc, engineText(db, rc))), code(rc & 0xff)
+        : Error(addressBookFailure(fileName, rc, engineText(db, rc))
+                + ((rc & 0xff) == SQLITE_NOTADB ? BookKey::wrongKeyHint() : QString())),
+          code(rc & 0xff)
     {}
     static QString engineText(sqlite3* db, int rc)
     {
@@ -40,7 +43,7 @@ QString native(const QString& fileName)
     return QDir::toNativeSeparators(QFileInfo(fileName).absoluteFilePath());
 }
 
-// Opens an encrypted database with the program's key and reads its first page, so a foreign
+// Opens an encrypted database with the book's key and reads its first page, so a foreign
 // file or another key fails here. Another program's lock is waited for as by every connection.
 Database openKeyed(const QString& fileName, int flags)
 {
@@ -50,12 +53,7 @@ Database openKeyed(const QString& fileName, int flags)
     if (rc != SQLITE_OK)
         throw EngineFailure(fileName, raw, rc);
     sqlite3_busy_timeout(raw, Connection::BusyTimeoutMs);
-    const QByteArray key(Connection::DatabasePassword);
-    int step = sqlite3_key(raw, key.constData(), int(key.size()));
-    if (step == SQLITE_OK)
-        step = sqlite3_exec(raw, "PRAGMA cipher_compatibility = 3", nullptr, nullptr, nullptr);
-    if (step == SQLITE_OK)
-        step = sqlite3_exec(raw, "SELECT count(*) FROM sqlite_master", nullptr, nullptr, nullptr);
+    const int step = BookKey::apply(raw, fileName);
     if (step != SQLITE_OK)
         throw EngineFailure(fileName, raw, step);
     return db;
@@ -164,7 +162,8 @@ void backupDatabase(const QString& databaseFile, const QString& backupFile)
         sqlite3* raw = nullptr;
         int rc = sqlite3_open_v2(QFile::encodeName(temporaryName).constData(), &raw, SQLITE_OPEN_READWRITE, nullptr);
         Database target(raw, sqlite3_close);
-        const QByteArray key(Connection::DatabasePassword);
+        // The backup keeps the book's own password, or the program's.
+        const QByteArray key = BookKey::keyThatOpened(databaseFile);
         if (rc == SQLITE_OK)
             rc = sqlite3_key(raw, key.constData(), int(key.size()));
         if (rc == SQLITE_OK)

@@ -1,4 +1,5 @@
 #include "addressbook/FileBackend.h"
+#include "addressbook/BookKey.h"
 #include "addressbook/Connection.h"
 #include "addressbook/Table.h"
 #include "core/Error.h"
@@ -6,9 +7,6 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QHash>
-#include <QMutex>
-#include <openssl/evp.h>
 #include <sqlcipher/sqlite3.h>
 
 #include <cerrno>
@@ -92,30 +90,6 @@ private:
     sqlite3_stmt* m_stmt = nullptr;
 };
 
-// SQLCipher 3's key derivation: PBKDF2-HMAC-SHA1 over the file's 16-byte salt, 64,000 rounds,
-// a 256-bit key. Kept per salt, so each file pays it once a run.
-constexpr int KdfRounds = 64000;
-constexpr int SaltBytes = 16;
-
-QByteArray derivedKey(const QByteArray& salt)
-{
-    static QMutex mutex;
-    static QHash<QByteArray, QByteArray> keys;
-    const QMutexLocker lock(&mutex);
-    auto found = keys.constFind(salt);
-    if (found != keys.constEnd())
-        return *found;
-    const QByteArray password(Connection::DatabasePassword);
-    QByteArray key(32, '\0');
-    if (PKCS5_PBKDF2_HMAC_SHA1(password.constData(), int(password.size()),
-                               reinterpret_cast<const unsigned char*>(salt.constData()), int(salt.size()), KdfRounds,
-                               int(key.size()), reinterpret_cast<unsigned char*>(key.data()))
-        != 1)
-        return QByteArray();
-    keys.insert(salt, key);
-    return key;
-}
-
 }
 
 FileBackend::FileBackend(QString fileName) : m_fileName(std::move(fileName))
@@ -124,22 +98,6 @@ FileBackend::FileBackend(QString fileName) : m_fileName(std::move(fileName))
 FileBackend::~FileBackend()
 {
     close();
-}
-
-void FileBackend::keyHandle(sqlite3* db, const QString& fileName)
-{
-    QFile file(fileName);
-    QByteArray salt;
-    if (file.open(QIODevice::ReadOnly))
-        salt = file.read(SaltBytes);
-    const QByteArray key = salt.size() == SaltBytes ? derivedKey(salt) : QByteArray();
-    if (!key.isEmpty()) {
-        const QByteArray raw = "x'" + key.toHex() + "'";
-        checkSqlite(db, sqlite3_key(db, raw.constData(), int(raw.size())));
-    } else {
-        const QByteArray password(Connection::DatabasePassword);
-        checkSqlite(db, sqlite3_key(db, password.constData(), int(password.size())));
-    }
 }
 
 void FileBackend::open()
@@ -159,11 +117,14 @@ void FileBackend::open()
     // Before the first statement: another program's write lock is waited for, not failed on.
     sqlite3_busy_timeout(db, Connection::BusyTimeoutMs);
     try {
-        keyHandle(db, m_fileName);
-        // SQLCipher 4 reads the 3.x format only when told; 3.x ignores the unknown pragma.
-        execPlain(db, "PRAGMA cipher_compatibility = 3");
-        // Touches the first page, so a wrong key or a foreign file fails here, not later.
-        execPlain(db, "SELECT count(*) FROM sqlite_master");
+        // Reads the first page, so a wrong key or a foreign file fails here, not later.
+        rc = BookKey::apply(db, m_fileName);
+        if (rc != SQLITE_OK) {
+            QString message = addressBookFailure(m_fileName, rc, QString::fromUtf8(sqlite3_errmsg(db)));
+            if ((rc & 0xff) == SQLITE_NOTADB)
+                message += BookKey::wrongKeyHint();
+            throw Error(message);
+        }
         // The file alone is the whole database: a copy of it is a complete backup.
         if (readOnlyBecause.isEmpty())
             execPlain(db, "PRAGMA journal_mode = DELETE");

@@ -48,9 +48,6 @@ public:
     QString likeCondition(const QString& quotedColumn, int parameter) const override;
     std::optional<QString> dataVersion() override;
 
-    // Keys a fresh handle with the program's password. The first handle on a file pays the key
-    // derivation; later ones in the run use the derived key (SQLCipher's raw-key form).
-    static void keyHandle(sqlite3* db, const QString& fileName);
     // Runs plain statements on a handle; throws the file's failure.
     static void execPlain(sqlite3* db, const char* sql);
 

@@ -9,6 +9,7 @@
 
 #include <cerrno>
 #include <cstring>
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace corvane {
@@ -31,6 +32,28 @@ std::optional<OpenBook::Choice>& chosenAtStart()
 {
     static std::optional<OpenBook::Choice> choice;
     return choice;
+}
+
+// Makes the folders of `folder` that are missing, each for its owner only (0700), as the XDG base
+// directories ask; folders already there keep their modes. False with errno set on failure.
+bool makePrivateFolder(const QString& folder)
+{
+    const QString clean = QDir::cleanPath(QDir(folder).absolutePath());
+    QStringList missing;
+    for (QString at = clean; !QFileInfo::exists(at); at = QFileInfo(at).path()) {
+        missing.prepend(at);
+        if (QFileInfo(at).path() == at)
+            break;
+    }
+    for (const QString& part : missing) {
+        if (::mkdir(QFile::encodeName(part).constData(), 0700) != 0 && errno != EEXIST)
+            return false;
+    }
+    if (!QFileInfo(clean).isDir()) {
+        errno = ENOTDIR;
+        return false;
+    }
+    return true;
 }
 
 QString systemError(int error)
@@ -88,7 +111,7 @@ bool OpenBook::createEmpty(const QString& path)
 {
     const QFileInfo target(path);
     const QString folder = target.absolutePath();
-    if (!QDir().mkpath(folder)) {
+    if (!makePrivateFolder(folder)) {
         const int error = errno;
         throw Error(QStringLiteral("无法建立存放地址簿的文件夹“%1”：%2。")
                         .arg(QDir::toNativeSeparators(folder), systemError(error)));

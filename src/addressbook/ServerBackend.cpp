@@ -1,12 +1,19 @@
 #include "addressbook/ServerBackend.h"
 #include "addressbook/Connection.h"
 #include "addressbook/Table.h"
+#include "core/Dialogs.h"
 #include "core/Error.h"
 
 #include <QCoreApplication>
+#include <QHash>
+#include <QMutex>
+#include <QSet>
+#include <QThread>
 #include <QRegularExpression>
 #include <QSysInfo>
+#include <arpa/inet.h>
 #include <libpq-fe.h>
+#include <netinet/in.h>
 
 #include <memory>
 
@@ -83,8 +90,56 @@ void appendCopyValue(QByteArray& out, const QString& value)
 
 }
 
+namespace {
+
+bool localHost(const QString& host)
+{
+    // No host: the Unix socket; a path (or an abstract socket's @name) is a socket too.
+    if (host.isEmpty() || host.startsWith(QLatin1Char('/')) || host.startsWith(QLatin1Char('@')))
+        return true;
+    const QString name = host.toLower();
+    if (name == QLatin1String("localhost") || name.endsWith(QLatin1String(".localhost")))
+        return true;
+    const QByteArray text = name.toLatin1();
+    in_addr v4{};
+    if (::inet_pton(AF_INET, text.constData(), &v4) == 1)
+        return (ntohl(v4.s_addr) >> 24) == 127;
+    in6_addr v6{};
+    if (::inet_pton(AF_INET6, text.constData(), &v6) == 1) {
+        if (IN6_IS_ADDR_LOOPBACK(&v6))
+            return true;
+        return IN6_IS_ADDR_V4MAPPED(&v6) && v6.s6_addr[12] == 127;
+    }
+    return false;
+}
+
+// Told once a run for each string: on standard error for a command, as a notice in the window.
+void warnOnceOfClearText(const QString& conninfo)
+{
+    static QMutex mutex;
+    static QSet<QString> warned;
+    const QString warning = ServerBackend::clearTextWarning(conninfo);
+    if (warning.isEmpty())
+        return;
+    // The notice is a box in the window: only its own thread shows one.
+    const QCoreApplication* app = QCoreApplication::instance();
+    if (app && QThread::currentThread() != app->thread())
+        return;
+    {
+        const QMutexLocker lock(&mutex);
+        if (warned.contains(conninfo))
+            return;
+        warned.insert(conninfo);
+    }
+    Dialogs::hint(nullptr, warning, MessageIcon::Warning);
+}
+
+}
+
 ServerBackend::ServerBackend(QString conninfo) : m_conninfo(std::move(conninfo))
-{}
+{
+    warnOnceOfClearText(m_conninfo);
+}
 
 ServerBackend::~ServerBackend()
 {
@@ -112,6 +167,46 @@ QString ServerBackend::conninfoProblem(const QString& conninfo)
         return QStringLiteral("连接串里不要写密码：密码请写在 ~/.pgpass（或 PGPASSFILE 指定的文件、服务文件）中，"
                               "程序不会把它写到任何地方。");
     return QString();
+}
+
+QString ServerBackend::clearTextWarning(const QString& conninfo)
+{
+    char* error = nullptr;
+    PQconninfoOption* options = PQconninfoParse(conninfo.toUtf8().constData(), &error);
+    PQfreemem(error);
+    if (!options)
+        return QString();
+    QHash<QByteArray, QString> given;
+    for (PQconninfoOption* o = options; o->keyword; ++o) {
+        if (o->val && *o->val)
+            given.insert(QByteArray(o->keyword), QString::fromUtf8(o->val));
+    }
+    PQconninfoFree(options);
+    if (given.contains("service"))
+        return QString();
+    const auto orEnvironment = [&](const char* key, const char* variable) {
+        return given.contains(key) ? given.value(key) : qEnvironmentVariable(variable);
+    };
+    // hostaddr, where given, is what is connected to; host then only names it.
+    const QString hostaddr = orEnvironment("hostaddr", "PGHOSTADDR");
+    const QString host = orEnvironment("host", "PGHOST");
+    const QStringList hosts = (hostaddr.isEmpty() ? host : hostaddr).split(QLatin1Char(','));
+    QStringList remote;
+    for (const QString& h : hosts) {
+        if (!localHost(h.trimmed()))
+            remote << h.trimmed();
+    }
+    if (remote.isEmpty())
+        return QString();
+    QString mode = orEnvironment("sslmode", "PGSSLMODE");
+    if (mode.isEmpty() && given.value("requiressl") == QLatin1String("1"))
+        mode = QStringLiteral("require");
+    if (mode == QLatin1String("require") || mode == QLatin1String("verify-ca") || mode == QLatin1String("verify-full"))
+        return QString();
+    return QStringLiteral("警告：到服务器 %1 的连接没有要求加密（连接串中没有 sslmode=require 或 verify-full），"
+                          "地址簿里的姓名、电话和地址可能以明文在网络上传送。请在连接串中加上 sslmode=verify-full 和 "
+                          "sslrootcert=服务器证书（至少 sslmode=require），并在服务器的 pg_hba.conf 中只允许 hostssl。")
+        .arg(remote.join(QStringLiteral("、")));
 }
 
 QString ServerBackend::describe(const QString& conninfo)

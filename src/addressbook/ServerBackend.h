@@ -58,6 +58,10 @@ public:
     // Why a connection string given on the command line cannot be used (not one libpq reads, or
     // holding a password, which belongs in ~/.pgpass or a service file); empty when it can.
     static QString conninfoProblem(const QString& conninfo);
+    // A warning when the string reaches a host that is not this computer without requiring TLS
+    // (sslmode require, verify-ca or verify-full, from the string or PGSSLMODE); empty otherwise, and
+    // for a service, whose file says where it goes.
+    static QString clearTextWarning(const QString& conninfo);
     // "服务器 host（端口 p）上的数据库 db", from a connection string.
     static QString describe(const QString& conninfo);
     // ?1, ?2 … as $1, $2 … outside quoted text and names, and containsCondition's LIKE folded.

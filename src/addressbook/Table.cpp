@@ -1,4 +1,5 @@
 #include "addressbook/Table.h"
+#include "addressbook/Backend.h"
 #include "addressbook/Connection.h"
 
 namespace corvane {
@@ -47,6 +48,32 @@ const QStringList& searchedColumns()
 {
     static const QStringList columns{QStringLiteral("姓名"), QStringLiteral("手机"), QStringLiteral("收件单位")};
     return columns;
+}
+
+std::optional<PlacedRow> rowAtPlace(Connection& connection, Table table, qint64 place)
+{
+    if (place < 0)
+        return std::nullopt;
+    // The same order as the list's; the inner query walks the ids only, both on the file's rowid
+    // and on the server's key index.
+    const QString id = connection.idColumn();
+    const QString name = tableName(table);
+    QString sql = connection.listStatement(table);
+    sql.insert(sql.lastIndexOf(QStringLiteral(" ORDER BY ")),
+               QStringLiteral(" WHERE %1 = (SELECT %1 FROM %2 ORDER BY %1 LIMIT 1 OFFSET ?1)").arg(id, name));
+    const RowBlock block = connection.readRows(sql, {place});
+    if (block.ids.isEmpty())
+        return std::nullopt;
+    PlacedRow row{block.columns, {}};
+    for (qsizetype c = 0; c < block.columns.size(); ++c)
+        row.values << block.text.mid(block.offsets.at(c), block.offsets.at(c + 1) - block.offsets.at(c));
+    return row;
+}
+
+qint64 rowCount(Connection& connection, Table table)
+{
+    const auto rows = connection.select(QStringLiteral("SELECT count(*) FROM %1").arg(tableName(table)));
+    return rows.isEmpty() ? 0 : rows.first().value(0).toLongLong();
 }
 
 }

@@ -5,6 +5,8 @@
 
 namespace corvane {
 
+class Connection;
+
 // The three tables of the address book. Their SQL is built only inside this module, per backend.
 enum class Table { Senders, Recipients, Imported };
 
@@ -29,5 +31,15 @@ struct Search {
     QString text;
     bool operator==(const Search&) const = default;
 };
+
+// One row of a table as its list shows it, taken by its place in the list's order (0 the first)
+// without reading the rows before it: a waybill of row 999,999 reads one row, not a million.
+struct PlacedRow {
+    QStringList columns;
+    QStringList values;
+    QString value(const QString& column) const { return values.value(columns.indexOf(column)); }
+};
+std::optional<PlacedRow> rowAtPlace(Connection& connection, Table table, qint64 place);
+qint64 rowCount(Connection& connection, Table table);
 
 }

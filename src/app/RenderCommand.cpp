@@ -5,6 +5,7 @@
 #include "addressbook/List.h"
 #include "addressbook/OpenBook.h"
 #include "addressbook/ServerBackend.h"
+#include "addressbook/Table.h"
 #include "core/ConsoleDialogs.h"
 #include "core/Error.h"
 #include "core/Fonts.h"
@@ -179,6 +180,18 @@ void standOnRow(List& list, int row, const QString& what)
     list.setRecNo(row - 1);
 }
 
+// Row --recipient-row of the window's recipients; none in an empty table when row 1 is asked.
+std::optional<PlacedRow> placedRecipient(Connection& connection, const RenderOptions& options)
+{
+    const Table table = recipientTable(options.window);
+    std::optional<PlacedRow> row = rowAtPlace(connection, table, options.recipientRow - 1);
+    if (!row && options.recipientRow > 1)
+        throw Error(QStringLiteral("收件人第 %1 行不存在（共 %2 行）")
+                        .arg(options.recipientRow)
+                        .arg(rowCount(connection, table)));
+    return row;
+}
+
 std::function<QString(const QString&)> currentRowReader(List& list)
 {
     return [&list](const QString& column) {
@@ -221,10 +234,11 @@ int render(const RenderOptions& options)
     standOnRow(senders, options.senderRow, QStringLiteral("寄件人"));
     List recipients(&connection);
     recipients.setTable(recipientTable(options.window));
-    recipients.Open();
     const bool batch = options.window == PrintWindowKind::Pd || options.window == PrintWindowKind::Ped;
-    if (!batch)
-        standOnRow(recipients, options.recipientRow, QStringLiteral("收件人"));
+    // One waybill reads its one row by its place, however long the list.
+    const std::optional<PlacedRow> recipient = batch ? std::nullopt : placedRecipient(connection, options);
+    if (batch)
+        recipients.Open();
 
     // Laid out as the window would print: its saved defaults first, the moves given on top.
     installBookTemplates(connection);
@@ -241,7 +255,11 @@ int render(const RenderOptions& options)
     // As the window prints: it shrinks unless its saved position says otherwise.
     catalogue.setShrinkToFit(options.shrink.value_or(saved ? saved->shrinkToFit : true));
     TemplateReportPage page(catalogue.waybillTemplate(templateNumber),
-                            SlotRows{currentRowReader(senders), currentRowReader(recipients)});
+                            SlotRows{currentRowReader(senders), batch ? currentRowReader(recipients)
+                                                                      : [recipient](const QString& column) {
+                                                                            return recipient ? recipient->value(column)
+                                                                                             : QString();
+                                                                        }});
     ListDataSet rows(&recipients);
     if (batch)
         page.DataSet = &rows;

@@ -59,6 +59,8 @@ bool SingleInstance::acquire()
 {
     if (!m_lock->tryLock(0))
         return false;
+    // It names the book's holder: for the book's owner only, as the book is.
+    QFile::setPermissions(m_lock->fileName(), QFile::ReadOwner | QFile::WriteOwner);
     // A socket left by a program that died belongs to nobody now.
     QLocalServer::removeServer(m_serverName);
     m_server = new QLocalServer(this);

@@ -109,9 +109,8 @@ OutputFile::OutputFile(QString target) : m_target(QFileInfo(target).absoluteFile
     } else if (errno != ENOENT) {
         fail(m_target, errno);
     } else {
-        const mode_t mask = ::umask(0);
-        ::umask(mask);
-        mode = 0666 & ~mask;
+        // What the program writes holds names, phones and addresses: for its owner only.
+        mode = 0600;
     }
     const QFileInfo info(m_target);
     // Beside the target, so that the rename never crosses file systems; a device gets a copy

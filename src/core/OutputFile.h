@@ -6,6 +6,7 @@ namespace corvane {
 // Every file the program writes goes through here: the writer fills a temporary file beside the
 // target, and commit() renames it over the target only when the file is complete and on disk.
 // Until then the target keeps what it held; a failure names the target and the cause.
+// A new file is made readable by its owner only (0600); a file replaced keeps its mode.
 // A target that is not a regular file (a device such as /dev/null) is written in place from a
 // complete temporary copy, and a failed write is an error all the same.
 class OutputFile {

@@ -35,9 +35,10 @@ const RecordTable& ShopTemplateStore::table()
     return shopTemplates;
 }
 
+// Readers only look: the table is made by the first template saved, so a book on a full disk or
+// one that cannot be written still lists what it holds.
 bool ShopTemplateStore::ready()
 {
-    m_connection.ensureTable(table());
     return m_connection.hasTable(tableName);
 }
 
@@ -90,6 +91,8 @@ void ShopTemplateStore::save(const ShopTemplate& shop, bool replace)
 {
     if (const QString problem = templateNameProblem(shop.name); !problem.isEmpty())
         throw Error(problem);
+    if (!m_connection.readOnly())
+        m_connection.ensureTable(table());
     if (!ready())
         throw Error(QStringLiteral("通讯录是只读的，模板“%1”无法保存").arg(shop.name));
     m_connection.transaction([&] {

@@ -400,12 +400,16 @@ QByteArray templateFileBytes(const ShopTemplate& shop)
     QBuffer buffer;
     buffer.open(QIODevice::ReadWrite);
     QuaZip zip(&buffer);
+    zip.setOsCode(3);   // made on Unix: readers take the modes from the attributes
     if (!zip.open(QuaZip::mdCreate))
         throw Error(QStringLiteral("无法生成模板文件：%1").arg(zip.getZipError()));
     const QString pictureName = shop.picture.isEmpty() ? QString() : pictureEntryName(shop.picture);
     const auto add = [&zip](const QString& name, const QByteArray& data) {
         QuaZipFile entry(&zip);
-        if (!entry.open(QIODevice::WriteOnly, QuaZipNewInfo(name)) || entry.write(data) != data.size())
+        // Unix modes in the external attributes: without them unzip makes files nobody may read.
+        QuaZipNewInfo info(name);
+        info.setPermissions(QFile::ReadOwner | QFile::WriteOwner | QFile::ReadGroup | QFile::ReadOther);
+        if (!entry.open(QIODevice::WriteOnly, info) || entry.write(data) != data.size())
             throw Error(QStringLiteral("无法生成模板文件：写入 %1 失败").arg(name));
         entry.close();
         if (entry.getZipError() != ZIP_OK)
