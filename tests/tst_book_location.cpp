@@ -17,6 +17,7 @@
 #include <QFile>
 #include <QTemporaryDir>
 #include <QtTest>
+#include <sys/stat.h>
 
 using namespace corvane;
 using namespace corvane::test;
@@ -54,6 +55,7 @@ private Q_SLOTS:
     void userFolderFollowsXdgDataHome_data();
     void userFolderFollowsXdgDataHome();
     void firstStartMakesAnEmptyUserBookOnce();
+    void theUserBookIsForItsOwnerOnly();
     void userBookThatCannotBeMadeIsNamed();
     void everyConnectionOpensTheChosenBook();
     void renderOnAFreshAccount();
@@ -174,6 +176,36 @@ void BookLocationTest::firstStartMakesAnEmptyUserBookOnce()
     QVERIFY(!OpenBook::createEmpty(user.userBook()));
     QCOMPARE(fileContents(user.userBook()), before);
     QCOMPARE(entriesIn(QFileInfo(user.userBook()).path()), QStringList{"data.mdb"});
+}
+
+// Made for its owner only: the book 0600, and the folders made for it 0700, whatever the mask;
+// a folder that was there keeps its mode.
+void BookLocationTest::theUserBookIsForItsOwnerOnly()
+{
+    const auto modeOf = [](const QString& path) {
+        struct stat st {};
+        return ::stat(QFile::encodeName(path).constData(), &st) == 0 ? int(st.st_mode & 07777) : -1;
+    };
+    const mode_t mask = ::umask(022);
+    FreshUser user;
+    QVERIFY(QDir(user.home.path()).mkdir(QStringLiteral(".local")));
+    QVERIFY(QFile::setPermissions(user.home.path() + QStringLiteral("/.local"),
+                                  QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner | QFile::ReadGroup
+                                      | QFile::ExeGroup | QFile::ReadOther | QFile::ExeOther));
+    const OpenBook::Choice made = OpenBook::start(QString());
+    ::umask(mask);
+    QVERIFY(made.created);
+    QCOMPARE(modeOf(user.userBook()), 0600);
+    QCOMPARE(modeOf(QFileInfo(user.userBook()).path()), 0700);
+    QCOMPARE(modeOf(user.home.path() + QStringLiteral("/.local/share")), 0700);
+    QCOMPARE(modeOf(user.home.path() + QStringLiteral("/.local")), 0755);
+    // What the engine writes beside it while it writes takes the book's mode.
+    Connection connection(user.userBook());
+    connection.Open();
+    connection.ExecSQL(QStringLiteral("BEGIN IMMEDIATE"));
+    connection.ExecSQL(QStringLiteral("insert into outr (姓名) values ('王小明')"));
+    QCOMPARE(modeOf(user.userBook() + QStringLiteral("-journal")), 0600);
+    connection.ExecSQL(QStringLiteral("COMMIT"));
 }
 
 void BookLocationTest::userBookThatCannotBeMadeIsNamed()

@@ -12,6 +12,7 @@
 #include "templates/Catalogue.h"
 #include "testsupport/AppTestSupport.h"
 #include "testsupport/RenderCommandRun.h"
+#include "testsupport/TestBooks.h"
 
 #include <QAbstractButton>
 #include <QCryptographicHash>
@@ -23,6 +24,7 @@
 #include <QTest>
 #include <memory>
 
+#include <cerrno>
 #include <functional>
 #include <sys/mount.h>
 #include <thread>
@@ -433,6 +435,7 @@ class NothingLostTest : public QObject {
 private Q_SLOTS:
     void reproduction_data();
     void reproduction();
+    void aFullDiskStillReads();
 };
 
 void NothingLostTest::reproduction_data()
@@ -465,6 +468,77 @@ void NothingLostTest::reproduction()
     integrity.setSQL(QStringLiteral("PRAGMA integrity_check"));
     integrity.Open();
     QCOMPARE(integrity.value(0, 0), QStringLiteral("ok"));
+}
+
+namespace {
+
+// A copy of a book on a small file system of its own with no byte left (root mounts one), so
+// that whatever would be written fails as on a full disk; without root, a copy that cannot be
+// written. Throws corvane::Error when neither can be arranged.
+class FullDiskBook {
+public:
+    explicit FullDiskBook(const QString& bookFile)
+    {
+        if (::geteuid() != 0) {
+            m_readOnly = std::make_unique<ReadOnlyBookCopy>(bookFile);
+            return;
+        }
+        m_folder = m_dir.filePath(QStringLiteral("full"));
+        QDir().mkdir(m_folder);
+        if (::mount("tmpfs", QFile::encodeName(m_folder).constData(), "tmpfs", 0, "size=256k") != 0)
+            throw Error(QStringLiteral("root cannot mount a file system on %1: %2").arg(m_folder, qt_error_string(errno)));
+        m_mounted = true;
+        if (!QFile::copy(bookFile, file()))
+            throw Error(QStringLiteral("cannot copy %1 to %2").arg(bookFile, file()));
+        QFile filler(m_folder + QStringLiteral("/filler"));
+        if (!filler.open(QIODevice::WriteOnly))
+            throw Error(QStringLiteral("cannot fill %1").arg(m_folder));
+        const QByteArray block(4096, 'x');
+        while (filler.write(block) == block.size() && filler.flush()) {}
+        const QByteArray one(1, 'x');
+        while (filler.write(one) == 1 && filler.flush()) {}
+    }
+    ~FullDiskBook()
+    {
+        if (m_mounted)
+            ::umount(QFile::encodeName(m_folder).constData());
+    }
+    QString file() const { return m_readOnly ? m_readOnly->file() : m_folder + QStringLiteral("/data.mdb"); }
+
+private:
+    QTemporaryDir m_dir;
+    QString m_folder;
+    bool m_mounted = false;
+    std::unique_ptr<ReadOnlyBookCopy> m_readOnly;
+};
+
+}
+
+// A book whose record tables were never made (settings, shop templates, print log) is still read
+// on a full disk: reading makes nothing; only a write is refused, naming the cause.
+void NothingLostTest::aFullDiskStillReads()
+{
+    TemporaryAddressBook book;
+    book.insert(QStringLiteral("inr"), recipients.at(0));
+    const FullDiskBook full(book.databasePath());
+    const QByteArray before = fileHash(full.file());
+    const QString book_ = full.file();
+    for (const QStringList& args : {QStringList{"template", "list", "--book", book_}, QStringList{"log", "--book", book_},
+                                    QStringList{"catalogue", "--window", "dd", "--book", book_}}) {
+        const RenderRun run = runCommandInProcess(args.first(), args.mid(1));
+        QVERIFY2(run.status == 0, qPrintable(args.join(' ') + ": " + run.errors));
+    }
+    const RenderRun check =
+        runRenderInProcess({"--window", "dd", "--template", "1", "--check", "--shrink", "--book", book_});
+    QVERIFY2(check.status == 0 || check.status == 3, qPrintable(check.errors));
+    const RenderRun import = runCommandInProcess(
+        QStringLiteral("template"),
+        {"import", QDir(qEnvironmentVariable("CORVANE_SOURCE_DIR")).filePath("tests/fixtures/templates/good.zip"),
+         "--book", book_});
+    QCOMPARE(import.status, 1);
+    QVERIFY2(import.errors.contains(QStringLiteral("磁盘已满")) || import.errors.contains(QStringLiteral("只读")),
+             qPrintable(import.errors));
+    QCOMPARE(fileHash(full.file()), before);
 }
 
 QTEST_MAIN(NothingLostTest)
