@@ -444,6 +444,8 @@ void BackupRestoreTest::killedServerCopyLeavesNothing()
     const QVariantList copied = book->select(QStringLiteral("SELECT count(*), min(姓名) FROM inr")).value(0);
     QCOMPARE(copied.value(0).toLongLong(), qint64(recipients));
     QCOMPARE(copied.value(1).toString(), QStringLiteral("收件人0"));
+}
+
 void BackupRestoreTest::whatIsWrittenIsForItsOwnerOnly()
 {
     // With the usual mask, files would be readable by every user of the computer.

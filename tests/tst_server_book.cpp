@@ -884,12 +884,19 @@ void ServerBookTest::restoreMakesTheServerWhatTheBackupHolds()
     QCOMPARE(names(*server).size(), 6);
     nextIdsFollow(*server, expected);
     if (!backupKeeps) {
-        // Their owners make them again, empty.
+        // Their owners read them as empty and make them again, empty, at their first write.
         QCOMPARE(BookSettings(*server).value(QStringLiteral("sender")), QString());
         PrintLog log(*server);
         log.ensure();
         QVERIFY(log.search({}).isEmpty());
         QVERIFY(ShopTemplateStore(*server).templates().isEmpty());
+        QVERIFY(!server->hasTable(QStringLiteral("shop_templates")));
+        ShopTemplate shop;
+        shop.name = QStringLiteral("恢复之后");
+        shop.widthMm = 230;
+        shop.lengthMm = 127;
+        ShopTemplateStore(*server).save(shop, false);
+        QCOMPARE(ShopTemplateStore(*server).templates().size(), 1);
         QVERIFY(server->hasTable(QStringLiteral("print_log")) && server->hasTable(QStringLiteral("shop_templates")));
     }
 }
