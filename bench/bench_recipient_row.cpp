@@ -1,9 +1,9 @@
 // One waybill of the last recipients of a list of 1,000,000 (`corvane render --recipient-row`),
 // on the file and on a PostgreSQL server of its own: the program is run as a clerk runs it, and
 // its time and peak memory are printed. The row is read by its place, not with the whole list.
+#include "ServerScript.h"
 #include "addressbook/Connection.h"
 #include "addressbook/ServerBackend.h"
-#include "ServerScript.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
@@ -27,10 +27,16 @@ constexpr int recipientCount = 1000000;
 
 QStringList recipient(int i)
 {
-    return {QStringLiteral("收件人%1").arg(i), QStringLiteral("上海"), QStringLiteral("上海第%1贸易有限公司").arg(i % 1000),
-            QStringLiteral("200120"), QStringLiteral("上海市浦东新区世纪大道%1号").arg(i % 300),
-            QString::number(13000000000LL + i), QStringLiteral("021-50471234"), QStringLiteral("服装"),
-            QStringLiteral("1"), QString()};
+    return {QStringLiteral("收件人%1").arg(i),
+            QStringLiteral("上海"),
+            QStringLiteral("上海第%1贸易有限公司").arg(i % 1000),
+            QStringLiteral("200120"),
+            QStringLiteral("上海市浦东新区世纪大道%1号").arg(i % 300),
+            QString::number(13000000000LL + i),
+            QStringLiteral("021-50471234"),
+            QStringLiteral("服装"),
+            QStringLiteral("1"),
+            QString()};
 }
 
 void fill(Connection& book)

@@ -189,15 +189,15 @@ void CommandLineTest::oneWaybillPrintsTheRowAtItsPlace()
             connection->insert(QStringLiteral("inr"), {QStringLiteral("姓名")}, {name});
         connection->ExecSQL(QStringLiteral("DELETE FROM inr WHERE 姓名 = ?1"), {names.at(1)});
     }
-    const QStringList where = book.onServer() ? QStringList{"--server", book.conninfo()}
-                                              : QStringList{"--book", book.file()};
+    const QStringList where =
+        book.onServer() ? QStringList{"--server", book.conninfo()} : QStringList{"--book", book.file()};
     QTemporaryDir dir;
     const QList<QPair<int, QString>> rows{{1, "甲某"}, {2, "丙某"}, {4, "戊某"}};
     for (const auto& [row, expected] : rows) {
         const QString pdf = dir.filePath(QStringLiteral("%1.pdf").arg(row));
-        const RenderRun run = runRenderInProcess(QStringList{"--window", "dd", "--template", "1", "--recipient-row",
-                                                             QString::number(row), "--pdf", pdf}
-                                                 + where);
+        const RenderRun run = runRenderInProcess(
+            QStringList{"--window", "dd", "--template", "1", "--recipient-row", QString::number(row), "--pdf", pdf}
+            + where);
         QVERIFY2(run.status == 0, qPrintable(run.errors));
         const QString words = placedWords(pdf).join(QLatin1Char('\n'));
         for (const QString& name : names)

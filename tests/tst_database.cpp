@@ -72,7 +72,8 @@ private Q_SLOTS:
         QTest::addColumn<QString>("conninfo");
         QTest::addColumn<QByteArray>("pgsslmode");
         QTest::addColumn<QString>("warnedOf");   // empty: no warning
-        QTest::newRow("address, no sslmode") << "host=192.168.1.10 dbname=shop user=clerk" << QByteArray() << "192.168.1.10";
+        QTest::newRow("address, no sslmode")
+            << "host=192.168.1.10 dbname=shop user=clerk" << QByteArray() << "192.168.1.10";
         QTest::newRow("name, sslmode=prefer") << "host=db.shop.cn sslmode=prefer" << QByteArray() << "db.shop.cn";
         QTest::newRow("sslmode=disable") << "host=10.0.0.5 sslmode=disable" << QByteArray() << "10.0.0.5";
         QTest::newRow("URI") << "postgresql://clerk@10.0.0.5/shop" << QByteArray() << "10.0.0.5";

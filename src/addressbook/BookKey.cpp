@@ -179,8 +179,9 @@ QByteArray BookKey::keyThatOpened(const QString& fileName)
 QString BookKey::wrongKeyHint()
 {
     const QString source = ownKeySource();
-    const QString tried = source.isEmpty() ? QStringLiteral("已试过程序的默认密码。")
-                                           : QStringLiteral("已试过本店的密码（来自%1）和程序的默认密码，都不对。").arg(source);
+    const QString tried = source.isEmpty()
+                              ? QStringLiteral("已试过程序的默认密码。")
+                              : QStringLiteral("已试过本店的密码（来自%1）和程序的默认密码，都不对。").arg(source);
     return QStringLiteral("\n%1如果这个地址簿设了本店自己的密码，请把密码写在密码文件“%2”的第一行"
                           "（或用环境变量 CORVANE_BOOK_KEY_FILE 指定密码文件），然后再打开。")
         .arg(tried, native(userKeyFile()));
@@ -196,7 +197,8 @@ void BookKey::rekey(const QString& fileName, const QByteArray& newKey)
     int rc = sqlite3_open_v2(QFile::encodeName(fileName).constData(), &raw, SQLITE_OPEN_READWRITE, nullptr);
     std::unique_ptr<sqlite3, int (*)(sqlite3*)> db(raw, sqlite3_close);
     const auto failed = [&](int code) {
-        QString text = addressBookFailure(fileName, code, QString::fromUtf8(raw ? sqlite3_errmsg(raw) : sqlite3_errstr(code)));
+        QString text =
+            addressBookFailure(fileName, code, QString::fromUtf8(raw ? sqlite3_errmsg(raw) : sqlite3_errstr(code)));
         if ((code & 0xff) == SQLITE_NOTADB)
             text += wrongKeyHint();
         return Error(text + QStringLiteral("\n地址簿的密码没有改动。"));

@@ -89,7 +89,6 @@ private:
     sqlite3* m_db;
     sqlite3_stmt* m_stmt = nullptr;
 };
-
 }
 
 FileBackend::FileBackend(QString fileName) : m_fileName(std::move(fileName))

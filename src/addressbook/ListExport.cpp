@@ -12,8 +12,8 @@ namespace corvane {
 void exportListToXls(List& list, const QString& fileName)
 {
     const int rows = list.RecordCount();
-    const QByteArray workbook = XlsWriter::workbookFile(list.Fields(), rows,
-                                                        [&list](int row, int column) { return list.value(row, column); });
+    const QByteArray workbook =
+        XlsWriter::workbookFile(list.Fields(), rows, [&list](int row, int column) { return list.value(row, column); });
     // Through OutputFile: a new workbook of addresses is for its owner only, and never an open book.
     OutputFile output(fileName);
     QFile file(output.temporaryPath());

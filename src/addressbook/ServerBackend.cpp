@@ -7,10 +7,10 @@
 #include <QCoreApplication>
 #include <QHash>
 #include <QMutex>
-#include <QSet>
-#include <QThread>
 #include <QRegularExpression>
+#include <QSet>
 #include <QSysInfo>
+#include <QThread>
 #include <arpa/inet.h>
 #include <libpq-fe.h>
 #include <netinet/in.h>

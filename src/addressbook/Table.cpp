@@ -75,5 +75,4 @@ qint64 rowCount(Connection& connection, Table table)
     const auto rows = connection.select(QStringLiteral("SELECT count(*) FROM %1").arg(tableName(table)));
     return rows.isEmpty() ? 0 : rows.first().value(0).toLongLong();
 }
-
 }

@@ -41,5 +41,4 @@ struct PlacedRow {
 };
 std::optional<PlacedRow> rowAtPlace(Connection& connection, Table table, qint64 place);
 qint64 rowCount(Connection& connection, Table table);
-
 }

@@ -186,9 +186,8 @@ std::optional<PlacedRow> placedRecipient(Connection& connection, const RenderOpt
     const Table table = recipientTable(options.window);
     std::optional<PlacedRow> row = rowAtPlace(connection, table, options.recipientRow - 1);
     if (!row && options.recipientRow > 1)
-        throw Error(QStringLiteral("收件人第 %1 行不存在（共 %2 行）")
-                        .arg(options.recipientRow)
-                        .arg(rowCount(connection, table)));
+        throw Error(
+            QStringLiteral("收件人第 %1 行不存在（共 %2 行）").arg(options.recipientRow).arg(rowCount(connection, table)));
     return row;
 }
 
@@ -239,6 +238,9 @@ int render(const RenderOptions& options)
     const std::optional<PlacedRow> recipient = batch ? std::nullopt : placedRecipient(connection, options);
     if (batch)
         recipients.Open();
+    const std::function<QString(const QString&)> recipientReader =
+        batch ? currentRowReader(recipients)
+              : [recipient](const QString& column) { return recipient ? recipient->value(column) : QString(); };
 
     // Laid out as the window would print: its saved defaults first, the moves given on top.
     installBookTemplates(connection);
@@ -255,11 +257,7 @@ int render(const RenderOptions& options)
     // As the window prints: it shrinks unless its saved position says otherwise.
     catalogue.setShrinkToFit(options.shrink.value_or(saved ? saved->shrinkToFit : true));
     TemplateReportPage page(catalogue.waybillTemplate(templateNumber),
-                            SlotRows{currentRowReader(senders), batch ? currentRowReader(recipients)
-                                                                      : [recipient](const QString& column) {
-                                                                            return recipient ? recipient->value(column)
-                                                                                             : QString();
-                                                                        }});
+                            SlotRows{currentRowReader(senders), recipientReader});
     ListDataSet rows(&recipients);
     if (batch)
         page.DataSet = &rows;

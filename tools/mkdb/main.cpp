@@ -56,11 +56,13 @@ int rekeyBook(const QString& file, const QString& keyFile, bool programKey)
     }
     corvane::BookKey::rekey(file, key);
     std::printf("%s\n",
-                qPrintable(programKey ? QStringLiteral("地址簿“%1”已改回程序的默认密码。").arg(QDir::toNativeSeparators(file))
-                                      : QStringLiteral("地址簿“%1”的密码已改好。以后打开它要给出新密码：写在密码文件“%2”的第一行，"
-                                                       "或用环境变量 CORVANE_BOOK_KEY_FILE 指定密码文件。此前做的备份仍用原来的密码。")
-                                            .arg(QDir::toNativeSeparators(file),
-                                                 QDir::toNativeSeparators(corvane::BookKey::userKeyFile()))));
+                qPrintable(programKey
+                               ? QStringLiteral("地址簿“%1”已改回程序的默认密码。").arg(QDir::toNativeSeparators(file))
+                               : QStringLiteral(
+                                     "地址簿“%1”的密码已改好。以后打开它要给出新密码：写在密码文件“%2”的第一行，"
+                                     "或用环境变量 CORVANE_BOOK_KEY_FILE 指定密码文件。此前做的备份仍用原来的密码。")
+                                     .arg(QDir::toNativeSeparators(file),
+                                          QDir::toNativeSeparators(corvane::BookKey::userKeyFile()))));
     return 0;
 }
 
@@ -111,8 +113,8 @@ int main(int argc, char* argv[])
             return 2;
         }
         const QLatin1String name(option);
-        (name == QLatin1String("--server") ? server
-         : name == QLatin1String("--from") ? from
+        (name == QLatin1String("--server")  ? server
+         : name == QLatin1String("--from")  ? from
          : name == QLatin1String("--rekey") ? rekey
                                             : newKeyFile) = args.takeAt(at + 1);
         args.removeAt(at);
