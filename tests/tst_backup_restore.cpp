@@ -12,6 +12,7 @@
 
 #include <QCoreApplication>
 #include <QFile>
+#include <QLockFile>
 #include <QProcess>
 #include <QRegularExpression>
 #include <QSemaphore>
@@ -570,7 +571,19 @@ void BackupRestoreTest::mkdbChangesThePassword()
     environment.remove(QStringLiteral("CORVANE_BOOK_KEY"));
     environment.remove(QStringLiteral("CORVANE_BOOK_KEY_FILE"));
     process.setProcessEnvironment(environment);
-    process.start(mkdb, {QStringLiteral("--rekey"), book.databasePath(), QStringLiteral("--new-key-file"), keyFile});
+    const QStringList args{QStringLiteral("--rekey"), book.databasePath(), QStringLiteral("--new-key-file"), keyFile};
+    {
+        // Refused while the program holds the book.
+        QLockFile running(book.databasePath() + QStringLiteral(".lock"));
+        QVERIFY(running.tryLock(0));
+        const QByteArray before = fileContents(book.databasePath());
+        process.start(mkdb, args);
+        QVERIFY(process.waitForFinished());
+        QCOMPARE(process.exitCode(), 1);
+        QVERIFY(QString::fromUtf8(process.readAllStandardError()).contains(QStringLiteral("正在被本程序使用")));
+        QCOMPARE(fileContents(book.databasePath()), before);
+    }
+    process.start(mkdb, args);
     QVERIFY(process.waitForFinished());
     QVERIFY2(process.exitCode() == 0, process.readAllStandardError().constData());
     QVERIFY(QString::fromUtf8(process.readAllStandardOutput()).contains(QStringLiteral("密码已改好")));

@@ -668,9 +668,12 @@ private Q_SLOTS:
             QVERIFY(run.dialogs.texts().isEmpty());
             QCOMPARE(run.window(PrintWindowKind::Dd).model().catalogue().moved().x, 0);
         }
+        // Opening and reading made nothing (a full disk still opens); the first write makes them.
         Connection c(book.databasePath());
-        QVERIFY(c.hasTable("settings"));
+        QVERIFY(!c.hasTable("settings"));
         QVERIFY(PrintLog(c).search({}).isEmpty());
+        BookSettings(c).setValue("calibration.dd", "{\"moveX\":4,\"moveY\":0}");
+        QVERIFY(c.hasTable("settings"));
     }
 
     void backupAndRestoreCarryTheLog()

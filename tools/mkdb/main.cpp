@@ -32,10 +32,11 @@ int rekeyBook(const QString& file, const QString& keyFile, bool programKey)
         std::fputs(usage, stderr);
         return 2;
     }
-    // The running program holds this lock; its connections would not open the book again.
-    QLockFile lock(file + QStringLiteral(".lock"));
+    // The running program holds this lock beside the book; its connections would not open it again.
+    const QString lockName = QFileInfo(file).canonicalFilePath() + QStringLiteral(".lock");
+    QLockFile lock(lockName);
     lock.setStaleLockTime(0);
-    if (QFileInfo(file).isFile() && QFileInfo(file + QStringLiteral(".lock")).exists() && !lock.tryLock(0)) {
+    if (QFileInfo(file).isFile() && QFileInfo::exists(lockName) && !lock.tryLock(0)) {
         std::fprintf(stderr, "corvane-mkdb: %s\n",
                      qPrintable(QStringLiteral("地址簿“%1”正在被本程序使用：请先在每台电脑上关闭程序，再改密码。")
                                     .arg(QDir::toNativeSeparators(file))));
