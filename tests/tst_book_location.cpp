@@ -3,6 +3,7 @@
 // connection the program opens (main window, batch windows, render) opens the chosen one.
 #include "addressbook/Connection.h"
 #include "addressbook/OpenBook.h"
+#include "app/SingleInstance.h"
 #include "app/StartOptions.h"
 #include "app/Startup.h"
 #include "core/Error.h"
@@ -206,6 +207,14 @@ void BookLocationTest::theUserBookIsForItsOwnerOnly()
     connection.ExecSQL(QStringLiteral("insert into outr (姓名) values ('王小明')"));
     QCOMPARE(modeOf(user.userBook() + QStringLiteral("-journal")), 0600);
     connection.ExecSQL(QStringLiteral("COMMIT"));
+    // So does the lock the running program holds beside it.
+    const mode_t again = ::umask(022);
+    SingleInstance instance(user.userBook());
+    const bool held = instance.acquire();
+    ::umask(again);
+    QVERIFY(held);
+    QCOMPARE(instance.lockFileName(), user.userBook() + QStringLiteral(".lock"));
+    QCOMPARE(modeOf(instance.lockFileName()), 0600);
 }
 
 void BookLocationTest::userBookThatCannotBeMadeIsNamed()
