@@ -61,7 +61,21 @@ std::optional<PlacedRow> rowAtPlace(Connection& connection, Table table, qint64 
     QString sql = connection.listStatement(table);
     sql.insert(sql.lastIndexOf(QStringLiteral(" ORDER BY ")),
                QStringLiteral(" WHERE %1 = (SELECT %1 FROM %2 ORDER BY %1 LIMIT 1 OFFSET ?1)").arg(id, name));
-    const RowBlock block = connection.readRows(sql, {place});
+    // The file's walk past the rows before it would fill the page cache with pages read once.
+    const bool file = !connection.onServer();
+    const QVariant cache = file ? connection.select(QStringLiteral("PRAGMA cache_size")).value(0).value(0) : QVariant();
+    if (file)
+        connection.ExecSQL(QStringLiteral("PRAGMA cache_size = -1024"));
+    RowBlock block;
+    try {
+        block = connection.readRows(sql, {place});
+    } catch (...) {
+        if (file)
+            connection.ExecSQL(QStringLiteral("PRAGMA cache_size = %1").arg(cache.toLongLong()));
+        throw;
+    }
+    if (file)
+        connection.ExecSQL(QStringLiteral("PRAGMA cache_size = %1").arg(cache.toLongLong()));
     if (block.ids.isEmpty())
         return std::nullopt;
     PlacedRow row{block.columns, {}};
