@@ -1,5 +1,6 @@
 // The print log at a million sheets: opening the 打印记录 window and searching it, and what
 // logging adds to the print of a 2,000-waybill batch, on the file and on a PostgreSQL server.
+#include "ProcessMemory.h"
 #include "ServerScript.h"
 #include "Timing.h"
 #include "addressbook/Connection.h"
@@ -280,6 +281,34 @@ void printSearchFigures(Connection& connection, qint64 count, const QDateTime& s
     }
 }
 
+// A full `corvane log`: every entry read page by page and written as a JSON line (to /dev/null).
+void printStreamFigures(Connection& connection, qint64 count, const char* book)
+{
+    std::FILE* sink = std::fopen("/dev/null", "w");
+    bench::resetPeak();
+    const long before = bench::statusKb("VmRSS:");
+    QElapsedTimer t;
+    t.start();
+    qint64 lines = 0;
+    PrintLogQuery query;
+    query.limit = 2000;   // as the command reads
+    PrintLog(connection).stream(query, [&](const QList<PrintLogEntry>& entries) {
+        QByteArray page;
+        for (const PrintLogEntry& e : entries) {
+            page += printLogJsonLine(e);
+            page += '\n';
+        }
+        lines += entries.size();
+        return std::fwrite(page.constData(), 1, size_t(page.size()), sink) == size_t(page.size());
+    });
+    const double seconds = double(t.nsecsElapsed()) / 1e9;
+    std::fclose(sink);
+    std::printf("%s: a full corvane log of %lld entries: %lld lines in %.1f s (%.0f lines a second), peak memory "
+                "%+ld KiB over the %ld KiB before\n",
+                book, count, qlonglong(lines), seconds, double(lines) / seconds, bench::statusKb("VmHWM:") - before,
+                before);
+}
+
 }
 
 int main(int argc, char* argv[])
@@ -302,6 +331,7 @@ int main(int argc, char* argv[])
     std::printf("file: %lld log entries written in one transaction in %.1f s (%.0f per second)\n", count, fillSeconds,
                 double(count) / fillSeconds);
     printSearchFigures(connection, count, start, "file");
+    printStreamFigures(connection, count, "file");
     addBatchRows(connection, start);
     // To a PDF file standing in for the printer: nothing of a print service's time is added, so
     // the log's share is the largest it can be (the shared test queue is not flooded with
@@ -329,6 +359,7 @@ int main(int argc, char* argv[])
         std::printf("server: %lld log entries written in one transaction in %.1f s (%.0f per second)\n", serverCount,
                     serverFill, double(serverCount) / serverFill);
         printSearchFigures(server, serverCount, start, "server");
+        printStreamFigures(server, serverCount, "server");
         addBatchRows(server, start);
         printWriterSteps(server, start, "server");
         printBatchFigures(server, "server");

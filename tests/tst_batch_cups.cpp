@@ -5,6 +5,11 @@
 #include "testsupport/ExternalTools.h"
 #include "testsupport/PdfPageImages.h"
 #include "testsupport/PrintWindowTestSupport.h"
+#include "testsupport/RenderCommandRun.h"
+#include "testsupport/TestBooks.h"
+
+#include "addressbook/Connection.h"
+#include "addressbook/PrintLog.h"
 
 #include "core/Fonts.h"
 #include "output/TemplateReportPage.h"
@@ -19,6 +24,7 @@
 #include <QRegularExpression>
 #include <QThread>
 #include <QtTest>
+#include <cups/cups.h>
 
 using namespace corvane;
 using namespace corvane::test;
@@ -36,6 +42,27 @@ int emsOfInk(const QImage& image, const QRect& pixels)
     const QRect region(qRound(pixels.x() * 254.0 / 96) - 5, qRound(pixels.y() * 254.0 / 96) - 5,
                        qRound(pixels.width() * 254.0 / 96) + 10, qRound(pixels.height() * 254.0 / 96) + 10);
     return qRound(inkIn(image, region).width() / (11 * 254.0 / 72));
+}
+
+// Every job the print service knows on `queue`, id and title.
+QMap<int, QString> cupsJobs(const QString& queue)
+{
+    cups_job_t* jobs = nullptr;
+    const int count = cupsGetJobs2(CUPS_HTTP_DEFAULT, &jobs, queue.toUtf8().constData(), 0, CUPS_WHICHJOBS_ALL);
+    QMap<int, QString> found;
+    for (int i = 0; i < count; ++i)
+        found.insert(jobs[i].id, QString::fromUtf8(jobs[i].title));
+    cupsFreeJobs(count, jobs);
+    return found;
+}
+
+// A book with one sender and `count` recipients.
+void fillBook(TemporaryAddressBook& book, int count)
+{
+    book.insert("outr", {"王立新", "杭州", "青禾茶叶", "310012", "文三路", "13858123467"});
+    for (int k = 1; k <= count; ++k)
+        book.insert("inr", {QStringLiteral("收件人%1").arg(k), "上海", "商行", "200001", "南京东路",
+                            QStringLiteral("1390000000%1").arg(k)});
 }
 
 }
@@ -83,6 +110,70 @@ private Q_SLOTS:
             QCOMPARE(emsOfInk(image, catalogue.slot(1).rect.asQRect()), 2);
         }
         QFile::remove(pdf);
+    }
+
+    // render to a queue that takes no custom size (two forms on each A4 sheet), not the default
+    // one: the log names that queue, numbers the sheets and places, and holds the print service's
+    // job, which carries a title as the window's jobs do.
+    void renderToAnA4OnlyQueueLogsItsSheetsPlacesAndJob()
+    {
+        const QString a4Only = QStringLiteral("CorvaneA4Only");
+        if (!system.printerNames().contains(a4Only))
+            QFAIL("No CUPS queue CorvaneA4Only here (scripts/cups-test-printer.sh adds it)");
+        QVERIFY(QtPrintingSystem().printerNames().at(QtPrintingSystem().defaultPrinterIndex()) != a4Only);
+        TemporaryAddressBook book;
+        fillBook(book, 3);
+        const RenderRun run = runRenderInProcess(
+            {"--window", "pd", "--template", "1", "--printer", a4Only, "--book", book.databasePath()});
+        QVERIFY2(run.status == 0, qPrintable(run.errors));
+        Connection c(book.databasePath());
+        QList<PrintLogEntry> logged = PrintLog(c).search({});
+        std::reverse(logged.begin(), logged.end());
+        QList<QPair<int, int>> places;
+        for (const PrintLogEntry& e : logged) {
+            places << qMakePair(e.sheet, e.place);
+            QCOMPARE(e.printer, a4Only);
+            QVERIFY(e.confirmed);
+        }
+        QCOMPARE(places, (QList<QPair<int, int>>{{1, 1}, {1, 2}, {2, 1}}));
+        bool numbered = false;
+        const int job = logged.first().printerJob.toInt(&numbered);
+        QVERIFY2(numbered, qPrintable(logged.first().printerJob));
+        const QString title = cupsJobs(a4Only).value(job);
+        QVERIFY2(title.startsWith(QStringLiteral("Corvane · ")) && title.endsWith(QStringLiteral(" · 3 张")),
+                 qPrintable(title));
+    }
+
+    // A book the log cannot be written to: render sends nothing and says why (unless --no-log).
+    void renderSendsNothingTheLogCannotTake()
+    {
+        TemporaryAddressBook writable;
+        fillBook(writable, 1);
+        ReadOnlyBookCopy copy(writable.databasePath());
+        // Jobs are told by their ids, which only grow (the service forgets old jobs), and by the
+        // title render gives them (other programs print to the queue too).
+        const QString title =
+            QStringLiteral("Corvane · %1 · 1 张").arg(Catalogue(PrintWindowKind::Dd).waybillTemplate(1).caption);
+        const auto newest = [&title] {
+            int id = 0;
+            const QMap<int, QString> jobs = cupsJobs(cupsPdfQueueName());
+            for (auto it = jobs.begin(); it != jobs.end(); ++it)
+                if (it.value() == title)
+                    id = it.key();
+            return id;
+        };
+        const int before = newest();
+        const RenderRun refused = runRenderInProcess(
+            {"--window", "dd", "--template", "1", "--printer", cupsPdfQueueName(), "--book", copy.file()});
+        QCOMPARE(refused.status, 1);
+        for (const QString& part : {QStringLiteral("没有打印"), QDir::toNativeSeparators(copy.file()), QStringLiteral("--no-log")})
+            QVERIFY2(refused.errors.contains(part), qPrintable(refused.errors));
+        QCOMPARE(newest(), before);
+
+        const RenderRun unlogged = runRenderInProcess(
+            {"--window", "dd", "--template", "1", "--printer", cupsPdfQueueName(), "--book", copy.file(), "--no-log"});
+        QVERIFY2(unlogged.status == 0, qPrintable(unlogged.errors));
+        QVERIFY(newest() > before);
     }
 };
 

@@ -225,6 +225,47 @@ private Q_SLOTS:
         cupsFreeJobs(count, jobs);
         QCOMPARE(int(state), int(IPP_JSTATE_CANCELED));
     }
+
+    // The print service's id for the job is told once the service holds the whole job (it confirms
+    // the job's log entries), and not for a job refused at the hand-over, which never reaches it.
+    void theJobIdIsToldOnceTheServiceAcceptedTheJob()
+    {
+        OutputRowsDataSet rows(numberedRows(2));
+        Catalogue catalogue(PrintWindowKind::Pd);
+        TemplateReportPage page(catalogue.waybillTemplate(1),
+                                SlotRows{[](const QString&) { return QStringLiteral("寄件"); },
+                                         [](const QString&) { return QStringLiteral("收件"); }});
+        page.DataSet = &rows;
+        page.setPrintingSystem(&system);
+        page.PrinterSettings.PrinterIndex = queueIndex;
+        page.ReportTitle = QStringLiteral("corvane-test-accepted-%1").arg(QCoreApplication::applicationPid());
+        QStringList accepted;
+        bool refuse = false;
+        connect(&page, &ReportPage::printStarted, this, [&](TPageRun* run, QWidget*) {
+            connect(run, &TPageRun::jobAccepted, this, [&accepted](const QString& id) { accepted << id; });
+            connect(run, &TPageRun::handingOver, this, [&refuse, run] {
+                if (refuse)
+                    run->refuseHandOver(QStringLiteral("不送"));
+            });
+        });
+        QVERIFY(page.printJob());
+        QCOMPARE(accepted.size(), 1);
+        const int job = accepted.first().toInt();
+        cups_job_t* jobs = nullptr;
+        const int count =
+            cupsGetJobs2(CUPS_HTTP_DEFAULT, &jobs, cupsPdfQueueName().toUtf8().constData(), 0, CUPS_WHICHJOBS_ALL);
+        QString title;
+        for (int i = 0; i < count; ++i)
+            if (jobs[i].id == job)
+                title = QString::fromUtf8(jobs[i].title);
+        cupsFreeJobs(count, jobs);
+        QCOMPARE(title, page.ReportTitle);
+
+        refuse = true;
+        QVERIFY_THROWS_EXCEPTION(JobCancelled, page.printJob());
+        QCOMPARE(accepted.size(), 1);
+        QFile::remove(waitForNewCupsPdf(page.ReportTitle));
+    }
 };
 
 QTEST_MAIN(TestPrintCups)

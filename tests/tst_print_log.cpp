@@ -15,6 +15,7 @@
 #include "addressbook/DatabaseBackup.h"
 #include "addressbook/List.h"
 #include "addressbook/PrintLog.h"
+#include "app/PrintLogWindow.h"
 #include "app/SenderPage.h"
 #include "app/Startup.h"
 #include "core/Error.h"
@@ -40,6 +41,7 @@
 #include <QTimer>
 #include <QToolButton>
 #include <QtTest>
+#include <optional>
 
 using namespace corvane;
 using namespace corvane::test;
@@ -112,7 +114,9 @@ QStringList names(const QList<PrintLogEntry>& entries)
 
 // Three recipients' sheets of template 1 printed through a report page to a test printer.
 struct ThreeSheetJob {
-    explicit ThreeSheetJob(const QString& bookFile) : c(bookFile)
+    explicit ThreeSheetJob(const QString& bookFile) : c(bookFile) { open(); }
+    explicit ThreeSheetJob(const Connection::Server& server) : c(server) { open(); }
+    void open()
     {
         senders.setSQL("select * from outr");
         senders.Open();
@@ -129,6 +133,26 @@ struct ThreeSheetJob {
         for (int k = 1; k <= 3; ++k)
             book.insert("inr", {QStringLiteral("收件人%1").arg(k), "上海", "商行", "200001", "南京东路",
                                 QStringLiteral("1390000000%1").arg(k)});
+    }
+    // The same rows in a book on either backend.
+    static void fill(Connection& book)
+    {
+        const auto insert = [&book](const QString& table, const QStringList& values) {
+            const QStringList columns = book.tableColumns(table).mid(0, values.size());
+            QStringList names, marks;
+            QVariantList params;
+            for (int i = 0; i < columns.size(); ++i) {
+                names << Connection::quotedName(columns.at(i));
+                marks << QStringLiteral("?%1").arg(i + 1);
+                params << values.at(i);
+            }
+            book.ExecSQL(QStringLiteral("insert into %1 (%2) values (%3)").arg(table, names.join(','), marks.join(',')),
+                         params);
+        };
+        insert("outr", threeSenders.first());
+        for (int k = 1; k <= 3; ++k)
+            insert("inr", {QStringLiteral("收件人%1").arg(k), "上海", "商行", "200001", "南京东路",
+                           QStringLiteral("1390000000%1").arg(k)});
     }
     static std::function<QString(const QString&)> reader(List& list)
     {
@@ -600,29 +624,197 @@ private Q_SLOTS:
         QCOMPARE(names(PrintLog(other).search({})), (QStringList{"收件人3", "收件人2", "收件人1"}));
     }
 
-    // A book that can only be read: the sheets still reach the printer, and one notice says why
-    // they are not in the log (not the engine's words, not twice).
-    void aReadOnlyBookPrintsAndSaysOnceThatNothingIsLogged()
+    // When the log cannot take a job (a book that can only be read, one another program holds
+    // locked, a server refusing the write), nothing reaches the printer unless the clerk, asked
+    // with the book and the cause named, chooses to print without the log.
+    void aJobTheLogCannotTakeIsSentOnlyWhenTheClerkSaysSo_data()
     {
-        TemporaryAddressBook writable;
-        ThreeSheetJob::fill(writable);
-        ReadOnlyBookCopy copy(writable.databasePath());
+        QTest::addColumn<QString>("book");
+        QTest::addColumn<bool>("printAnyway");
+        for (const char* book : {"read-only file", "locked file", "refusing server"}) {
+            QTest::newRow(qPrintable(QStringLiteral("%1, not printed").arg(QLatin1String(book)))) << QString(book) << false;
+            QTest::newRow(qPrintable(QStringLiteral("%1, printed anyway").arg(QLatin1String(book)))) << QString(book) << true;
+        }
+    }
+    void aJobTheLogCannotTakeIsSentOnlyWhenTheClerkSaysSo()
+    {
+        QFETCH(QString, book);
+        QFETCH(bool, printAnyway);
+        const bool server = book == QLatin1String("refusing server");
+        TestBook writable(server ? QStringLiteral("server") : QStringLiteral("file"));
+        {
+            const auto c = writable.connect();
+            ThreeSheetJob::fill(*c);
+            PrintLog(*c).ensure();
+            if (server) {
+                c->ExecSQL("CREATE FUNCTION corvane.refuse() RETURNS trigger LANGUAGE plpgsql AS "
+                           "$$ BEGIN RAISE EXCEPTION 'could not extend file: No space left on device'; END $$");
+                c->ExecSQL("CREATE TRIGGER refuse BEFORE INSERT ON corvane.print_log_parcels "
+                           "FOR EACH ROW EXECUTE FUNCTION corvane.refuse()");
+            }
+        }
+        std::optional<ReadOnlyBookCopy> copy;
+        if (book == QLatin1String("read-only file"))
+            copy.emplace(writable.file());
+        // Another program holding the book's write lock for the whole batch.
+        std::unique_ptr<Connection> holder;
+        if (book == QLatin1String("locked file")) {
+            holder = writable.connect();
+            holder->ExecSQL("BEGIN IMMEDIATE");
+        }
         AnsweringDialogs dialogs;
-        ThreeSheetJob job(copy.file());
-        QVERIFY(job.c.readOnly());
-        TemplateReportPage& page = job.page;
-        PrintingTestDouble& printing = job.printing;
-        PrintLogRecorder recorder(page, job.c, PrintWindowKind::Pd);
-        QVERIFY(page.printJob());
-        QCOMPARE(printing.jobs.size(), 1);
-        QCOMPARE(printing.jobs.first().sheets.size(), 3);
+        dialogs.choices = {printAnyway ? 0 : 1};
+        std::unique_ptr<ThreeSheetJob> job =
+            server ? std::make_unique<ThreeSheetJob>(Connection::Server{writable.conninfo()})
+                   : std::make_unique<ThreeSheetJob>(copy ? copy->file() : writable.file());
+        PrintingTestDouble& printing = job->printing;
+        PrintLogRecorder recorder(job->page, job->c, PrintWindowKind::Pd);
+        if (printAnyway) {
+            QVERIFY(job->page.printJob());
+        } else {
+            QVERIFY_THROWS_EXCEPTION(JobCancelled, job->page.printJob());
+        }
+        if (holder)
+            holder->ExecSQL("ROLLBACK");
+        // Asked once, before anything was sent, naming the book and the cause.
         QCOMPARE(dialogs.messages.size(), 1);
-        const QString text = dialogs.messages.first().text;
-        QVERIFY2(text.startsWith(QStringLiteral("这次打印的 3 张没有记入打印记录：地址簿“%1”")
-                                     .arg(QDir::toNativeSeparators(copy.file()))),
-                 qPrintable(text));
-        QVERIFY2(!text.contains(QLatin1String("attempt to write")), qPrintable(text));
+        const QString question = dialogs.messages.first().text;
+        QVERIFY2(question.contains(QStringLiteral("地址簿“%1”").arg(job->c.bookName())), qPrintable(question));
+        QVERIFY2(!question.contains(QStringLiteral("地址簿“”")), qPrintable(question));
+        QVERIFY2(question.contains(QStringLiteral("3 份")), qPrintable(question));
+        const QString cause = copy ? QStringLiteral("只读") : server ? QStringLiteral("No space left") : QStringLiteral("锁");
+        QVERIFY2(question.contains(cause), qPrintable(question));
+        QCOMPARE(printing.jobs.size(), 1);
+        QCOMPARE(printing.jobs.first().ended, printAnyway);
         QVERIFY(recorder.lastJobIds().isEmpty());
+        QVERIFY(!recorder.lastFailure().isEmpty());
+        const auto reader = writable.connect();
+        QVERIFY(PrintLog(*reader).search({}).isEmpty());
+    }
+
+    // Two 127 mm forms on each A4 sheet of a printer without custom sizes: the log numbers the
+    // paper sheets and each form's place on its sheet, and 从第 N 张 starts at sheet N's first form.
+    void formsStackedOnASheetAreLoggedBySheetAndPlace()
+    {
+        TemporaryAddressBook book;
+        ThreeSheetJob::fill(book);
+        book.insert("inr", {"收件人4", "上海", "商行", "200001", "南京东路", "13900000004"});
+        book.insert("inr", {"收件人5", "上海", "商行", "200001", "南京东路", "13900000005"});
+        ThreeSheetJob job(book.databasePath());
+        job.printing.printers = {PrintingTestDouble::a4OnlyPrinter("A4 only")};
+        PrintLogRecorder recorder(job.page, job.c, PrintWindowKind::Pd);
+        QVERIFY(job.page.printJob());
+        QCOMPARE(job.printing.jobs.first().sheets.size(), 3);
+        QList<PrintLogEntry> logged = PrintLog(job.c).search({});
+        std::reverse(logged.begin(), logged.end());
+        QList<QPair<int, int>> places;
+        for (const PrintLogEntry& e : logged)
+            places << qMakePair(e.sheet, e.place);
+        QCOMPARE(places, (QList<QPair<int, int>>{{1, 1}, {1, 2}, {2, 1}, {2, 2}, {3, 1}}));
+        QCOMPARE(logged.first().printer, QStringLiteral("A4 only"));
+        QCOMPARE(names(PrintLog(job.c).jobFrom(logged.first().job, 2)), (QStringList{"收件人3", "收件人4", "收件人5"}));
+        QCOMPARE(names(PrintLog(job.c).jobFrom(logged.first().job, 3)), QStringList{"收件人5"});
+
+        // A page range counts the sheets sent: sheet 2 alone is the job's first sheet.
+        job.page.PrinterSettings.FirstPage = 2;
+        job.page.PrinterSettings.LastPage = 2;
+        QVERIFY(job.page.printJob());
+        QCOMPARE(job.printing.jobs.last().sheets.size(), 1);
+        const QList<PrintLogEntry> ranged = PrintLog(job.c).search({});
+        QCOMPARE(names(ranged.mid(0, 2)), (QStringList{"收件人4", "收件人3"}));
+        QCOMPARE(ranged.at(0).sheet, 1);
+        QCOMPARE(ranged.at(0).place, 2);
+        QCOMPARE(ranged.at(1).place, 1);
+    }
+
+    // A job the printing system never accepted (it failed, or the program ended before it
+    // answered) stays unconfirmed wherever the log is read; an accepted one carries its id.
+    void aJobThePrintingSystemNeverAcceptedStaysUnconfirmed()
+    {
+        TemporaryAddressBook book;
+        ThreeSheetJob::fill(book);
+        ThreeSheetJob job(book.databasePath());
+        PrintLogRecorder recorder(job.page, job.c, PrintWindowKind::Pd);
+        QVERIFY(job.page.printJob());
+        QCOMPARE(recorder.lastPrinterJob(), QStringLiteral("double-1"));
+        const auto confirmedOnes = [&] {
+            QStringList out;
+            for (const PrintLogEntry& e : PrintLog(job.c).search({}))
+                out << QStringLiteral("%1 %2").arg(e.recipientName(), e.confirmed ? e.printerJob : QStringLiteral("未确认"));
+            return out;
+        };
+        QTRY_COMPARE(confirmedOnes(), (QStringList{"收件人3 double-1", "收件人2 double-1", "收件人1 double-1"}));
+
+        job.printing.failAfterHandOverWith = QStringLiteral("打印服务停止了");
+        QVERIFY_THROWS_EXCEPTION(Error, job.page.printJob());
+        QTRY_COMPARE(confirmedOnes().mid(0, 3), (QStringList{"收件人3 未确认", "收件人2 未确认", "收件人1 未确认"}));
+        const QList<PrintLogEntry> entries = PrintLog(job.c).search({});
+        QCOMPARE(printLogNote(entries.first()), QStringLiteral("未确认"));
+        QVERIFY(printLogJsonLine(entries.first()).contains("\"status\":\"未确认\""));
+        QVERIFY(printLogJsonLine(entries.last()).contains("\"status\":\"已确认\""));
+        QCOMPARE(PrintLog(job.c).jobFrom(entries.first().job, 1).first().confirmed, false);
+
+        // The 24-hour check says what it knows: sent, not confirmed. Here the last confirmed print
+        // is the one it names.
+        List recipients(&job.c);
+        recipients.setSQL("select * from inr");
+        recipients.Open();
+        QStringList lines = printedWithinDay(job.c, 1, recipients, QDateTime::currentDateTimeUtc());
+        QCOMPARE(lines.size(), 3);
+        QVERIFY2(lines.first().endsWith(QStringLiteral(" 打印）")), qPrintable(lines.first()));
+        TemporaryAddressBook other;
+        ThreeSheetJob::fill(other);
+        ThreeSheetJob unconfirmed(other.databasePath());
+        PrintLogRecorder otherRecorder(unconfirmed.page, unconfirmed.c, PrintWindowKind::Pd);
+        unconfirmed.printing.failAfterHandOverWith = QStringLiteral("打印服务停止了");
+        QVERIFY_THROWS_EXCEPTION(Error, unconfirmed.page.printJob());
+        List otherRows(&unconfirmed.c);
+        otherRows.setSQL("select * from inr");
+        otherRows.Open();
+        QTRY_VERIFY(PrintLog(unconfirmed.c).search({}).size() == 3);
+        lines = printedWithinDay(unconfirmed.c, 1, otherRows, QDateTime::currentDateTimeUtc());
+        QCOMPARE(lines.size(), 3);
+        QVERIFY2(lines.first().endsWith(QStringLiteral("送打印机，未确认）")), qPrintable(lines.first()));
+        const QString notice = printedWithinDayNotice(lines);
+        QVERIFY2(notice.contains(QStringLiteral("3 张打印系统未确认收到")), qPrintable(notice));
+    }
+
+    // A log from before places and confirmations reads as it was: each entry its sheet, no place,
+    // not called unconfirmed; its old parcels too. The next job gains both.
+    void aLogFromBeforePlacesAndConfirmationsStaysReadable_data() { TestBook::addBackendRows(); }
+    void aLogFromBeforePlacesAndConfirmationsStaysReadable()
+    {
+        QFETCH(QString, backend);
+        TestBook book(backend);
+        const auto c = book.connect();
+        RecordTable old = PrintLog::table();
+        old.columns.removeLast();   // place
+        QCOMPARE(PrintLog::table().columns.last().name, QStringLiteral("place"));
+        for (const RecordTable* t : {static_cast<const RecordTable*>(&old), &PrintLog::keysTable(), &PrintLog::pendingTable(), &PrintLog::parcelsTable()})
+            c->ensureTable(*t);
+        const QDateTime day(QDate(2025, 6, 1), QTime(9, 0), Qt::UTC);
+        const PrintLogEntry logged = loggedSheet("王小明", "13800001111", "东方商行", 1, day, "old", 2);
+        c->transaction([&] {
+            c->insert(old.name, c->tableColumns(old.name).mid(1), QVector<QVariantList>{PrintLog::storedRow(logged).mid(0, 16)});
+        });
+        // A parcel as it was written then: ten items an entry, no place.
+        const PrintLogEntry handed = loggedSheet("李明", "13900001111", "西湖茶庄", 1, day.addSecs(60), "older", 1);
+        QByteArray json = qUncompress(PrintLog::parcel({handed}).data);
+        json.replace(json.lastIndexOf(",0]]"), 4, "]]");
+        c->insert(PrintLog::parcelsTable().name, {"job", "ids", "entries"}, QVariantList{"older", "900", qCompress(json, 1)});
+
+        QList<PrintLogEntry> read = PrintLog(*c).search({});
+        QCOMPARE(names(read), (QStringList{"李明", "王小明"}));
+        for (const PrintLogEntry& e : read) {
+            QCOMPARE(e.place, 0);
+            QVERIFY(e.confirmed);
+        }
+        QCOMPARE(read.last().sheet, 2);
+        QCOMPARE(printLogRow(read.last()).at(5), QString());
+        QCOMPARE(printLogNote(read.last()), QString());
+        QCOMPARE(PrintLog(*c).expandParcels(), 1);
+        QVERIFY(c->tableColumns("print_log").contains("place"));
+        QCOMPARE(names(PrintLog(*c).jobFrom("old", 1)), QStringList{"王小明"});
     }
 
     void aBatchPreviewCountsWhatWasPrintedInTheLast24Hours()

@@ -1,13 +1,24 @@
 // The 打印记录 window on a book that can only be read: the log is shown, and a reprint, which
 // would have to be logged, is refused with one notice before anything prints.
 #include "addressbook/Connection.h"
+#include "addressbook/List.h"
 #include "addressbook/PrintLog.h"
 #include "app/PrintLogWindow.h"
+#include "output/ListDataSet.h"
+#include "output/TPageRun.h"
+#include "outputwindows/TQRStandardPreview.h"
+#include "output/TemplateReportPage.h"
+#include "printwindows/PrintLogRecorder.h"
+#include "templates/Catalogue.h"
 #include "testsupport/AnsweringDialogs.h"
+#include "testsupport/PrintingTestDouble.h"
 #include "testsupport/PrintLogEntries.h"
 #include "testsupport/TestBooks.h"
 
 #include <QApplication>
+#include <QInputDialog>
+#include <QPushButton>
+#include <QSpinBox>
 #include <QTableWidget>
 #include <QTemporaryDir>
 #include <QTest>
@@ -22,6 +33,7 @@ class PrintLogWindowTest : public QObject {
 private Q_SLOTS:
     void aReadOnlyBookRefusesReprintsWithOneNotice_data();
     void aReadOnlyBookRefusesReprintsWithOneNotice();
+    void aJamOnAStackedSheetIsReprintedFromThatSheetsFirstForm();
 };
 
 void PrintLogWindowTest::aReadOnlyBookRefusesReprintsWithOneNotice_data()
@@ -85,6 +97,127 @@ void PrintLogWindowTest::aReadOnlyBookRefusesReprintsWithOneNotice()
         QCOMPARE(PrintLog(book).search({}).size(), 2);
     }
     book.Close();
+}
+
+namespace {
+
+// Presses the preview's tool button `text` once the preview is shown; gives what was pressed.
+struct PreviewPresser {
+    QStringList pressed;
+    QTimer timer;
+    explicit PreviewPresser(QStringList buttons)
+    {
+        QObject::connect(&timer, &QTimer::timeout, [this, buttons]() mutable {
+            if (buttons.isEmpty())
+                return;
+            for (QWidget* w : QApplication::topLevelWidgets()) {
+                if (w->objectName() != QLatin1String("QRStandardPreview") || !w->isVisible())
+                    continue;
+                // A print pressed while the preview is still laid out is ignored, as the clerk's is.
+                auto* preview = qobject_cast<TQRStandardPreview*>(w);
+                if (preview && preview->run() && preview->run()->status() != TPageRun::Status::Finished)
+                    return;
+                for (QToolButton* b : w->findChildren<QToolButton*>()) {
+                    if (b->text() == buttons.first() && b->isEnabled()) {
+                        pressed << buttons.takeFirst();
+                        QTest::mouseClick(b, Qt::LeftButton);
+                        return;
+                    }
+                }
+            }
+        });
+        timer.start(50);
+    }
+};
+
+}
+
+// A batch of five on an A4-only printer: two forms on each sheet. The sheet 2 jammed; the clerk
+// picks a form of that job in the log, presses 从第 N 张重打, types 2 and prints: the forms of
+// sheets 2 and 3 (three, not four) are printed again and logged as reprints.
+void PrintLogWindowTest::aJamOnAStackedSheetIsReprintedFromThatSheetsFirstForm()
+{
+    TestBook file(QStringLiteral("file"));
+    InstalledPrintingDouble printing;
+    printing.printers = {PrintingTestDouble::a4OnlyPrinter(QStringLiteral("A4 only"))};
+    AnsweringDialogs dialogs;
+    auto book = file.connect();
+    book->Open();
+    {
+        book->ExecSQL(QStringLiteral("insert into outr (\"姓名\") values ('王立新')"));
+        for (int k = 1; k <= 5; ++k)
+            book->ExecSQL(QStringLiteral("insert into inr (\"姓名\", \"手机\") values (?1, ?2)"),
+                          {QStringLiteral("收件人%1").arg(k), QStringLiteral("1390000000%1").arg(k)});
+        List senders(book.get());
+        senders.setSQL(QStringLiteral("select * from outr"));
+        senders.Open();
+        List recipients(book.get());
+        recipients.setSQL(QStringLiteral("select * from inr"));
+        recipients.Open();
+        const auto reader = [](List& list) {
+            return [&list](const QString& column) { return list.value(list.RecNo(), list.columnIndex(column)); };
+        };
+        Catalogue catalogue(PrintWindowKind::Pd);
+        TemplateReportPage page(catalogue.waybillTemplate(1), SlotRows{reader(senders), reader(recipients)});
+        ListDataSet rows(&recipients);
+        page.DataSet = &rows;
+        page.ShowProgress = false;
+        PrintLogRecorder recorder(page, *book, PrintWindowKind::Pd);
+        QVERIFY(page.printJob());
+        QCOMPARE(printing.jobs.size(), 1);
+        QCOMPARE(printing.jobs.first().sheets.size(), 3);
+    }
+
+    PrintLogWindow window(*book);
+    window.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&window));
+    QCOMPARE(window.shown().size(), 5);
+    // The newest first: 收件人3 is the third row, the first form on sheet 2.
+    const int third = 2;
+    QCOMPARE(window.table()->item(third, 6)->text(), QStringLiteral("王立新"));
+    QCOMPARE(window.table()->item(third, 7)->text(), QStringLiteral("收件人3"));
+    QCOMPARE(window.table()->item(third, 4)->text(), QStringLiteral("2"));
+    QCOMPARE(window.table()->item(third, 5)->text(), QStringLiteral("1"));
+    QCOMPARE(window.table()->item(1, 5)->text(), QStringLiteral("2"));
+    QCOMPARE(window.table()->item(third, 10)->text(), QString());   // confirmed by the printing system
+    const QRect cell = window.table()->visualItemRect(window.table()->item(1, 7));
+    QTest::mouseClick(window.table()->viewport(), Qt::LeftButton, {}, cell.center());
+    QCOMPARE(window.table()->selectionModel()->selectedRows().size(), 1);
+
+    // The number asked for is a paper sheet: 2, typed over the sheet of the row picked.
+    QString asked;
+    QTimer answer;
+    connect(&answer, &QTimer::timeout, [&] {
+        auto* input = qobject_cast<QInputDialog*>(QApplication::activeModalWidget());
+        if (!input || !asked.isEmpty())
+            return;
+        asked = input->labelText();
+        QSpinBox* spin = input->findChild<QSpinBox*>();
+        spin->selectAll();
+        QTest::keyClicks(spin, QStringLiteral("2"));
+        QTest::keyClick(spin, Qt::Key_Return);
+    });
+    answer.start(50);
+    PreviewPresser presser({QStringLiteral("打 印"), QStringLiteral("关 闭")});
+    QTest::mouseClick(window.findChild<QPushButton*>(QStringLiteral("ReprintFromSheet")), Qt::LeftButton);
+    answer.stop();
+    presser.timer.stop();
+    QVERIFY2(asked.contains(QStringLiteral("第几张纸")), qPrintable(asked));
+    QCOMPARE(presser.pressed, (QStringList{QStringLiteral("打 印"), QStringLiteral("关 闭")}));
+
+    QVERIFY2(printing.jobs.size() == 2, qPrintable(dialogs.texts().join(QStringLiteral(" | "))));
+    QCOMPARE(printing.jobs.last().sheets.size(), 2);
+    QStringList printed;
+    for (const auto& sheet : printing.jobs.last().sheets)
+        for (const char* name : {"收件人3", "收件人4", "收件人5", "收件人2"})
+            if (sheet.allText().contains(QString::fromUtf8(name)))
+                printed << QString::fromUtf8(name);
+    QCOMPARE(printed, (QStringList{"收件人3", "收件人4", "收件人5"}));
+    const QList<PrintLogEntry> all = PrintLog(*book).search({});
+    QCOMPARE(all.size(), 8);
+    for (int i = 0; i < 3; ++i)
+        QVERIFY(all.at(i).reprintOf != 0);
+    QCOMPARE(PrintLog(*book).entries({all.at(2).reprintOf}).first().recipientName(), QStringLiteral("收件人3"));
 }
 
 QTEST_MAIN(PrintLogWindowTest)

@@ -7,6 +7,7 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QHash>
 #include <QSet>
 #include <QtEndian>
 #include <algorithm>
@@ -35,7 +36,8 @@ const QStringList& storedColumns()
                                      "phone_reversed",
                                      "recipient_unit",
                                      "recipient_key",
-                                     "fields"};
+                                     "fields",
+                                     "place"};
     return columns;
 }
 
@@ -88,8 +90,9 @@ void appendPrintedValuesJson(QString& out, const QList<PrintedValue>& values)
     out += QLatin1Char(']');
 }
 
-// An entry from its id, its columns printed_at … reprint_of in the table's order, and its values.
-PrintLogEntry entryOf(qint64 id, const QVariantList& columns, QList<PrintedValue> values)
+// An entry from its id, its columns printed_at … reprint_of in the table's order, its values and
+// its place on the sheet.
+PrintLogEntry entryOf(qint64 id, const QVariantList& columns, QList<PrintedValue> values, int place)
 {
     PrintLogEntry e;
     e.id = id;
@@ -103,6 +106,7 @@ PrintLogEntry entryOf(qint64 id, const QVariantList& columns, QList<PrintedValue
     e.sheet = columns.value(7).toInt();
     e.reprintOf = columns.value(8).toLongLong();
     e.values = std::move(values);
+    e.place = place;
     return e;
 }
 
@@ -177,8 +181,8 @@ const RecordTable& PrintLog::table()
     static const RecordTable log = [] {
         RecordTable t{QStringLiteral("print_log"), {}, {}};
         for (const QString& name : storedColumns()) {
-            const bool integer =
-                name == "printed_at" || name == "template_number" || name == "sheet" || name == "reprint_of";
+            const bool integer = name == "printed_at" || name == "template_number" || name == "sheet"
+                                 || name == "reprint_of" || name == "place";
             t.columns.append({name, integer ? ColumnType::Integer : ColumnType::Text});
         }
         // Each grows at its end (or at one of a few places): adding a job's entries stays cheap.
@@ -210,6 +214,23 @@ const RecordTable& PrintLog::parcelsTable()
     return parcels;
 }
 
+const RecordTable& PrintLog::jobsTable()
+{
+    static const RecordTable jobs{QStringLiteral("print_log_jobs"),
+                                  {{QStringLiteral("job")},
+                                   {QStringLiteral("printer_job")},
+                                   {QStringLiteral("confirmed_at"), ColumnType::Integer}},
+                                  {{"job"}}};
+    return jobs;
+}
+
+bool PrintLog::hasPlaces()
+{
+    if (!m_hasPlaces)
+        m_hasPlaces = m_connection.tableColumns(table().name).contains(QStringLiteral("place"));
+    return *m_hasPlaces;
+}
+
 const RecordTable& PrintLog::pendingTable()
 {
     static const RecordTable pending{QStringLiteral("print_log_pending"), {{QStringLiteral("job")}}, {{"job"}}};
@@ -221,15 +242,33 @@ void PrintLog::ensure()
     if (m_ensured || m_connection.readOnly())
         return;
     const bool hadKeys = m_connection.hasTable(keysTable().name);
-    if (hadKeys && m_connection.hasTable(table().name) && m_connection.hasTable(pendingTable().name)
-        && m_connection.hasTable(parcelsTable().name)) {
+    const bool hadLog = m_connection.hasTable(table().name);
+    if (hadKeys && hadLog && m_connection.hasTable(pendingTable().name) && m_connection.hasTable(parcelsTable().name)
+        && m_connection.hasTable(jobsTable().name) && hasPlaces()) {
         m_ensured = true;
         return;
     }
     m_connection.transaction([&] {
-        const bool hadLog = m_connection.hasTable(table().name);
-        for (const RecordTable* t : {&table(), &keysTable(), &pendingTable(), &parcelsTable()})
+        const bool hadJobs = m_connection.hasTable(jobsTable().name);
+        for (const RecordTable* t : {&table(), &keysTable(), &pendingTable(), &parcelsTable(), &jobsTable()})
             m_connection.ensureTable(*t);
+        if (hadLog && !m_connection.tableColumns(table().name).contains(QStringLiteral("place"))) {
+            // A log from before places: its entries keep no place (each form counted as a sheet).
+            m_connection.ExecSQL(QStringLiteral("ALTER TABLE print_log ADD COLUMN place %1")
+                                     .arg(QLatin1String(m_connection.onServer() ? "BIGINT" : "INTEGER")));
+        }
+        m_hasPlaces = true;
+        if (!hadJobs) {
+            // What was printed before jobs were confirmed went out with nothing to confirm it; a
+            // book without entries yet has no such past.
+            const bool logged =
+                hadLog
+                && (!m_connection.select(QStringLiteral("SELECT 1 FROM print_log LIMIT 1")).isEmpty()
+                    || !m_connection.select(QStringLiteral("SELECT 1 FROM print_log_parcels LIMIT 1")).isEmpty());
+            m_connection.insert(jobsTable().name,
+                                {QStringLiteral("job"), QStringLiteral("printer_job"), QStringLiteral("confirmed_at")},
+                                QVariantList{QString(), QString(), logged ? QDateTime::currentMSecsSinceEpoch() : qint64(0)});
+        }
         if (!hadLog || hadKeys)
             return;
         // A log from before the keys' table: its keys move there, and their indexes on the log go.
@@ -260,7 +299,8 @@ QVariantList PrintLog::storedRow(const PrintLogEntry& e)
             reversed(phone),
             e.value(false, QStringLiteral("收件单位")),
             e.recipientKey(),
-            printedValuesJson(e.values)};
+            printedValuesJson(e.values),
+            e.place};
 }
 
 void PrintLog::record(QList<PrintLogEntry>& entries)
@@ -323,7 +363,7 @@ qsizetype PrintLog::indexPending()
 PrintLogParcel PrintLog::parcel(const QList<PrintLogEntry>& entries)
 {
     // Each entry [printed_at, host, window, template_number, caption, printer, job, sheet,
-    // reprint_of, [values]]; the ids are drawn at the hand-over.
+    // reprint_of, [values], place]; the ids are drawn at the hand-over.
     QString out;
     out.reserve(600 * entries.size());
     out += QLatin1Char('[');
@@ -346,6 +386,8 @@ PrintLogParcel PrintLog::parcel(const QList<PrintLogEntry>& entries)
         appendNumber(out, e.reprintOf);
         out += QLatin1Char(',');
         appendPrintedValuesJson(out, e.values);
+        out += QLatin1Char(',');
+        appendNumber(out, e.place);
         out += QLatin1Char(']');
     }
     out += QLatin1Char(']');
@@ -368,9 +410,10 @@ std::optional<QList<PrintLogEntry>> PrintLog::entriesOf(const QString& ids, cons
         const QJsonArray a = item.toArray();
         bool numbered = false;
         const qint64 id = idTexts.at(entries.size()).toLongLong(&numbered);
-        if (!numbered || a.size() != 10 || !a.at(0).isDouble() || !a.at(9).isArray())
+        // Parcels from before places have ten items.
+        if (!numbered || (a.size() != 10 && a.size() != 11) || !a.at(0).isDouble() || !a.at(9).isArray())
             return std::nullopt;
-        entries.append(entryOf(id, a.toVariantList().mid(0, 9), valuesOf(a.at(9).toArray())));
+        entries.append(entryOf(id, a.toVariantList().mid(0, 9), valuesOf(a.at(9).toArray()), a.at(10).toInt()));
     }
     return entries;
 }
@@ -464,15 +507,17 @@ QList<PrintLogEntry> PrintLog::read(const QString& where, const QVariantList& pa
 {
     if (!m_connection.hasTable(table().name))
         return {};
-    const auto rows =
-        m_connection.select(QStringLiteral("SELECT id, printed_at, host, \"window\", template_number, caption, "
-                                           "printer, job, sheet, reprint_of, fields FROM print_log")
-                                + (where.isEmpty() ? QString() : QStringLiteral(" WHERE ") + where) + order,
-                            params);
+    const auto rows = m_connection.select(
+        QStringLiteral("SELECT id, printed_at, host, \"window\", template_number, caption, "
+                       "printer, job, sheet, reprint_of, fields, %1 FROM print_log")
+                .arg(QLatin1String(hasPlaces() ? "place" : "0"))
+            + (where.isEmpty() ? QString() : QStringLiteral(" WHERE ") + where) + order,
+        params);
     QList<PrintLogEntry> entries;
     entries.reserve(rows.size());
     for (const QVariantList& row : rows)
-        entries.append(entryOf(row.value(0).toLongLong(), row.mid(1, 9), printedValuesFromJson(row.value(10).toString())));
+        entries.append(entryOf(row.value(0).toLongLong(), row.mid(1, 9), printedValuesFromJson(row.value(10).toString()),
+                               row.value(11).toInt()));
     return entries;
 }
 
@@ -655,7 +700,68 @@ QList<PrintLogEntry> PrintLog::search(const PrintLogQuery& query)
             && (!query.to.isValid() || printedAt < query.to.toMSecsSinceEpoch())
             && (query.beforeId <= 0 || e.id < query.beforeId);
     };
-    return withHandedOver(found, handedOver, matches, newerFirst, limit);
+    QList<PrintLogEntry> page = withHandedOver(found, handedOver, matches, newerFirst, limit);
+    markConfirmed(page);
+    return page;
+}
+
+void PrintLog::stream(PrintLogQuery query, const std::function<bool(const QList<PrintLogEntry>&)>& page)
+{
+    query.limit = qMax(1, query.limit);
+    for (;;) {
+        const QList<PrintLogEntry> entries = search(query);
+        if (entries.isEmpty() || !page(entries) || entries.size() < query.limit)
+            return;
+        query.beforeId = entries.last().id;
+    }
+}
+
+void PrintLog::confirm(const QString& job, const QString& printerJob)
+{
+    if (m_connection.readOnly())
+        throw Error(m_connection.readOnlyNotice());
+    ensure();
+    m_connection.insert(jobsTable().name, {QStringLiteral("job"), QStringLiteral("printer_job"), QStringLiteral("confirmed_at")},
+                        QVariantList{job, printerJob, QDateTime::currentMSecsSinceEpoch()});
+}
+
+void PrintLog::markConfirmed(QList<PrintLogEntry>& entries)
+{
+    if (entries.isEmpty())
+        return;
+    if (!m_connection.hasTable(jobsTable().name)) {
+        // A book from before confirmations (read only): nothing tells otherwise.
+        for (PrintLogEntry& e : entries)
+            e.confirmed = true;
+        return;
+    }
+    if (!m_confirmedFrom) {
+        const auto rows = m_connection.select(QStringLiteral("SELECT MIN(confirmed_at) FROM print_log_jobs WHERE job = ''"));
+        m_confirmedFrom = rows.isEmpty() || !rows.first().value(0).isValid() ? 0 : rows.first().value(0).toLongLong();
+    }
+    QStringList jobs;
+    for (const PrintLogEntry& e : entries)
+        if (e.printedAt.toMSecsSinceEpoch() >= *m_confirmedFrom && !jobs.contains(e.job))
+            jobs << e.job;
+    QHash<QString, QString> accepted;
+    constexpr qsizetype chunk = 100;
+    for (qsizetype at = 0; at < jobs.size(); at += chunk) {
+        QVariantList params;
+        QStringList marks;
+        for (qsizetype i = at; i < qMin(jobs.size(), at + chunk); ++i) {
+            params << jobs.at(i);
+            marks << QStringLiteral("?%1").arg(params.size());
+        }
+        for (const QVariantList& row : m_connection.select(
+                 QStringLiteral("SELECT job, printer_job FROM print_log_jobs WHERE job IN (%1)").arg(marks.join(QLatin1Char(','))),
+                 params))
+            accepted.insert(row.value(0).toString(), row.value(1).toString());
+    }
+    for (PrintLogEntry& e : entries) {
+        const auto found = accepted.constFind(e.job);
+        e.confirmed = found != accepted.constEnd() || e.printedAt.toMSecsSinceEpoch() < *m_confirmedFrom;
+        e.printerJob = found != accepted.constEnd() ? found.value() : QString();
+    }
 }
 
 QList<PrintLogEntry> PrintLog::entries(const QList<qint64>& ids)
@@ -667,32 +773,78 @@ QList<PrintLogEntry> PrintLog::entries(const QList<qint64>& ids)
         found += withHandedOver(
             logged, handedOver, [id](const PrintLogEntry& e) { return e.id == id; }, newerFirst);
     }
+    markConfirmed(found);
     return found;
 }
 
 QList<PrintLogEntry> PrintLog::jobFrom(const QString& job, int fromSheet)
 {
     const QList<PrintLogEntry> handedOver = this->handedOver();
-    return withHandedOver(
+    // The ids follow the order printed, places and all.
+    QList<PrintLogEntry> found = withHandedOver(
         read(QStringLiteral("job = ?1 AND sheet >= ?2"), {job, fromSheet}, QStringLiteral(" ORDER BY sheet, id")),
         handedOver,
         [&](const PrintLogEntry& e) { return e.job == job && e.sheet >= fromSheet; },
         [](const PrintLogEntry& a, const PrintLogEntry& b) {
             return a.sheet != b.sheet ? a.sheet < b.sheet : a.id < b.id;
         });
+    markConfirmed(found);
+    return found;
 }
 
 QList<PrintLogEntry> PrintLog::printedSince(int templateNumber, const QDateTime& since)
 {
     const QList<PrintLogEntry> handedOver = this->handedOver();
     const qint64 from = since.toMSecsSinceEpoch();
-    return withHandedOver(read(QStringLiteral("template_number = ?1 AND printed_at >= ?2"), {templateNumber, from},
-                               QStringLiteral(" ORDER BY id DESC")),
-                          handedOver,
-                          [&](const PrintLogEntry& e) {
-                              return e.templateNumber == templateNumber && e.printedAt.toMSecsSinceEpoch() >= from;
-                          },
-                          newerFirst);
+    QList<PrintLogEntry> found =
+        withHandedOver(read(QStringLiteral("template_number = ?1 AND printed_at >= ?2"), {templateNumber, from},
+                            QStringLiteral(" ORDER BY id DESC")),
+                       handedOver,
+                       [&](const PrintLogEntry& e) {
+                           return e.templateNumber == templateNumber && e.printedAt.toMSecsSinceEpoch() >= from;
+                       },
+                       newerFirst);
+    markConfirmed(found);
+    return found;
+}
+
+QByteArray printLogJsonLine(const PrintLogEntry& e)
+{
+    // Written straight out: a log of millions is printed line by line.
+    QString out;
+    out.reserve(512);
+    const auto text = [&out](const char* key, const QString& value) {
+        out += QLatin1String(key);
+        appendJsonString(out, value);
+    };
+    const auto number = [&out](const char* key, qint64 value) {
+        out += QLatin1String(key);
+        appendNumber(out, value);
+    };
+    number("{\"id\":", e.id);
+    text(",\"time\":", e.printedAt.toString(Qt::ISODateWithMs));
+    text(",\"host\":", e.host);
+    text(",\"window\":", e.window);
+    number(",\"template\":", e.templateNumber);
+    text(",\"caption\":", e.caption);
+    text(",\"printer\":", e.printer);
+    text(",\"job\":", e.job);
+    number(",\"sheet\":", e.sheet);
+    number(",\"place\":", e.place);
+    number(",\"reprintOf\":", e.reprintOf);
+    text(",\"status\":", e.confirmed ? QStringLiteral("已确认") : QStringLiteral("未确认"));
+    text(",\"printerJob\":", e.printerJob);
+    out += QLatin1String(",\"values\":[");
+    for (qsizetype i = 0; i < e.values.size(); ++i) {
+        const PrintedValue& v = e.values.at(i);
+        number(i == 0 ? "{\"slot\":" : ",{\"slot\":", v.slot);
+        text(",\"field\":", v.field);
+        text(",\"column\":", v.column);
+        text(",\"value\":", v.value);
+        out += QLatin1Char('}');
+    }
+    out += QLatin1String("]}");
+    return out.toUtf8();
 }
 
 QString printedValuesJson(const QList<PrintedValue>& values)

@@ -5,6 +5,7 @@
 #include <QList>
 #include <QString>
 
+#include <functional>
 #include <optional>
 
 namespace corvane {
@@ -28,9 +29,14 @@ struct PrintLogEntry {
     QString caption;   // the template's company caption ("EMS快递单模板")
     QString printer;
     QString job;            // the same for every sheet of one print job
-    int sheet = 0;          // 1-based, in the job
+    int sheet = 0;          // the paper sheet, 1-based, in the job
+    int place = 0;          // the form's place on its sheet, 1-based; 0 in logs from before places
     qint64 reprintOf = 0;   // the entry this sheet reprints; 0 for a first print
     QList<PrintedValue> values;
+    // The printing system's id of the job once it accepted it; empty while it is not confirmed
+    // (not yet sent, refused, or the program ended in between). Not stored with the entry.
+    QString printerJob;
+    bool confirmed = false;
 
     // The printed text of the first box reading this column of the sender's or recipient's row.
     QString value(bool sender, const QString& column) const;
@@ -77,6 +83,9 @@ public:
     static const RecordTable& keysTable();      // by the entry's id
     static const RecordTable& pendingTable();   // the jobs whose keys are still to be added
     static const RecordTable& parcelsTable();   // the jobs handed over and not yet expanded
+    // The jobs the printing system accepted, with its id for each; a row with an empty job marks
+    // when confirmation began (entries printed before it count as confirmed).
+    static const RecordTable& jobsTable();
     // Creates the tables in a book from before them, and gives a log from before the keys' table
     // its keys (not on a read-only book).
     void ensure();
@@ -90,6 +99,8 @@ public:
     // Adds the search keys of every pending job, each job in a transaction of its own; a job
     // another connection is adding at the same time is left to it. Returns the entries indexed.
     qsizetype indexPending();
+    // The printing system accepted the job as `printerJob`: its entries are confirmed.
+    void confirm(const QString& job, const QString& printerJob);
     // Entries of one job, compressed; no ids yet.
     static PrintLogParcel parcel(const QList<PrintLogEntry>& entries);
     // Stores the parcels with ids drawn for their entries, in one transaction (or joining an open
@@ -106,19 +117,31 @@ public:
     static QVariantList storedRow(const PrintLogEntry& entry);
     QList<PrintLogEntry> search(const PrintLogQuery& query);
     QList<PrintLogEntry> entries(const QList<qint64>& ids);   // in the order asked
-    // Sheets `fromSheet` to the end of the job, in sheet order.
+    // The forms of paper sheets `fromSheet` to the end of the job, in the order printed.
     QList<PrintLogEntry> jobFrom(const QString& job, int fromSheet);
+    // Every entry the query matches (its limit is the size of each page read), newest first, page
+    // by page: memory stays the same however long the log. `page` returns false to stop.
+    void stream(PrintLogQuery query, const std::function<bool(const QList<PrintLogEntry>&)>& page);
     // Entries of the template printed at or after `since`.
     QList<PrintLogEntry> printedSince(int templateNumber, const QDateTime& since);
 
 private:
+    // Sets each entry's confirmation from the jobs' table.
+    void markConfirmed(QList<PrintLogEntry>& entries);
+    bool hasPlaces();
     QList<PrintLogEntry> read(const QString& where, const QVariantList& params, const QString& order);
     // The entries of every job handed over and not yet expanded.
     QList<PrintLogEntry> handedOver();
 
     Connection& m_connection;
     bool m_ensured = false;   // asked before every write and search
+    std::optional<bool> m_hasPlaces;
+    std::optional<qint64> m_confirmedFrom;   // entries printed earlier predate confirmation
 };
+
+// One entry as a line of JSON (no line break): what `corvane log` writes for it; "status" is
+// "未确认" for a job the printing system never confirmed, else "已确认".
+QByteArray printLogJsonLine(const PrintLogEntry& entry);
 
 // The values as one JSON array, and back (a damaged text gives no values).
 QString printedValuesJson(const QList<PrintedValue>& values);

@@ -73,6 +73,8 @@ PrintLogJobWriter::~PrintLogJobWriter()
         const std::lock_guard lock(m_mutex);
         if (m_ending == Ending::None)
             m_ending = Ending::Abandon;
+        if (m_acceptance == Acceptance::Unknown)
+            m_acceptance = Acceptance::NotAccepted;
     }
     m_wake.notify_all();
     m_thread.join();
@@ -85,6 +87,8 @@ void PrintLogJobWriter::add(PrintLogEntry entry)
         const std::lock_guard lock(m_mutex);
         if (m_settled)
             return;   // failed already: commit() tells why
+        if (m_job.isEmpty())
+            m_job = entry.job;
         m_queue.append(std::move(entry));
         batchReady = m_queue.size() >= entriesPerParcel;
     }
@@ -98,6 +102,28 @@ void PrintLogJobWriter::startCommit()
         const std::lock_guard lock(m_mutex);
         if (m_ending == Ending::None)
             m_ending = Ending::Commit;
+    }
+    m_wake.notify_all();
+}
+
+void PrintLogJobWriter::accepted(const QString& printerJob)
+{
+    {
+        const std::lock_guard lock(m_mutex);
+        if (m_acceptance != Acceptance::Unknown)
+            return;
+        m_printerJob = printerJob;
+        m_acceptance = Acceptance::Accepted;
+    }
+    m_wake.notify_all();
+}
+
+void PrintLogJobWriter::notAccepted()
+{
+    {
+        const std::lock_guard lock(m_mutex);
+        if (m_acceptance == Acceptance::Unknown)
+            m_acceptance = Acceptance::NotAccepted;
     }
     m_wake.notify_all();
 }
@@ -169,8 +195,24 @@ void PrintLogJobWriter::work(const QString& fileName, const QString& server)
             keepServerConnection(std::move(book));
         return;
     }
-    // The job is with the printer: now its entries go into the log with their search keys (and
-    // whatever a crash left for later).
+    // The confirmation first: until it is stored the entries read as unconfirmed.
+    QString printerJob;
+    QString job;
+    {
+        std::unique_lock lock(m_mutex);
+        m_wake.wait(lock, [this] { return m_acceptance != Acceptance::Unknown; });
+        if (m_acceptance == Acceptance::Accepted)
+            printerJob = m_printerJob;
+        job = m_job;
+    }
+    if (!printerJob.isEmpty()) {
+        try {
+            PrintLog(*book).confirm(job, printerJob);
+        } catch (...) {
+            // The entries stay unconfirmed: the log does not claim what it could not store.
+        }
+    }
+    // Now its entries go into the log with their search keys (and whatever a crash left for later).
     try {
         PrintLog log(*book);
         log.expandParcels();

@@ -6,9 +6,6 @@
 #include "addressbook/PrintLog.h"
 #include "core/Error.h"
 
-#include <QJsonArray>
-#include <QJsonDocument>
-#include <QJsonObject>
 #include <cstdio>
 #include <optional>
 
@@ -27,7 +24,8 @@ QString help()
     return QStringLiteral(
                "用法：corvane log [--since 日期] [--search 文字] [--book 文件 | --server 连接串]\n"
                "把地址簿的打印记录按 JSON 行写到标准输出，最新的在前：每张送到打印机的快递单一行\n"
-               "（UTC 时间、电脑、窗口、模板、打印机、作业、张号、重打的是哪一条，以及每个打印框的栏位和内容）。\n"
+               "（UTC 时间、电脑、窗口、模板、打印机、作业、第几张纸、张内第几份、重打的是哪一条、\n"
+               "打印系统是否确认收到（未确认的 status 为“未确认”）以及每个打印框的栏位和内容）。\n"
                "选项：\n")
            + CommandLine::optionList(logOptions);
 }
@@ -35,24 +33,6 @@ QString help()
 int usage(const QString& mistake)
 {
     return usageMistake("log", mistake, help());
-}
-
-QJsonObject entryJson(const PrintLogEntry& e)
-{
-    QJsonArray values;
-    for (const PrintedValue& v : e.values)
-        values.append(QJsonObject{{"slot", v.slot}, {"field", v.field}, {"column", v.column}, {"value", v.value}});
-    return QJsonObject{{"id", double(e.id)},
-                       {"time", e.printedAt.toString(Qt::ISODateWithMs)},
-                       {"host", e.host},
-                       {"window", e.window},
-                       {"template", e.templateNumber},
-                       {"caption", e.caption},
-                       {"printer", e.printer},
-                       {"job", e.job},
-                       {"sheet", e.sheet},
-                       {"reprintOf", double(e.reprintOf)},
-                       {"values", values}};
 }
 
 QDateTime parseSince(const QString& text)
@@ -87,16 +67,20 @@ int runLogCommand(const QStringList& args)
         const std::unique_ptr<Connection> connection = openCommandBook(line, "log");
         connection->checkAddressBook();
         PrintLog log(*connection);
-        // In pages, so that a long log never sits in memory whole.
+        // Page by page, each written as it is read: a long log never sits in memory whole.
         query.limit = 2000;
-        for (;;) {
-            const QList<PrintLogEntry> entries = log.search(query);
-            for (const PrintLogEntry& e : entries)
-                std::printf("%s\n", QJsonDocument(entryJson(e)).toJson(QJsonDocument::Compact).constData());
-            if (entries.size() < query.limit)
-                break;
-            query.beforeId = entries.last().id;
-        }
+        bool written = true;
+        log.stream(query, [&written](const QList<PrintLogEntry>& entries) {
+            QByteArray page;
+            for (const PrintLogEntry& e : entries) {
+                page += printLogJsonLine(e);
+                page += '\n';
+            }
+            written = std::fwrite(page.constData(), 1, size_t(page.size()), stdout) == size_t(page.size());
+            return written;
+        });
+        if (!written || std::fflush(stdout) != 0)
+            throw Error(QStringLiteral("打印记录未能全部写到标准输出"));
         return 0;
     } catch (const Error& e) {
         std::fprintf(stderr, "corvane log: %s\n", e.message().toLocal8Bit().constData());

@@ -21,8 +21,8 @@ namespace corvane {
 
 namespace {
 
-const QStringList headers{"打印时间", "工作站", "模板",     "打印机",   "第几张",
-                          "寄件人",   "收件人", "收件电话", "收件地址", "说明"};
+const QStringList headers{"打印时间", "工作站",   "模板",     "打印机",   "第几张", "张内第几份",
+                          "寄件人",   "收件人",   "收件电话", "收件地址", "说明"};
 
 }
 
@@ -33,11 +33,22 @@ QStringList printLogRow(const PrintLogEntry& e)
             QStringLiteral("%1 %2").arg(e.templateNumber).arg(e.caption),
             e.printer,
             QString::number(e.sheet),
+            e.place > 0 ? QString::number(e.place) : QString(),
             e.value(true, QStringLiteral("姓名")),
             e.recipientName(),
             e.recipientPhone(),
             e.value(false, QStringLiteral("地址")),
-            e.reprintOf ? QStringLiteral("重打（原记录 %1）").arg(e.reprintOf) : QString()};
+            printLogNote(e)};
+}
+
+QString printLogNote(const PrintLogEntry& e)
+{
+    QStringList notes;
+    if (e.reprintOf)
+        notes << QStringLiteral("重打（原记录 %1）").arg(e.reprintOf);
+    if (!e.confirmed)
+        notes << QStringLiteral("未确认");
+    return notes.join(QStringLiteral("；"));
 }
 
 PrintLogWindow::PrintLogWindow(Connection& book, QWidget* parent) : QDialog(parent), m_book(book)
@@ -88,7 +99,7 @@ PrintLogWindow::PrintLogWindow(Connection& book, QWidget* parent) : QDialog(pare
     m_table->verticalHeader()->setDefaultSectionSize(22);
     m_table->horizontalHeader()->setStretchLastSection(true);
     // Fixed widths: measuring every cell of hundreds of rows would cost more than the search.
-    const int widths[] = {140, 90, 150, 100, 50, 70, 70, 100, 180};
+    const int widths[] = {140, 90, 150, 100, 50, 70, 70, 70, 100, 180};
     for (int c = 0; c < int(std::size(widths)); ++c)
         m_table->setColumnWidth(c, widths[c]);
 
@@ -97,7 +108,8 @@ PrintLogWindow::PrintLogWindow(Connection& book, QWidget* parent) : QDialog(pare
     reprint->setObjectName(QStringLiteral("ReprintSelected"));
     auto* fromSheet = new QPushButton(QStringLiteral("从第 N 张重打"), this);
     fromSheet->setObjectName(QStringLiteral("ReprintFromSheet"));
-    fromSheet->setToolTip(QStringLiteral("卡纸后：所选这一张所在的那次打印，从第 N 张重打到最后一张"));
+    fromSheet->setToolTip(
+        QStringLiteral("卡纸后：所选这一份所在的那次打印，从第 N 张纸上的第一份重打到最后一份"));
     auto* close = new QPushButton(QStringLiteral("关闭"), this);
     auto* actions = new QHBoxLayout;
     actions->addWidget(m_count, 1);
@@ -213,8 +225,13 @@ void PrintLogWindow::reprintFromSheet()
     const int row = rows.first().row();
     const PrintLogEntry& entry = m_entries.at(row);
     bool ok = false;
+    // A job the printing system never confirmed may not be on paper at all.
+    const QString unconfirmed =
+        entry.confirmed ? QString()
+                        : QStringLiteral("这次打印未确认：打印系统没有确认收到它，纸上可能一张也没有。\n");
     const int sheet = QInputDialog::getInt(this, QStringLiteral("从第 N 张重打"),
-                                           QStringLiteral("这次打印（%1）从第几张开始重打：").arg(entry.job),
+                                           unconfirmed
+                                               + QStringLiteral("这次打印（%1）从第几张纸开始重打：").arg(entry.job),
                                            entry.sheet, 1, 1000000, 1, &ok);
     if (ok)
         reprintJobFrom(row, sheet);

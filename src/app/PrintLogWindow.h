@@ -50,7 +50,10 @@ private:
     QList<PrintLogEntry> m_entries;
 };
 
-// One line of the table: time (local), station, template, printer, sheet, sender, recipient, phone, address.
+// One line of the table: time (local), station, template, printer, sheet, place on the sheet,
+// sender, recipient, phone, address, note.
 QStringList printLogRow(const PrintLogEntry& entry);
+// A reprint's original and 未确认 for a job the printing system never confirmed.
+QString printLogNote(const PrintLogEntry& entry);
 
 }

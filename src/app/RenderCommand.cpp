@@ -47,6 +47,7 @@ const OptionRow renderOptions[] = {
     {{"server"}, "连接串", "读 PostgreSQL 服务器上共用的地址簿（libpq 连接串，密码写在 ~/.pgpass）"},
     {{"pdf"}, "文件", "打印到 PDF 文件"},
     {{"printer"}, "名称", "打印到这台 CUPS 打印机"},
+    {{"no-log"}, nullptr, "打印到 --printer 时不记打印记录（打印记录写不进地址簿时也照样打印）"},
 };
 
 QString help()
@@ -63,7 +64,8 @@ QString help()
                "放不下的文字和打印窗口一样自动缩小字号（窗口用“保存位置”存下的选择先用上），--no-shrink 保持原字号。\n"
                "--check 列出被截断的文字（页、栏位、完整内容、截掉的部分），有则退出状态为 3；不给 --pdf 或 --printer 时只排版，不打印。\n"
                "窗口用“保存位置”存在地址簿里的位置和字体先用上（--move-x、--move-y 在此之上再移动）；\n"
-               "打印到 --printer 的每一张都记入地址簿的打印记录。\n选项：\n")
+               "打印到 --printer 的每一张都记入地址簿的打印记录；打印记录写不进地址簿时什么也不打印，\n"
+               "退出状态为 1（加 --no-log 则不记打印记录照样打印）。\n选项：\n")
            + CommandLine::optionList(renderOptions);
 }
 
@@ -86,6 +88,7 @@ struct RenderOptions {
     QString server;
     bool check = false;
     std::optional<bool> shrink;   // --shrink or --no-shrink; otherwise as the window shrinks
+    bool noLog = false;
 };
 
 std::optional<int> parseInt(const QString& text)
@@ -104,6 +107,7 @@ RenderOptions parseArguments(const CommandLine& line)
         throw Error(QStringLiteral("--shrink 和 --no-shrink 只能给一个"));
     if (line.isSet(QStringLiteral("shrink")) || line.isSet(QStringLiteral("no-shrink")))
         options.shrink = line.isSet(QStringLiteral("shrink"));
+    options.noLog = line.isSet(QStringLiteral("no-log"));
     bool haveWindow = false;
     QHash<QString, QString> values;
     for (const OptionRow& row : renderOptions) {
@@ -160,6 +164,8 @@ RenderOptions parseArguments(const CommandLine& line)
     const int destinations = int(!options.pdfFile.isEmpty()) + int(!options.printer.isEmpty());
     if (destinations > 1 || (destinations == 0 && !options.check))
         throw Error(QStringLiteral("--pdf 文件 和 --printer 名称 要给且只给一个"));
+    if (options.noLog && options.printer.isEmpty())
+        throw Error(QStringLiteral("--no-log 只和 --printer 一起用：打印到 PDF 文件本来就不记打印记录"));
     return options;
 }
 
@@ -298,10 +304,18 @@ int render(const RenderOptions& options)
         page.PrinterSettings.PrinterIndex = index;
     }
     page.setPrintingSystem(system.get());
-    // A print is logged; a PDF file is not a print.
+    // Named in the queue as the window names its jobs.
+    const int forms = batch ? qMax(1, recipients.RecordCount()) : 1;
+    const QString caption = catalogue.waybillTemplate(templateNumber).caption;
+    page.jobName = [caption, forms] { return QStringLiteral("Corvane · %1 · %2 张").arg(caption).arg(forms); };
+    // A print is logged; a PDF file is not a print. Without a clerk to ask, a job the log cannot
+    // take is not sent.
     std::optional<PrintLogRecorder> log;
-    if (options.pdfFile.isEmpty())
+    if (options.pdfFile.isEmpty() && !options.noLog) {
         log.emplace(page, connection, options.window);
+        log->setPrintWithoutLog([](const QString&) { return false; },
+                                QStringLiteral("要不记打印记录照样打印，请加 --no-log。"));
+    }
 
     int sheets = 0;
     QList<TPageRun::CutText> cuts;

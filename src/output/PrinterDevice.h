@@ -28,6 +28,8 @@ public:
     // Called by endJob once the job is complete, before any of it goes to the printing system:
     // what must be settled before a sheet can reach the printer is settled there.
     std::function<void()> handingOver;
+    // Called by endJob once the printing system has accepted the whole job, with its id there.
+    std::function<void(const QString& systemJob)> accepted;
     // Asked by endJob between the parts it sends, after processing pending events: false
     // cancels the job at the printing system, and endJob then throws JobCancelled.
     std::function<bool()> keepSending;

@@ -244,7 +244,13 @@ void TPageRun::endOutput(bool reportPageCancelled)
         } else {
             // A cancel while the sheets are sent (a cancel during the layout still sends the
             // sheets laid out) cancels the job at the printing system.
-            m_printer->handingOver = [this] { Q_EMIT handingOver(); };
+            m_handOverRefused.clear();
+            m_printer->handingOver = [this] {
+                Q_EMIT handingOver();
+                if (!m_handOverRefused.isEmpty())
+                    throw JobCancelled(m_handOverRefused);
+            };
+            m_printer->accepted = [this](const QString& systemJob) { Q_EMIT jobAccepted(systemJob); };
             const int cancelsBefore = m_cancelRequests;
             m_printer->keepSending = [this, cancelsBefore] {
                 QCoreApplication::processEvents();

@@ -78,6 +78,9 @@ public:
     bool previewOpen() const { return m_previewOpen; }
     void setPreviewOpen(bool open) { m_previewOpen = open; }
     bool jobOpened() const { return m_jobOpen; }
+    // Called while handingOver is told: nothing of the job is sent, and the run ends with
+    // JobCancelled saying `why`.
+    void refuseHandOver(const QString& why) { m_handOverRefused = why; }
     TPageStore* store() const { return m_store.get(); }
 
     // A print box whose text did not fit: the page it is on, what it prints, the whole value
@@ -116,7 +119,10 @@ Q_SIGNALS:
     // the job there).
     void sendingStarted();
     // The job is complete and about to reach the printing system: nothing of it has gone yet.
+    // A receiver may refuse it then (refuseHandOver).
     void handingOver();
+    // The printing system accepted the whole job under its id `systemJob`.
+    void jobAccepted(const QString& systemJob);
 
 private:
     // `systemPrinter`: the printing system's printer the device is, -1 for a PDF file.
@@ -152,6 +158,7 @@ private:
     std::unique_ptr<PageRecording> m_skipped;     // a printer page outside the range
     std::unique_ptr<PainterCanvas> m_sheet;       // the printer's sheet
     bool m_jobOpen = false;
+    QString m_handOverRefused;
 };
 
 }

@@ -209,16 +209,21 @@ void QtPrinterDevice::endJob()
         if (handingOver)
             handingOver();
         output->commit();
+        if (accepted)
+            accepted(m_pdfFileName);
         return;
     }
     if (!ended || (m_spool ? *m_spool : m_printer).printerState() == QPrinter::Error)
         throw Error(QStringLiteral("打印任务未能送到打印机“%1”").arg(name()));
     if (handingOver)
         handingOver();
-    if (m_spool)
+    if (m_spool) {
         submitSpool();
-    else
+    } else {
         PdfTextRepair::repairFile(m_printer.outputFileName());
+        if (accepted)
+            accepted(m_printer.outputFileName());
+    }
 }
 
 namespace {
@@ -355,6 +360,9 @@ void QtPrinterDevice::submitSpool()
     connection = nullptr;
     if (status > IPP_STATUS_OK_CONFLICTING)
         throw failed(cause);
+    // The print service holds the whole job now: its id confirms the job's log entries.
+    if (accepted)
+        accepted(QString::number(job));
 }
 
 void QtPrinterDevice::abortJob()

@@ -126,7 +126,7 @@ void CalibrationControls::save()
         m_model.takeSaved(now);
     } catch (const Error& e) {
         Dialogs::showError(m_save->window(),
-                           QStringLiteral("位置未能保存到地址簿“%1”：%2").arg(m_book->fileName(), e.message()));
+                           QStringLiteral("位置未能保存到地址簿“%1”：%2").arg(m_book->bookName(), e.message()));
     }
     refresh();
 }
@@ -153,7 +153,7 @@ void CalibrationControls::restore()
             clearCalibration(*m_book, m_model.window());
     } catch (const Error& e) {
         Dialogs::showError(m_restore->window(),
-                           QStringLiteral("地址簿“%1”里存下的位置未能删除：%2").arg(m_book->fileName(), e.message()));
+                           QStringLiteral("地址簿“%1”里存下的位置未能删除：%2").arg(m_book->bookName(), e.message()));
         return;
     }
     resetModel(m_model, kept);

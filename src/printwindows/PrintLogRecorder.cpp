@@ -26,7 +26,7 @@ QString newPrintJobName()
 PrintLogRecorder::PrintLogRecorder(TemplateReportPage& page, Connection& book, PrintWindowKind window, QObject* parent)
     : QObject(parent), m_page(page), m_book(book), m_window(window)
 {
-    // After the page's own filling: the band then holds what this sheet prints.
+    // After the page's own filling: the band then holds what this form prints.
     auto fill = std::move(page.band.BeforePrint);
     page.band.BeforePrint = [this, fill](DetailBand& band, bool& print) {
         if (fill)
@@ -35,11 +35,21 @@ PrintLogRecorder::PrintLogRecorder(TemplateReportPage& page, Connection& book, P
             pageFilled();
     };
     connect(&page, &ReportPage::printStarted, this, [this](TPageRun* run, QWidget*) { runStarted(run); });
-    // A job that never reached the printer (cancelled, failed) leaves nothing in the log.
+    // A job that never reached the printer (cancelled, failed) leaves nothing in the log; one the
+    // printing system did not accept stays unconfirmed.
     connect(&page, &ReportPage::runEnded, this, [this] {
         m_writer.reset();
+        m_lastForm.reset();
         m_pendingSheets = 0;
+        if (m_handedOver)
+            m_handedOver->notAccepted();
+        m_handedOver = nullptr;
     });
+    m_printWithoutLog = [](const QString& question) {
+        return Dialogs::current().choose(nullptr, QStringLiteral("打印记录"), question, MessageIcon::Warning,
+                                         {QStringLiteral("仍然打印"), QStringLiteral("不打印")})
+               == 0;
+    };
 }
 
 PrintLogRecorder::~PrintLogRecorder() = default;
@@ -49,18 +59,30 @@ void PrintLogRecorder::runStarted(TPageRun* run)
     m_writer.reset();
     std::erase_if(m_expanding, [](const auto& writer) { return writer->expanded(); });
     m_pendingSheets = 0;
+    m_forms = 0;
+    m_lastForm.reset();
+    m_lastSheet = 0;
+    m_lastPlace = 0;
+    m_handedOver = nullptr;
     m_run = run;
     m_job = newPrintJobName();
-    // Asked once per job, not per sheet.
+    // Asked once per job, not per form.
     m_host = QSysInfo::machineHostName();
-    m_printer = run->printerName();
-    // Every sheet is laid out: the entries' commit starts while the job is finished, and the job
+    m_printer.clear();
+    // Every form is laid out: the entries' commit starts while the job is finished, and the job
     // reaches the printer only once it is done.
     connect(run, &TPageRun::sendingStarted, this, [this] {
+        placeLastForm();
         if (m_writer)
             m_writer->startCommit();
     });
     connect(run, &TPageRun::handingOver, this, &PrintLogRecorder::write);
+    connect(run, &TPageRun::jobAccepted, this, [this](const QString& systemJob) {
+        m_lastPrinterJob = systemJob;
+        if (m_handedOver)
+            m_handedOver->accepted(systemJob);
+        m_handedOver = nullptr;
+    });
 }
 
 void PrintLogRecorder::pageFilled()
@@ -69,11 +91,12 @@ void PrintLogRecorder::pageFilled()
     if (!run || run != m_run || run->destination() != TPageRun::Destination::Printer
         || !run->settings().outputFileName.isEmpty())
         return;
-    // Called before the page begins: this is page pageCount() + 1 of the run.
-    const int page = run->pageCount() + 1;
-    const auto& s = run->settings();
-    if ((s.firstPage > 0 && page < s.firstPage) || (s.lastPage > 0 && page > s.lastPage))
-        return;
+    // The form before this one is laid out by now: the sheet it went on is known.
+    placeLastForm();
+    ++m_forms;
+    // The run's printer is the one the page's settings chose, known once the layout began.
+    if (m_printer.isEmpty())
+        m_printer = run->printerName();
     const WaybillTemplate& t = m_page.waybillTemplate();
     PrintLogEntry e;
     e.printedAt = QDateTime::currentDateTimeUtc();
@@ -83,8 +106,7 @@ void PrintLogRecorder::pageFilled()
     e.caption = t.caption;
     e.printer = m_printer;
     e.job = m_job;
-    e.sheet = page - qMax(0, s.firstPage - 1);
-    e.reprintOf = m_originalOf ? m_originalOf(page) : 0;
+    e.reprintOf = m_originalOf ? m_originalOf(m_forms) : 0;
     const auto& elements = m_page.band.elements;
     e.values.reserve(qMin(t.textSlots.size(), elements.size()));
     for (qsizetype i = 0; i < t.textSlots.size() && i < elements.size(); ++i) {
@@ -92,7 +114,25 @@ void PrintLogRecorder::pageFilled()
         e.values.append(
             {slot.number, slot.role == SlotRole::Sender, slot.column, elements.at(i).field, elements.at(i).value});
     }
-    // A book that can only be read still prints; write() says why the log did not take the job.
+    m_lastForm = std::move(e);
+}
+
+void PrintLogRecorder::placeLastForm()
+{
+    if (!m_lastForm || !m_run)
+        return;
+    PrintLogEntry e = std::move(*m_lastForm);
+    m_lastForm.reset();
+    // Several forms share a sheet when the printer keeps its own paper (two 127 mm forms on A4).
+    const int page = m_run->pageCount();
+    const auto& s = m_run->settings();
+    if (page < 1 || (s.firstPage > 0 && page < s.firstPage) || (s.lastPage > 0 && page > s.lastPage))
+        return;
+    e.sheet = page - qMax(0, s.firstPage - 1);
+    e.place = e.sheet == m_lastSheet ? m_lastPlace + 1 : 1;
+    m_lastSheet = e.sheet;
+    m_lastPlace = e.place;
+    // A book that can only be read: write() asks before anything is sent.
     if (!m_writer && !m_book.readOnly())
         m_writer = std::make_unique<PrintLogJobWriter>(m_book);
     if (m_writer)
@@ -100,31 +140,46 @@ void PrintLogRecorder::pageFilled()
     ++m_pendingSheets;
 }
 
+void PrintLogRecorder::askOrRefuse(int forms, const QString& cause)
+{
+    m_lastJobIds.clear();
+    m_lastFailure = cause;
+    const QString book = m_book.bookName();
+    const QString question =
+        QStringLiteral("打印记录写不进地址簿“%1”：%2\n\n这次的 %3 份快递单照常打印的话，打印记录里不会有它们，"
+                       "24 小时内重复打印的提醒和“从第 N 张重打”也不知道它们。\n不记打印记录，仍然打印吗？")
+            .arg(book, cause)
+            .arg(forms);
+    if (m_printWithoutLog && m_printWithoutLog(question))
+        return;
+    if (m_run) {
+        QString refusal = QStringLiteral("没有打印：打印记录写不进地址簿“%1”（%2），这次的 %3 份快递单一份也没有送到打印机。")
+                              .arg(book, cause)
+                              .arg(forms);
+        if (!m_refusalAdvice.isEmpty())
+            refusal += m_refusalAdvice;
+        m_run->refuseHandOver(refusal);
+    }
+}
+
 void PrintLogRecorder::write()
 {
-    const int sheets = std::exchange(m_pendingSheets, 0);
+    placeLastForm();
+    const int forms = std::exchange(m_pendingSheets, 0);
     if (!m_writer) {
-        if (sheets > 0 && m_book.readOnly()) {
-            m_lastFailure = m_book.readOnlyReason();
-            Dialogs::showError(nullptr, QStringLiteral("这次打印的 %1 张没有记入打印记录：地址簿“%2”%3。")
-                                            .arg(sheets)
-                                            .arg(m_book.bookName(), m_lastFailure));
-        }
+        if (forms > 0 && m_book.readOnly())
+            askOrRefuse(forms, m_book.readOnlyReason());
         return;
     }
     std::unique_ptr<PrintLogJobWriter> writer = std::move(m_writer);
     try {
         m_lastJobIds = writer->commit();
+        m_handedOver = writer.get();
         m_expanding.push_back(std::move(writer));
         m_lastFailure.clear();
-        Q_EMIT recorded(sheets);
+        Q_EMIT recorded(forms);
     } catch (const Error& e) {
-        // The sheets still go to the printer; the clerk learns that they are not in the log.
-        m_lastJobIds.clear();
-        m_lastFailure = e.message();
-        Dialogs::showError(nullptr, QStringLiteral("这次打印的 %1 张未能写入打印记录（地址簿“%2”）：%3")
-                                        .arg(sheets)
-                                        .arg(m_book.fileName(), e.message()));
+        askOrRefuse(forms, e.message());
     }
 }
 

@@ -22,7 +22,7 @@ public:
     void next() override { ++m_row; }
     bool eof() const override { return m_row >= m_entries.size(); }
     const PrintLogEntry* current() const { return eof() ? nullptr : &m_entries.at(m_row); }
-    qint64 idOfPage(int page) const { return page >= 1 && page <= m_entries.size() ? m_entries.at(page - 1).id : 0; }
+    qint64 idOfRow(int row) const { return row >= 1 && row <= m_entries.size() ? m_entries.at(row - 1).id : 0; }
 
 private:
     QList<PrintLogEntry> m_entries;
@@ -58,7 +58,7 @@ void reprintEntries(Connection& book, const QList<PrintLogEntry>& entries, QWidg
         page.ReportTitle =
             QStringLiteral("重打 · %1 · %2 张").arg(catalogue.waybillTemplate(templateNumber).caption).arg(sheets.size());
         PrintLogRecorder recorder(page, book, window);
-        recorder.setReprintSource([&rows](int n) { return rows.idOfPage(n); });
+        recorder.setReprintSource([&rows](int n) { return rows.idOfRow(n); });
         QObject::connect(&page, &ReportPage::previewOpened, &page,
                          [owner](TQRStandardPreview* preview) { adoptWindow(owner, preview); });
         QObject::connect(&page, &ReportPage::printStarted, &page,

@@ -101,8 +101,14 @@ public:
     {
         if (handingOver)
             handingOver();
+        if (!m_system.failAfterHandOverWith.isEmpty()) {
+            m_painter.end();
+            throw Error(m_system.failAfterHandOverWith);
+        }
         endSheet();
         m_system.jobs[m_jobIndex].ended = true;
+        if (accepted)
+            accepted(QStringLiteral("double-%1").arg(m_jobIndex + 1));
     }
     void abortJob() override
     {

@@ -81,6 +81,8 @@ public:
     QList<PrinterSetupRequest> setupRequests;
     std::function<bool(PrinterSetupRequest&)> answerSetup;
     QString failJobWith;   // when set, opening a job throws corvane::Error with this text
+    // When set, a job fails with this text after its hand-over, before the system accepts it.
+    QString failAfterHandOverWith;
 
     QStringList printerNames() const override;
     int defaultPrinterIndex() const override;
