@@ -806,7 +806,7 @@ void ServerBookTest::aServerBackupKeepsEverything()
     addDemoRows(*server);
     keepThings(*server);
     const KeptTables kept = keptTables(*server);
-    QCOMPARE(kept.tables.size(), 8);   // the log's search keys, pending jobs and parcels among them
+    QCOMPARE(kept.tables.size(), 9);   // the log's search keys, pending jobs, parcels and accepted jobs among them
     QTemporaryDir folder;
     const QString backup = folder.filePath(QStringLiteral("店.bak"));
     backupBook(*server, backup);
