@@ -10,10 +10,10 @@
 #include "app/PrintLogWindow.h"
 #include "core/Fonts.h"
 #include "output/ListDataSet.h"
+#include "output/TPageRun.h"
 #include "output/TemplateReportPage.h"
 #include "printing/PdfFilePrintingSystem.h"
 #include "printwindows/PrintLogRecorder.h"
-#include "output/TPageRun.h"
 #include "templates/Catalogue.h"
 
 #include <QApplication>

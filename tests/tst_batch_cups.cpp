@@ -64,7 +64,6 @@ void fillBook(TemporaryAddressBook& book, int count)
         book.insert("inr", {QStringLiteral("收件人%1").arg(k), "上海", "商行", "200001", "南京东路",
                             QStringLiteral("1390000000%1").arg(k)});
 }
-
 }
 
 class TestBatchCups : public QObject {
@@ -123,8 +122,8 @@ private Q_SLOTS:
         QVERIFY(QtPrintingSystem().printerNames().at(QtPrintingSystem().defaultPrinterIndex()) != a4Only);
         TemporaryAddressBook book;
         fillBook(book, 3);
-        const RenderRun run = runRenderInProcess(
-            {"--window", "pd", "--template", "1", "--printer", a4Only, "--book", book.databasePath()});
+        const RenderRun run =
+            runRenderInProcess({"--window", "pd", "--template", "1", "--printer", a4Only, "--book", book.databasePath()});
         QVERIFY2(run.status == 0, qPrintable(run.errors));
         Connection c(book.databasePath());
         QList<PrintLogEntry> logged = PrintLog(c).search({});
@@ -166,7 +165,8 @@ private Q_SLOTS:
         const RenderRun refused = runRenderInProcess(
             {"--window", "dd", "--template", "1", "--printer", cupsPdfQueueName(), "--book", copy.file()});
         QCOMPARE(refused.status, 1);
-        for (const QString& part : {QStringLiteral("没有打印"), QDir::toNativeSeparators(copy.file()), QStringLiteral("--no-log")})
+        for (const QString& part :
+             {QStringLiteral("没有打印"), QDir::toNativeSeparators(copy.file()), QStringLiteral("--no-log")})
             QVERIFY2(refused.errors.contains(part), qPrintable(refused.errors));
         QCOMPARE(newest(), before);
 

@@ -21,8 +21,8 @@
 #include "core/Error.h"
 #include "core/Fonts.h"
 #include "output/ListDataSet.h"
-#include "output/TemplateReportPage.h"
 #include "output/TPageRun.h"
+#include "output/TemplateReportPage.h"
 #include "outputwindows/TQRStandardPreview.h"
 #include "printing/QtPrintingSystem.h"
 #include "printwindows/AlignmentSheet.h"
@@ -632,8 +632,10 @@ private Q_SLOTS:
         QTest::addColumn<QString>("book");
         QTest::addColumn<bool>("printAnyway");
         for (const char* book : {"read-only file", "locked file", "refusing server"}) {
-            QTest::newRow(qPrintable(QStringLiteral("%1, not printed").arg(QLatin1String(book)))) << QString(book) << false;
-            QTest::newRow(qPrintable(QStringLiteral("%1, printed anyway").arg(QLatin1String(book)))) << QString(book) << true;
+            QTest::newRow(qPrintable(QStringLiteral("%1, not printed").arg(QLatin1String(book))))
+                << QString(book) << false;
+            QTest::newRow(qPrintable(QStringLiteral("%1, printed anyway").arg(QLatin1String(book))))
+                << QString(book) << true;
         }
     }
     void aJobTheLogCannotTakeIsSentOnlyWhenTheClerkSaysSo()
@@ -682,7 +684,9 @@ private Q_SLOTS:
         QVERIFY2(question.contains(QStringLiteral("地址簿“%1”").arg(job->c.bookName())), qPrintable(question));
         QVERIFY2(!question.contains(QStringLiteral("地址簿“”")), qPrintable(question));
         QVERIFY2(question.contains(QStringLiteral("3 份")), qPrintable(question));
-        const QString cause = copy ? QStringLiteral("只读") : server ? QStringLiteral("No space left") : QStringLiteral("锁");
+        const QString cause = copy     ? QStringLiteral("只读")
+                              : server ? QStringLiteral("No space left")
+                                       : QStringLiteral("锁");
         QVERIFY2(question.contains(cause), qPrintable(question));
         QCOMPARE(printing.jobs.size(), 1);
         QCOMPARE(printing.jobs.first().ended, printAnyway);
@@ -740,7 +744,8 @@ private Q_SLOTS:
         const auto confirmedOnes = [&] {
             QStringList out;
             for (const PrintLogEntry& e : PrintLog(job.c).search({}))
-                out << QStringLiteral("%1 %2").arg(e.recipientName(), e.confirmed ? e.printerJob : QStringLiteral("未确认"));
+                out << QStringLiteral("%1 %2").arg(e.recipientName(),
+                                                   e.confirmed ? e.printerJob : QStringLiteral("未确认"));
             return out;
         };
         QTRY_COMPARE(confirmedOnes(), (QStringList{"收件人3 double-1", "收件人2 double-1", "收件人1 double-1"}));
@@ -790,18 +795,21 @@ private Q_SLOTS:
         RecordTable old = PrintLog::table();
         old.columns.removeLast();   // place
         QCOMPARE(PrintLog::table().columns.last().name, QStringLiteral("place"));
-        for (const RecordTable* t : {static_cast<const RecordTable*>(&old), &PrintLog::keysTable(), &PrintLog::pendingTable(), &PrintLog::parcelsTable()})
+        for (const RecordTable* t : {static_cast<const RecordTable*>(&old), &PrintLog::keysTable(),
+                                     &PrintLog::pendingTable(), &PrintLog::parcelsTable()})
             c->ensureTable(*t);
         const QDateTime day(QDate(2025, 6, 1), QTime(9, 0), Qt::UTC);
         const PrintLogEntry logged = loggedSheet("王小明", "13800001111", "东方商行", 1, day, "old", 2);
         c->transaction([&] {
-            c->insert(old.name, c->tableColumns(old.name).mid(1), QVector<QVariantList>{PrintLog::storedRow(logged).mid(0, 16)});
+            c->insert(old.name, c->tableColumns(old.name).mid(1),
+                      QVector<QVariantList>{PrintLog::storedRow(logged).mid(0, 16)});
         });
         // A parcel as it was written then: ten items an entry, no place.
         const PrintLogEntry handed = loggedSheet("李明", "13900001111", "西湖茶庄", 1, day.addSecs(60), "older", 1);
         QByteArray json = qUncompress(PrintLog::parcel({handed}).data);
         json.replace(json.lastIndexOf(",0]]"), 4, "]]");
-        c->insert(PrintLog::parcelsTable().name, {"job", "ids", "entries"}, QVariantList{"older", "900", qCompress(json, 1)});
+        c->insert(PrintLog::parcelsTable().name, {"job", "ids", "entries"},
+                  QVariantList{"older", "900", qCompress(json, 1)});
 
         QList<PrintLogEntry> read = PrintLog(*c).search({});
         QCOMPARE(names(read), (QStringList{"李明", "王小明"}));

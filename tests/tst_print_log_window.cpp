@@ -6,13 +6,13 @@
 #include "app/PrintLogWindow.h"
 #include "output/ListDataSet.h"
 #include "output/TPageRun.h"
-#include "outputwindows/TQRStandardPreview.h"
 #include "output/TemplateReportPage.h"
+#include "outputwindows/TQRStandardPreview.h"
 #include "printwindows/PrintLogRecorder.h"
 #include "templates/Catalogue.h"
 #include "testsupport/AnsweringDialogs.h"
-#include "testsupport/PrintingTestDouble.h"
 #include "testsupport/PrintLogEntries.h"
+#include "testsupport/PrintingTestDouble.h"
 #include "testsupport/TestBooks.h"
 
 #include <QApplication>

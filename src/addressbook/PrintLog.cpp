@@ -4,10 +4,10 @@
 #include "core/Error.h"
 #include "core/JsonText.h"
 
+#include <QHash>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
-#include <QHash>
 #include <QSet>
 #include <QtEndian>
 #include <algorithm>
@@ -267,7 +267,8 @@ void PrintLog::ensure()
                     || !m_connection.select(QStringLiteral("SELECT 1 FROM print_log_parcels LIMIT 1")).isEmpty());
             m_connection.insert(jobsTable().name,
                                 {QStringLiteral("job"), QStringLiteral("printer_job"), QStringLiteral("confirmed_at")},
-                                QVariantList{QString(), QString(), logged ? QDateTime::currentMSecsSinceEpoch() : qint64(0)});
+                                QVariantList{QString(), QString(),
+                                             logged ? QDateTime::currentMSecsSinceEpoch() : qint64(0)});
         }
         if (!hadLog || hadKeys)
             return;
@@ -507,17 +508,17 @@ QList<PrintLogEntry> PrintLog::read(const QString& where, const QVariantList& pa
 {
     if (!m_connection.hasTable(table().name))
         return {};
-    const auto rows = m_connection.select(
-        QStringLiteral("SELECT id, printed_at, host, \"window\", template_number, caption, "
-                       "printer, job, sheet, reprint_of, fields, %1 FROM print_log")
-                .arg(QLatin1String(hasPlaces() ? "place" : "0"))
-            + (where.isEmpty() ? QString() : QStringLiteral(" WHERE ") + where) + order,
-        params);
+    const auto rows =
+        m_connection.select(QStringLiteral("SELECT id, printed_at, host, \"window\", template_number, caption, "
+                                           "printer, job, sheet, reprint_of, fields, %1 FROM print_log")
+                                    .arg(QLatin1String(hasPlaces() ? "place" : "0"))
+                                + (where.isEmpty() ? QString() : QStringLiteral(" WHERE ") + where) + order,
+                            params);
     QList<PrintLogEntry> entries;
     entries.reserve(rows.size());
     for (const QVariantList& row : rows)
-        entries.append(entryOf(row.value(0).toLongLong(), row.mid(1, 9), printedValuesFromJson(row.value(10).toString()),
-                               row.value(11).toInt()));
+        entries.append(entryOf(row.value(0).toLongLong(), row.mid(1, 9),
+                               printedValuesFromJson(row.value(10).toString()), row.value(11).toInt()));
     return entries;
 }
 
@@ -721,7 +722,8 @@ void PrintLog::confirm(const QString& job, const QString& printerJob)
     if (m_connection.readOnly())
         throw Error(m_connection.readOnlyNotice());
     ensure();
-    m_connection.insert(jobsTable().name, {QStringLiteral("job"), QStringLiteral("printer_job"), QStringLiteral("confirmed_at")},
+    m_connection.insert(jobsTable().name,
+                        {QStringLiteral("job"), QStringLiteral("printer_job"), QStringLiteral("confirmed_at")},
                         QVariantList{job, printerJob, QDateTime::currentMSecsSinceEpoch()});
 }
 
@@ -736,7 +738,8 @@ void PrintLog::markConfirmed(QList<PrintLogEntry>& entries)
         return;
     }
     if (!m_confirmedFrom) {
-        const auto rows = m_connection.select(QStringLiteral("SELECT MIN(confirmed_at) FROM print_log_jobs WHERE job = ''"));
+        const auto rows =
+            m_connection.select(QStringLiteral("SELECT MIN(confirmed_at) FROM print_log_jobs WHERE job = ''"));
         m_confirmedFrom = rows.isEmpty() || !rows.first().value(0).isValid() ? 0 : rows.first().value(0).toLongLong();
     }
     QStringList jobs;
@@ -752,9 +755,10 @@ void PrintLog::markConfirmed(QList<PrintLogEntry>& entries)
             params << jobs.at(i);
             marks << QStringLiteral("?%1").arg(params.size());
         }
-        for (const QVariantList& row : m_connection.select(
-                 QStringLiteral("SELECT job, printer_job FROM print_log_jobs WHERE job IN (%1)").arg(marks.join(QLatin1Char(','))),
-                 params))
+        for (const QVariantList& row :
+             m_connection.select(QStringLiteral("SELECT job, printer_job FROM print_log_jobs WHERE job IN (%1)")
+                                     .arg(marks.join(QLatin1Char(','))),
+                                 params))
             accepted.insert(row.value(0).toString(), row.value(1).toString());
     }
     for (PrintLogEntry& e : entries) {
@@ -783,8 +787,7 @@ QList<PrintLogEntry> PrintLog::jobFrom(const QString& job, int fromSheet)
     // The ids follow the order printed, places and all.
     QList<PrintLogEntry> found = withHandedOver(
         read(QStringLiteral("job = ?1 AND sheet >= ?2"), {job, fromSheet}, QStringLiteral(" ORDER BY sheet, id")),
-        handedOver,
-        [&](const PrintLogEntry& e) { return e.job == job && e.sheet >= fromSheet; },
+        handedOver, [&](const PrintLogEntry& e) { return e.job == job && e.sheet >= fromSheet; },
         [](const PrintLogEntry& a, const PrintLogEntry& b) {
             return a.sheet != b.sheet ? a.sheet < b.sheet : a.id < b.id;
         });
@@ -796,14 +799,14 @@ QList<PrintLogEntry> PrintLog::printedSince(int templateNumber, const QDateTime&
 {
     const QList<PrintLogEntry> handedOver = this->handedOver();
     const qint64 from = since.toMSecsSinceEpoch();
-    QList<PrintLogEntry> found =
-        withHandedOver(read(QStringLiteral("template_number = ?1 AND printed_at >= ?2"), {templateNumber, from},
-                            QStringLiteral(" ORDER BY id DESC")),
-                       handedOver,
-                       [&](const PrintLogEntry& e) {
-                           return e.templateNumber == templateNumber && e.printedAt.toMSecsSinceEpoch() >= from;
-                       },
-                       newerFirst);
+    QList<PrintLogEntry> found = withHandedOver(
+        read(QStringLiteral("template_number = ?1 AND printed_at >= ?2"), {templateNumber, from},
+             QStringLiteral(" ORDER BY id DESC")),
+        handedOver,
+        [&](const PrintLogEntry& e) {
+            return e.templateNumber == templateNumber && e.printedAt.toMSecsSinceEpoch() >= from;
+        },
+        newerFirst);
     markConfirmed(found);
     return found;
 }

@@ -21,12 +21,11 @@ const std::vector<OptionRow> logOptions = withBookOptions(filterOptions);
 
 QString help()
 {
-    return QStringLiteral(
-               "用法：corvane log [--since 日期] [--search 文字] [--book 文件 | --server 连接串]\n"
-               "把地址簿的打印记录按 JSON 行写到标准输出，最新的在前：每张送到打印机的快递单一行\n"
-               "（UTC 时间、电脑、窗口、模板、打印机、作业、第几张纸、张内第几份、重打的是哪一条、\n"
-               "打印系统是否确认收到（未确认的 status 为“未确认”）以及每个打印框的栏位和内容）。\n"
-               "选项：\n")
+    return QStringLiteral("用法：corvane log [--since 日期] [--search 文字] [--book 文件 | --server 连接串]\n"
+                          "把地址簿的打印记录按 JSON 行写到标准输出，最新的在前：每张送到打印机的快递单一行\n"
+                          "（UTC 时间、电脑、窗口、模板、打印机、作业、第几张纸、张内第几份、重打的是哪一条、\n"
+                          "打印系统是否确认收到（未确认的 status 为“未确认”）以及每个打印框的栏位和内容）。\n"
+                          "选项：\n")
            + CommandLine::optionList(logOptions);
 }
 

@@ -21,8 +21,8 @@ namespace corvane {
 
 namespace {
 
-const QStringList headers{"打印时间", "工作站",   "模板",     "打印机",   "第几张", "张内第几份",
-                          "寄件人",   "收件人",   "收件电话", "收件地址", "说明"};
+const QStringList headers{"打印时间", "工作站", "模板",     "打印机",   "第几张", "张内第几份",
+                          "寄件人",   "收件人", "收件电话", "收件地址", "说明"};
 
 }
 
@@ -108,8 +108,7 @@ PrintLogWindow::PrintLogWindow(Connection& book, QWidget* parent) : QDialog(pare
     reprint->setObjectName(QStringLiteral("ReprintSelected"));
     auto* fromSheet = new QPushButton(QStringLiteral("从第 N 张重打"), this);
     fromSheet->setObjectName(QStringLiteral("ReprintFromSheet"));
-    fromSheet->setToolTip(
-        QStringLiteral("卡纸后：所选这一份所在的那次打印，从第 N 张纸上的第一份重打到最后一份"));
+    fromSheet->setToolTip(QStringLiteral("卡纸后：所选这一份所在的那次打印，从第 N 张纸上的第一份重打到最后一份"));
     auto* close = new QPushButton(QStringLiteral("关闭"), this);
     auto* actions = new QHBoxLayout;
     actions->addWidget(m_count, 1);
@@ -227,12 +226,11 @@ void PrintLogWindow::reprintFromSheet()
     bool ok = false;
     // A job the printing system never confirmed may not be on paper at all.
     const QString unconfirmed =
-        entry.confirmed ? QString()
-                        : QStringLiteral("这次打印未确认：打印系统没有确认收到它，纸上可能一张也没有。\n");
-    const int sheet = QInputDialog::getInt(this, QStringLiteral("从第 N 张重打"),
-                                           unconfirmed
-                                               + QStringLiteral("这次打印（%1）从第几张纸开始重打：").arg(entry.job),
-                                           entry.sheet, 1, 1000000, 1, &ok);
+        entry.confirmed ? QString() : QStringLiteral("这次打印未确认：打印系统没有确认收到它，纸上可能一张也没有。\n");
+    const int sheet =
+        QInputDialog::getInt(this, QStringLiteral("从第 N 张重打"),
+                             unconfirmed + QStringLiteral("这次打印（%1）从第几张纸开始重打：").arg(entry.job),
+                             entry.sheet, 1, 1000000, 1, &ok);
     if (ok)
         reprintJobFrom(row, sheet);
 }

@@ -153,9 +153,10 @@ void PrintLogRecorder::askOrRefuse(int forms, const QString& cause)
     if (m_printWithoutLog && m_printWithoutLog(question))
         return;
     if (m_run) {
-        QString refusal = QStringLiteral("没有打印：打印记录写不进地址簿“%1”（%2），这次的 %3 份快递单一份也没有送到打印机。")
-                              .arg(book, cause)
-                              .arg(forms);
+        QString refusal =
+            QStringLiteral("没有打印：打印记录写不进地址簿“%1”（%2），这次的 %3 份快递单一份也没有送到打印机。")
+                .arg(book, cause)
+                .arg(forms);
         if (!m_refusalAdvice.isEmpty())
             refusal += m_refusalAdvice;
         m_run->refuseHandOver(refusal);

@@ -69,12 +69,12 @@ private:
     QString m_job;
     QString m_host;
     QString m_printer;
-    int m_pendingSheets = 0;   // forms of the job being laid out
-    int m_forms = 0;           // forms filled in the run
+    int m_pendingSheets = 0;                   // forms of the job being laid out
+    int m_forms = 0;                           // forms filled in the run
     std::optional<PrintLogEntry> m_lastForm;   // filled, its sheet not yet known
-    int m_lastSheet = 0;   // the sheet and place of the form logged last
+    int m_lastSheet = 0;                       // the sheet and place of the form logged last
     int m_lastPlace = 0;
-    PrintLogJobWriter* m_handedOver = nullptr;   // the job at the printing system, not yet accepted
+    PrintLogJobWriter* m_handedOver = nullptr;     // the job at the printing system, not yet accepted
     std::unique_ptr<PrintLogJobWriter> m_writer;   // the job's entries, on their way into the book
     // Jobs handed over that are still being expanded into the log; waited for when the recorder goes.
     std::vector<std::unique_ptr<PrintLogJobWriter>> m_expanding;

@@ -65,13 +65,15 @@ QString printedWithinDayNotice(const QStringList& lines)
     if (lines.isEmpty())
         return QString();
     const int shown = 20;
-    const qsizetype unconfirmed = std::count_if(lines.begin(), lines.end(),
-                                                [](const QString& line) { return line.endsWith(unconfirmedPrint() + QChar(0xff09)); });
-    QString text = unconfirmed == 0
-                       ? QStringLiteral("其中 %1 张 24 小时内已打印过（同一模板）：\n").arg(lines.size())
-                       : QStringLiteral("其中 %1 张 24 小时内已打印过或送过打印机（同一模板；%2 张打印系统未确认收到）：\n")
-                             .arg(lines.size())
-                             .arg(unconfirmed);
+    const qsizetype unconfirmed = std::count_if(lines.begin(), lines.end(), [](const QString& line) {
+        return line.endsWith(unconfirmedPrint() + QChar(0xff09));
+    });
+    QString text =
+        unconfirmed == 0
+            ? QStringLiteral("其中 %1 张 24 小时内已打印过（同一模板）：\n").arg(lines.size())
+            : QStringLiteral("其中 %1 张 24 小时内已打印过或送过打印机（同一模板；%2 张打印系统未确认收到）：\n")
+                  .arg(lines.size())
+                  .arg(unconfirmed);
     text += QStringList(lines.mid(0, shown)).join(QLatin1Char('\n'));
     if (lines.size() > shown)
         text += QStringLiteral("\n……另有 %1 张").arg(lines.size() - shown);
