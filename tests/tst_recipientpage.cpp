@@ -1,7 +1,10 @@
 // The recipient page, driven through its widgets against a temporary data.mdb.
+#include "addressbook/Connection.h"
 #include "addressbook/List.h"
 #include "app/DataGrid.h"
+#include "app/RecipientPage.h"
 #include "testsupport/AppTestSupport.h"
+#include "testsupport/PageStation.h"
 
 #include <QAbstractButton>
 #include <QApplication>
@@ -62,6 +65,9 @@ private Q_SLOTS:
     void deleteWithoutSelectionGivesTheHint();
     void rowCountFollowsTheList();
     void databaseErrorLeavesThePageAsItWas();
+    void aRefusedChangeNeverLandsOnAnotherRow_data();
+    void aRefusedChangeNeverLandsOnAnotherRow();
+    void aChangeGoesToTheRowTheFormCameFrom();
 };
 
 void RecipientPageTest::add_data()
@@ -289,6 +295,114 @@ void RecipientPageTest::databaseErrorLeavesThePageAsItWas()
     QCOMPARE(f.form().ADOQuery2()->state(), List::State::Browse);
     QCOMPARE(f.form().ADOQuery2()->FieldByName("手机").AsString(), QString("13912345678"));
     QCOMPARE(f.book.rows("inr"), people);
+}
+
+void RecipientPageTest::aRefusedChangeNeverLandsOnAnotherRow_data()
+{
+    QTest::addColumn<QString>("backend");
+    QTest::addColumn<bool>("otherDeletes");   // station A deletes 李娜 instead of changing her
+    QTest::addColumn<QString>("firstPress");   // what station B presses on its stale 李娜
+    for (const char* backend : {"file", "server"}) {
+        for (const bool deletes : {false, true}) {
+            for (const char* press : {"修改", "删除"}) {
+                QTest::addRow("%s, A %s, B %s", backend, deletes ? "deletes" : "changes", press)
+                    << QString::fromLatin1(backend) << deletes << QString::fromUtf8(press);
+            }
+        }
+    }
+}
+
+// Two stations open 李娜; A saves first; B's change or deletion is refused. B then moves to
+// 张伟 in the grid and presses 修改 again: nothing may reach 张伟 or anyone but 李娜.
+void RecipientPageTest::aRefusedChangeNeverLandsOnAnotherRow()
+{
+    QFETCH(QString, backend);
+    QFETCH(bool, otherDeletes);
+    QFETCH(QString, firstPress);
+
+    AnsweringDialogs dialogs;
+    TestBook book(backend);
+    addRows(book, Table::Recipients, people);
+    const auto page = [](List* list) { return new RecipientPage(list); };
+    PageStation a(book, Table::Recipients, page), b(book, Table::Recipients, page);
+    a.doubleClickRow(2);
+    b.doubleClickRow(2);
+    QCOMPARE(b.texts(recipientBoxes), people[2]);
+
+    Rows expected = people;
+    if (otherDeletes) {
+        a.selectRow(2);
+        a.press("SpeedButton17");
+        expected.remove(2);
+    } else {
+        a.type("Edit15", "13700000001");
+        a.press("SpeedButton16");
+        expected[2][5] = "13700000001";
+    }
+    QCOMPARE(tableRows(book, Table::Recipients), expected);
+    dialogs.clear();
+
+    b.type("Edit19", "B1");
+    if (firstPress == "修改") {
+        b.press("SpeedButton16");
+    } else {
+        b.selectRow(2);
+        b.press("SpeedButton17");
+    }
+    const QString refusal = dialogs.texts().join('\n');
+    QVERIFY2(refusal.contains("这条记录已被其他程序修改或删除"), qPrintable(refusal));
+    QVERIFY2(refusal.contains("列表已重新读取"), qPrintable(refusal));
+    QCOMPARE(tableRows(book, Table::Recipients), expected);
+    QCOMPARE(b.list().RecordCount(), expected.size());
+    if (otherDeletes) {
+        // The row is gone: the form leaves modify mode.
+        QVERIFY2(refusal.contains("输入框已清空"), qPrintable(refusal));
+        QCOMPARE(b.texts(recipientBoxes), QStringList(10, QString()));
+        QVERIFY(!b.find<QAbstractButton>("SpeedButton16")->isEnabled());
+        QVERIFY(b.find<QAbstractButton>("SpeedButton15")->isEnabled());
+    } else {
+        // The form shows 李娜 as A left her, and the list still stands on her.
+        QVERIFY2(refusal.contains("输入框已换成这条记录现在的内容"), qPrintable(refusal));
+        QCOMPARE(b.texts(recipientBoxes), expected[2]);
+        QVERIFY(b.find<QAbstractButton>("SpeedButton16")->isEnabled());
+        QCOMPARE(b.list().FieldByName("姓名").AsString(), QString("李娜"));
+    }
+
+    // B moves to 张伟 and presses 修改 again.
+    dialogs.clear();
+    b.clickRow(0);
+    QCOMPARE(b.list().FieldByName("姓名").AsString(), QString("张伟"));
+    b.type("Edit19", "B2");
+    b.press("SpeedButton16");
+    if (!otherDeletes) {
+        QCOMPARE(dialogs.texts(), QStringList{"修改记录成功！"});
+        expected[2][9] = "B2";
+    } else {
+        QVERIFY(dialogs.messages.isEmpty());   // 修改 is off: nothing is written
+    }
+    QCOMPARE(tableRows(book, Table::Recipients), expected);
+    // What B's grid shows is what the book holds.
+    QCOMPARE(b.list().value(0, 0), QString("张伟"));
+    QCOMPARE(b.list().value(0, 9), people[0][9]);
+}
+
+// The form is bound to its row, not to the grid's cursor: moving in the grid, searching or
+// refreshing before 修改 changes only the row the form was filled from.
+void RecipientPageTest::aChangeGoesToTheRowTheFormCameFrom()
+{
+    MainWindowFixture f({}, people);
+    f.doubleClickRow("DBGridEh2", 3);   // 王芳
+    f.clickRow("DBGridEh2", 0);
+    f.type("Edit20", "张");
+    f.click("SpeedButton19");   // 王芳 is not even listed now
+    QCOMPARE(names(f.form().ADOQuery2()), (QStringList{"张伟", "张敏"}));
+    f.type("Edit15", "13911112222");
+    f.click("SpeedButton16");
+    QCOMPARE(f.dialogs.texts(), QStringList{"修改记录成功！"});
+    Rows expected = people;
+    expected[3][5] = "13911112222";
+    QCOMPARE(f.book.rows("inr"), expected);
+    QCOMPARE(f.form().ADOQuery2()->value(0, 5), people[0][5]);
 }
 
 QTEST_MAIN(RecipientPageTest)

@@ -1,6 +1,8 @@
 // The sender page, driven through its widgets against a temporary data.mdb.
 #include "addressbook/List.h"
+#include "app/SenderPage.h"
 #include "testsupport/AppTestSupport.h"
+#include "testsupport/PageStation.h"
 
 #include <QAbstractButton>
 #include <QApplication>
@@ -53,6 +55,8 @@ private Q_SLOTS:
     void cellClickShowsTheRowsDate();
     void senderInfoReloadsTheList();
     void databaseErrorLeavesThePageAsItWas();
+    void aRefusedChangeNeverLandsOnAnotherRow_data();
+    void aRefusedChangeNeverLandsOnAnotherRow();
 };
 
 void SenderPageTest::startUp_data()
@@ -154,13 +158,15 @@ void SenderPageTest::modify_data()
     bNewMobile[5] = "13911112222";
     QStringList bNoCity = b;
     bNoCity[1] = "";
-    QStringList cNewRemark = c;
-    cNewRemark[8] = "改过";
+    QStringList bNewRemark = b;
+    bNewRemark[8] = "改过";
     QTest::newRow("only the changed box is written") << Typing{{"Edit6", "13911112222"}} << 1 << Rows{a, bNewMobile, c};
     QTest::newRow("emptying a box empties its column") << Typing{{"Edit2", ""}} << 1 << Rows{a, bNoCity, c};
     QTest::newRow("no change still posts") << Typing{} << 1 << Rows{a, b, c};
-    QTest::newRow("the row current at the press takes the change")
-        << Typing{{"Edit9", "改过"}} << 2 << Rows{a, b, cNewRemark};
+    // Moving in the grid after the double-click chooses the sender to print, not the row the
+    // form writes to.
+    QTest::newRow("the row the form came from takes the change, whichever is current")
+        << Typing{{"Edit9", "改过"}} << 2 << Rows{a, bNewRemark, c};
 }
 
 void SenderPageTest::modify()
@@ -351,6 +357,63 @@ void SenderPageTest::databaseErrorLeavesThePageAsItWas()
     f.click("SpeedButton11");
     QVERIFY(f.dialogs.messages.isEmpty());
     QCOMPARE(f.book.column("outr", "姓名"), (QStringList{"甲", "乙"}));
+}
+
+void SenderPageTest::aRefusedChangeNeverLandsOnAnotherRow_data()
+{
+    QTest::addColumn<QString>("backend");
+    QTest::addColumn<bool>("otherDeletes");   // station A deletes the sender instead of changing it
+    for (const char* backend : {"file", "server"}) {
+        QTest::addRow("%s, A changes", backend) << QString::fromLatin1(backend) << false;
+        QTest::addRow("%s, A deletes", backend) << QString::fromLatin1(backend) << true;
+    }
+}
+
+// Two stations open one sender; A saves first, B's 修改 is refused; B moves to the first sender
+// and presses 修改 again: only the sender B's form came from may change.
+void SenderPageTest::aRefusedChangeNeverLandsOnAnotherRow()
+{
+    QFETCH(QString, backend);
+    QFETCH(bool, otherDeletes);
+
+    AnsweringDialogs dialogs;
+    TestBook book(backend);
+    const Rows senders{senderRow("王立新", "13800000001", may1), senderRow("陈晓", "13800000002"),
+                       senderRow("周敏", "13800000003", today)};
+    addRows(book, Table::Senders, senders);
+    const auto page = [](List* list) { return new SenderPage(list); };
+    PageStation a(book, Table::Senders, page), b(book, Table::Senders, page);
+    a.doubleClickRow(1);
+    b.doubleClickRow(1);
+    QCOMPARE(b.texts(senderBoxes), senders[1].mid(0, 9));
+
+    Rows expected = senders;
+    if (otherDeletes) {
+        a.selectRow(1);
+        a.press("SpeedButton13");
+        expected.remove(1);
+    } else {
+        a.type("Edit6", "13700000001");
+        a.press("SpeedButton12");
+        expected[1][5] = "13700000001";
+    }
+    dialogs.clear();
+    b.type("Edit9", "B1");
+    b.press("SpeedButton12");
+    const QString refusal = dialogs.texts().join('\n');
+    QVERIFY2(refusal.contains("这条记录已被其他程序修改或删除，这次修改没有保存。"), qPrintable(refusal));
+    QCOMPARE(tableRows(book, Table::Senders), expected);
+    QCOMPARE(b.find<QAbstractButton>("SpeedButton12")->isEnabled(), !otherDeletes);
+    QCOMPARE(b.texts(senderBoxes), otherDeletes ? QStringList(9, QString()) : expected[1].mid(0, 9));
+
+    dialogs.clear();
+    b.clickRow(0);
+    b.type("Edit9", "B2");
+    b.press("SpeedButton12");
+    if (!otherDeletes)
+        expected[1][8] = "B2";
+    QCOMPARE(dialogs.texts(), otherDeletes ? QStringList() : QStringList{"修改记录成功！"});
+    QCOMPARE(tableRows(book, Table::Senders), expected);
 }
 
 QTEST_MAIN(SenderPageTest)

@@ -11,7 +11,9 @@
 #include "addressbook/PrintLog.h"
 #include "addressbook/PrintLogWriter.h"
 #include "addressbook/ServerBackend.h"
+#include "addressbook/ServerConnect.h"
 #include "addressbook/SpreadsheetImport.h"
+#include "app/DataGrid.h"
 #include "app/MainUnit.h"
 #include "core/Error.h"
 #include "shoptemplates/ShopTemplateStore.h"
@@ -24,15 +26,25 @@
 #include "testsupport/TestBooks.h"
 #include "testsupport/WorkbookReadBack.h"
 
+#include <QAbstractButton>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QLabel>
+#include <QLineEdit>
 #include <QMap>
 #include <QProcess>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QTimer>
 #include <libpq-fe.h>
+
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <poll.h>
+#include <sys/socket.h>
+#include <unistd.h>
 
 using namespace corvane;
 using namespace corvane::test;
@@ -227,6 +239,90 @@ void keepThings(Connection& book)
         book.insert(picturesTable().name, {QStringLiteral("shape")}, pictures);
     });
 }
+
+// Hears every notice on the book's channel, whichever station sent it.
+class NoticeListener {
+public:
+    explicit NoticeListener(const QString& conninfo) : m_conn(PQconnectdb(conninfo.toUtf8().constData()))
+    {
+        PQclear(PQexec(m_conn, (QByteArray("LISTEN ") + ServerBackend::Channel).constData()));
+    }
+    ~NoticeListener() { PQfinish(m_conn); }
+    bool listening() const { return PQstatus(m_conn) == CONNECTION_OK; }
+
+    // The notices told since the last call: a marker is sent last, and notices arrive in the order
+    // their transactions committed, so everything before the marker is in when it comes.
+    QStringList heard()
+    {
+        const QByteArray marker = "marker " + QByteArray::number(++m_markers);
+        PQclear(PQexec(m_conn, "SELECT pg_notify('" + QByteArray(ServerBackend::Channel) + "', '" + marker + "')"));
+        QStringList notices;
+        QElapsedTimer waited;
+        waited.start();
+        while (waited.elapsed() < 10000) {
+            pollfd socket{PQsocket(m_conn), POLLIN, 0};
+            ::poll(&socket, 1, 100);
+            PQconsumeInput(m_conn);
+            while (PGnotify* notice = PQnotifies(m_conn)) {
+                const QString payload = QString::fromUtf8(notice->extra);
+                PQfreemem(notice);
+                if (payload == QLatin1String(marker))
+                    return notices;
+                notices << payload;
+            }
+        }
+        return notices << QStringLiteral("(the marker never came)");
+    }
+
+private:
+    PGconn* m_conn;
+    int m_markers = 0;
+};
+
+// A loopback port that takes connections and never answers: the kernel completes the handshake,
+// nobody reads the start-up packet. What an unreachable server looks like to the station.
+class SilentPort {
+public:
+    SilentPort() : m_socket(::socket(AF_INET, SOCK_STREAM, 0))
+    {
+        sockaddr_in address{};
+        address.sin_family = AF_INET;
+        address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        socklen_t length = sizeof address;
+        if (::bind(m_socket, reinterpret_cast<sockaddr*>(&address), length) == 0 && ::listen(m_socket, 16) == 0
+            && ::getsockname(m_socket, reinterpret_cast<sockaddr*>(&address), &length) == 0)
+            m_port = ntohs(address.sin_port);
+    }
+    ~SilentPort() { ::close(m_socket); }
+    int port() const { return m_port; }
+
+private:
+    int m_socket;
+    int m_port = 0;
+};
+
+// The longest time the event loop went without running a 20 ms timer, while it lives.
+class LoopGaps : public QObject {
+public:
+    LoopGaps()
+    {
+        m_sinceTick.start();
+        m_timer.setInterval(20);
+        connect(&m_timer, &QTimer::timeout, this, [this] {
+            m_longest = qMax(m_longest, m_sinceTick.restart());
+            ++ticks;
+        });
+        m_timer.start();
+    }
+    qint64 longestMs() const { return qMax(m_longest, m_sinceTick.elapsed()); }
+    int ticks = 0;
+
+private:
+    QTimer m_timer;
+    QElapsedTimer m_sinceTick;
+    qint64 m_longest = 0;
+};
+
 }
 
 class ServerBookTest : public QObject {
@@ -263,6 +359,10 @@ private Q_SLOTS:
     void aFailingRestoreLeavesTheServerAsItWas_data();
     void aFailingRestoreLeavesTheServerAsItWas();
     void theMainWindowTellsOfOtherStations();
+    void onlyRealChangesAreTold();
+    void aSearchCutOffKeepsTheList_data();
+    void aSearchCutOffKeepsTheList();
+    void anUnansweringServerHoldsNothingUp();
 };
 
 void ServerBookTest::statementParametersAreNumberedForTheServer()
@@ -971,6 +1071,168 @@ void ServerBookTest::theMainWindowTellsOfOtherStations()
     QCOMPARE(recipients->RecordCount(), 7);
     QVERIFY2(!status->text().contains(QStringLiteral("已被其他电脑修改")), qPrintable(status->text()));
     OpenBook::reset();
+}
+
+// Other stations hear of rows that changed, not of a refused change, of a value written as it
+// was, or of a station starting on a day its sender's date already holds.
+void ServerBookTest::onlyRealChangesAreTold()
+{
+    TestBook book(QStringLiteral("server"));
+    {
+        auto connection = book.connect();
+        addDemoRows(*connection);
+        connection->ExecSQL(QStringLiteral("UPDATE outr SET 年 = '2024', 月 = '05', 日 = '09' "
+                                           "WHERE id = (SELECT min(id) FROM outr)"));
+    }
+    NoticeListener listener(book.conninfo());
+    QVERIFY(listener.listening());
+    OpenBook::reset();
+    OpenBook::setServer(book.conninfo());
+    {
+        MainWindowFixture window({}, {}, QDate(2024, 5, 9));   // the first sender's date is today's
+        QCOMPARE(window.form().ADOQuery1()->FieldByName(QStringLiteral("年")).AsString(), QStringLiteral("2024"));
+        const QStringList atStart = listener.heard();
+        QVERIFY2(atStart.isEmpty(), qPrintable(atStart.join(' ')));
+
+        // 修改 with nothing changed, and with a box typed back to what it held.
+        window.doubleClickRow(QStringLiteral("DBGridEh2"), 1);
+        window.click(QStringLiteral("SpeedButton16"));
+        window.doubleClickRow(QStringLiteral("DBGridEh2"), 1);
+        const QString name = window.find<QLineEdit>(QStringLiteral("Edit10"))->text();
+        window.type(QStringLiteral("Edit10"), name);
+        window.click(QStringLiteral("SpeedButton16"));
+        QCOMPARE(window.dialogs.texts(), (QStringList{"修改记录成功！", "修改记录成功！"}));
+        QCOMPARE(listener.heard(), QStringList());
+
+        // A change refused because another station changed the row first.
+        window.doubleClickRow(QStringLiteral("DBGridEh2"), 2);
+        asOtherStation(book.conninfo(), QStringLiteral("UPDATE inr SET 备注 = '别处改的' WHERE id = (SELECT id FROM inr "
+                                                       "ORDER BY id OFFSET 2 LIMIT 1)"));
+        QCOMPARE(listener.heard().size(), 1);
+        window.type(QStringLiteral("Edit19"), QStringLiteral("本站改的"));
+        window.dialogs.clear();
+        window.click(QStringLiteral("SpeedButton16"));
+        QVERIFY2(window.dialogs.texts().join(' ').contains(QStringLiteral("这条记录已被其他程序修改或删除")),
+                 qPrintable(window.dialogs.texts().join(' ')));
+        QCOMPARE(listener.heard(), QStringList());
+
+        // A real change is told, once.
+        window.type(QStringLiteral("Edit19"), QStringLiteral("本站改的"));
+        window.click(QStringLiteral("SpeedButton16"));
+        const QStringList told = listener.heard();
+        QCOMPARE(told.size(), 1);
+        QVERIFY2(told.first().startsWith(QStringLiteral("inr ")), qPrintable(told.first()));
+    }
+    // A station starting on a new day writes its sender's date: that is a change.
+    {
+        MainWindowFixture window({}, {}, QDate(2024, 5, 10));
+        QCOMPARE(listener.heard().size(), 1);
+    }
+    OpenBook::reset();
+}
+
+void ServerBookTest::aSearchCutOffKeepsTheList_data()
+{
+    QTest::addColumn<QString>("button");
+    QTest::addColumn<QString>("failed");
+    QTest::newRow("查询") << QStringLiteral("SpeedButton19") << QStringLiteral("查询没有完成");
+    QTest::newRow("刷新") << QStringLiteral("SpeedButton20") << QStringLiteral("刷新没有完成");
+}
+
+// The connection is cut between two presses (the server restarted, a cable pulled): the press
+// that meets it says so, naming the server, and the list keeps what it showed.
+void ServerBookTest::aSearchCutOffKeepsTheList()
+{
+    QFETCH(QString, button);
+    QFETCH(QString, failed);
+
+    TestBook book(QStringLiteral("server"));
+    addDemoRows(*book.connect());
+    OpenBook::reset();
+    OpenBook::setServer(book.conninfo());
+    MainWindowFixture window;
+    List* recipients = window.form().ADOQuery2();
+    QCOMPARE(recipients->RecordCount(), 6);
+    const QString first = recipients->value(0, 0);
+    const QString surname = first.left(1);
+    window.type(QStringLiteral("Edit20"), surname);
+    const QString database = book.conninfo().section(QStringLiteral("dbname="), -1);
+    {
+        PGconn* admin = PQconnectdb(testServer().toUtf8().constData());
+        const QString cut = QStringLiteral("SELECT count(pg_terminate_backend(pid)) FROM pg_stat_activity "
+                                           "WHERE datname = '%1' AND pid <> pg_backend_pid()")
+                                .arg(database);
+        PGresult* result = PQexec(admin, cut.toUtf8().constData());
+        const bool cutOff = PQresultStatus(result) == PGRES_TUPLES_OK && QByteArray(PQgetvalue(result, 0, 0)).toInt() > 0;
+        PQclear(result);
+        PQfinish(admin);
+        QVERIFY(cutOff);
+    }
+    window.click(button);
+    QCOMPARE(window.dialogs.messages.size(), 1);
+    const QString message = window.dialogs.messages.first().text;
+    QVERIFY2(message.contains(failed), qPrintable(message));
+    QVERIFY2(message.contains(QStringLiteral("数据库 ") + database), qPrintable(message));
+    QCOMPARE(recipients->RecordCount(), 6);
+    QCOMPARE(recipients->value(0, 0), first);
+    QCOMPARE(recipients->SQL(), QStringLiteral("select * from inr"));
+    QCOMPARE(window.find<DataGrid>(QStringLiteral("DBGridEh2"))->model()->rowCount(), 6);
+
+    // The next press connects again.
+    window.dialogs.clear();
+    window.type(QStringLiteral("Edit20"), surname);
+    window.click(button);
+    QVERIFY2(window.dialogs.messages.isEmpty(), qPrintable(window.dialogs.texts().join('\n')));
+    auto other = book.connect();
+    const int expected = button == QLatin1String("SpeedButton19")
+                             ? int(names(*other, Search{QStringLiteral("姓名"), surname}).size())
+                             : 6;
+    QVERIFY(button != QLatin1String("SpeedButton19") || expected < 6);
+    QCOMPARE(recipients->RecordCount(), expected);
+    OpenBook::reset();
+}
+
+// A server that takes the connection and never answers: opening the book gives up within the
+// bound with a message naming the server, and the window's events run all the while; the
+// watcher's attempts to listen again cost the window nothing either.
+void ServerBookTest::anUnansweringServerHoldsNothingUp()
+{
+    SilentPort port;
+    QVERIFY(port.port() > 0);
+    const QString conninfo = QStringLiteral("host=127.0.0.1 port=%1 dbname=shop user=clerk").arg(port.port());
+    QCOMPARE(serverConnectBound(conninfo), ServerConnectSeconds);
+    QCOMPARE(serverConnectBound(conninfo + QStringLiteral(" connect_timeout=3")), 3);
+    {
+        LoopGaps loop;
+        QElapsedTimer took;
+        took.start();
+        Connection connection(Connection::Server{conninfo});
+        try {
+            connection.Open();
+            QFAIL("a server that never answers opened");
+        } catch (const Error& e) {
+            QVERIFY2(e.message().contains(QStringLiteral("服务器 127.0.0.1（端口 %1）").arg(port.port())),
+                     qPrintable(e.message()));
+        }
+        // It waited for the server (it did not fail at once), then gave up in time.
+        QVERIFY2(took.elapsed() >= (ServerConnectSeconds - 1) * 1000, qPrintable(QString::number(took.elapsed())));
+        QVERIFY2(took.elapsed() <= (ServerConnectSeconds + 3) * 1000, qPrintable(QString::number(took.elapsed())));
+        QVERIFY2(loop.longestMs() < 1000, qPrintable(QString::number(loop.longestMs())));
+        QVERIFY(loop.ticks > 50);
+    }
+    {
+        BookWatcher watcher(conninfo);
+        QVERIFY_THROWS_EXCEPTION(Error, watcher.start());
+        // It keeps trying, each attempt on a thread of its own.
+        LoopGaps loop;
+        QTRY_VERIFY_WITH_TIMEOUT(watcher.reconnecting(), 10000);
+        QElapsedTimer attempt;
+        attempt.start();
+        QTRY_VERIFY_WITH_TIMEOUT(!watcher.reconnecting(), (ServerConnectSeconds + 5) * 1000);
+        QVERIFY2(attempt.elapsed() >= (ServerConnectSeconds - 2) * 1000, qPrintable(QString::number(attempt.elapsed())));
+        QVERIFY2(loop.longestMs() < 1000, qPrintable(QString::number(loop.longestMs())));
+        QVERIFY(!watcher.listening());
+    }
 }
 
 QTEST_MAIN(ServerBookTest)

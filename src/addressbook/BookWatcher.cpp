@@ -1,5 +1,6 @@
 #include "addressbook/BookWatcher.h"
 #include "addressbook/ServerBackend.h"
+#include "addressbook/ServerConnect.h"
 #include "core/Error.h"
 
 #include <QSocketNotifier>
@@ -11,10 +12,12 @@ namespace {
 constexpr int RetryMs = 3000;
 }
 
-BookWatcher::BookWatcher(QString conninfo, QObject* parent) : QObject(parent), m_conninfo(std::move(conninfo))
+BookWatcher::BookWatcher(QString conninfo, QObject* parent)
+    : QObject(parent), m_conninfo(std::move(conninfo)), m_connector(new ServerConnector(this))
 {
     m_retry.setInterval(RetryMs);
     connect(&m_retry, &QTimer::timeout, this, &BookWatcher::retry);
+    connect(m_connector, &ServerConnector::finished, this, &BookWatcher::reconnected);
 }
 
 BookWatcher::~BookWatcher()
@@ -28,7 +31,21 @@ void BookWatcher::start()
 {
     if (m_conn)
         return;
-    PGconn* conn = ServerBackend::connect(m_conninfo);
+    try {
+        listenOn(ServerBackend::connect(m_conninfo));
+    } catch (const Error&) {
+        m_retry.start();   // the server may come; the window never waits for it
+        throw;
+    }
+}
+
+bool BookWatcher::reconnecting() const
+{
+    return m_connector->running();
+}
+
+void BookWatcher::listenOn(PGconn* conn)
+{
     const QByteArray listen = QByteArray("LISTEN ") + ServerBackend::Channel;
     PGresult* result = PQexec(conn, listen.constData());
     const bool ok = PQresultStatus(result) == PGRES_COMMAND_OK;
@@ -74,8 +91,16 @@ void BookWatcher::lost()
 
 void BookWatcher::retry()
 {
+    // One attempt at a time; a server that does not answer costs the window nothing.
+    if (m_conn || m_connector->running())
+        return;
+    m_connector->start(m_conninfo);
+}
+
+void BookWatcher::reconnected()
+{
     try {
-        start();
+        listenOn(ServerBackend::ready(m_connector->take(), m_conninfo));
     } catch (const Error&) {
         return;   // still away; the timer tries again
     }

@@ -183,7 +183,7 @@ QStringView List::cell(int row, int column) const
 List::Row List::rowAt(int row) const
 {
     Row r;
-    r.rowid = m_rowids[row];
+    r.id = m_rowids[row];
     r.values.reserve(m_columns.size());
     for (int c = 0; c < m_columns.size(); ++c)
         r.values << cell(row, c).toString();
@@ -195,10 +195,10 @@ void List::setRow(int row, const Row& values)
     // A changed row is written anew at the end of the text; its old text stays until the next Open.
     const qsizetype stride = m_columns.size() + 1;
     if (row == rowCount()) {
-        m_rowids.append(values.rowid);
+        m_rowids.append(values.id);
         m_offsets.resize(m_offsets.size() + stride);
     }
-    m_rowids[row] = values.rowid;
+    m_rowids[row] = values.id;
     for (int c = 0; c < m_columns.size(); ++c) {
         m_offsets[row * stride + c] = quint32(m_text.size());
         m_text.append(values.values.value(c));
@@ -280,9 +280,39 @@ void List::Edit()
         Append();
         return;
     }
-    m_buffer = rowAt(m_current);
+    Edit(rowAt(m_current));
+}
+
+void List::Edit(const ReadRow& row)
+{
+    ensureOpenState();
+    if (m_state != State::Browse)
+        Cancel();
+    if (row.id < 0 || row.values.size() != m_columns.size())
+        throw Error(QStringLiteral("这条记录不是从当前列表读出的，不能修改。"));
+    m_original = row;
+    m_buffer = row;
     m_changed = QVector<bool>(m_columns.size(), false);
     m_state = State::Edit;
+}
+
+ReadRow List::readRow(int row) const
+{
+    if (!Active() || row < 0 || row >= rowCount())
+        return {};
+    return rowAt(row);
+}
+
+int List::rowWithId(qint64 id) const
+{
+    if (!Active() || id < 0)
+        return -1;
+    // The ids ascend in the list's order: rows are listed in the order they were added.
+    const auto at = std::lower_bound(m_rowids.cbegin(), m_rowids.cend(), id);
+    if (at != m_rowids.cend() && *at == id)
+        return int(at - m_rowids.cbegin());
+    const auto anywhere = std::find(m_rowids.cbegin(), m_rowids.cend(), id);
+    return anywhere == m_rowids.cend() ? -1 : int(anywhere - m_rowids.cbegin());
 }
 
 void List::Append()
@@ -312,13 +342,15 @@ void List::Post()
     QStringList names;
     QVariantList values;
     for (int c = 0; c < m_columns.size(); ++c) {
-        if (m_changed[c]) {
+        // A value written as it was read changes nothing: only a real change reaches the book
+        // (and is told to other stations).
+        if (m_changed[c] && (m_state == State::Insert || m_buffer.values[c] != m_original.values.value(c))) {
             names << m_columns[c];
             values << m_buffer.values[c];
         }
     }
     if (m_state == State::Insert) {
-        m_buffer.rowid = m_connection->insert(m_table, names, values);
+        m_buffer.id = m_connection->insert(m_table, names, values);
         Q_EMIT aboutToReset();
         setRow(rowCount(), m_buffer);
         m_state = State::Browse;
@@ -332,24 +364,38 @@ void List::Post()
         QStringList sets;
         for (int i = 0; i < names.size(); ++i)
             sets << QStringLiteral("%1 = ?%2").arg(quoted(names[i])).arg(i + 1);
-        const QString where = rowAsRead(m_current, values);
-        m_connection->ExecSQL(QStringLiteral("UPDATE %1 SET %2 WHERE %3").arg(m_table, sets.join(", "), where), values);
-        if (m_connection->changes() == 0)
+        const QString where = rowAsRead(m_original, values);
+        // In a transaction that is rolled back when no row matched: a refused change is no
+        // change, and other stations are not told of one.
+        struct Stale {};
+        try {
+            m_connection->transaction([&] {
+                m_connection->ExecSQL(QStringLiteral("UPDATE %1 SET %2 WHERE %3").arg(m_table, sets.join(", "), where),
+                                      values);
+                if (m_connection->changes() == 0)
+                    throw Stale();
+            });
+        } catch (const Stale&) {
             readAgainAfterStaleRow(QStringLiteral("这条记录已被其他程序修改或删除，这次修改没有保存。"));
+        }
     }
-    setRow(m_current, m_buffer);
     m_state = State::Browse;
-    Q_EMIT rowChanged(m_current);
+    // The row written is the one read, wherever it now stands in the list.
+    const int row = rowWithId(m_original.id);
+    if (row >= 0) {
+        setRow(row, m_buffer);
+        Q_EMIT rowChanged(row);
+    }
 }
 
-QString List::rowAsRead(int row, QVariantList& parameters) const
+QString List::rowAsRead(const ReadRow& row, QVariantList& parameters) const
 {
     // The row must still hold every value the list read, not merely the same id: a rowid
     // freed by a deletion elsewhere is given to the next new row.
-    parameters << m_rowids[row];
+    parameters << row.id;
     QStringList terms{QStringLiteral("%1 = ?%2").arg(m_connection->idColumn()).arg(parameters.size())};
     for (int c = 0; c < m_columns.size(); ++c) {
-        parameters << cell(row, c).toString();
+        parameters << row.values.value(c);
         terms << QStringLiteral("coalesce(CAST(%1 AS TEXT), '') = ?%2").arg(quoted(m_columns[c])).arg(parameters.size());
     }
     return terms.join(QStringLiteral(" AND "));
@@ -358,7 +404,15 @@ QString List::rowAsRead(int row, QVariantList& parameters) const
 void List::readAgainAfterStaleRow(const QString& what)
 {
     Cancel();
+    // The current row stays on the same record where it is still listed: a next press acts on
+    // what the clerk had chosen, not on the first row.
+    const qint64 current = m_current >= 0 && m_current < rowCount() ? m_rowids[m_current] : -1;
     Open();
+    if (const int row = rowWithId(current); row >= 0) {
+        setCurrent(row);
+        m_eof = false;
+    }
+    Q_EMIT readAgainAfterRefusal();
     throw StaleRowError(what + QStringLiteral("列表已重新读取，请核对后再操作。"));
 }
 
@@ -388,7 +442,7 @@ void List::deleteRows(QVector<int> rows)
         m_connection->transaction([&] {
             for (int r : rows) {
                 QVariantList parameters;
-                const QString where = rowAsRead(r, parameters);
+                const QString where = rowAsRead(rowAt(r), parameters);
                 m_connection->ExecSQL(QStringLiteral("DELETE FROM %1 WHERE %2").arg(m_table, where), parameters);
                 if (m_connection->changes() == 0)
                     throw Stale();

@@ -20,6 +20,14 @@ public:
     using Error::Error;
 };
 
+// A row as a list read it: its id in the table and its values in the list's column order. A
+// change made from it goes to that row alone, wherever the list has moved since.
+struct ReadRow {
+    qint64 id = -1;
+    QVector<QString> values;
+    bool operator==(const ReadRow&) const = default;
+};
+
 // A list over one table of the book, all its rows or a search, with a static cursor: Open() takes
 // a snapshot of the rows into memory, each row remembering its id, in the order rows were added. Post and Delete change
 // a table row only while it still holds the values the snapshot read; otherwise they throw StaleRowError and read the
@@ -70,6 +78,9 @@ public:
     bool Eof() const { return m_eof; }
 
     void Edit();     // change mode on the current row; a new row on an empty list
+    // Change mode on the row `row` was read from, by its id: Post writes there while the table
+    // row still holds those values, whichever row is current.
+    void Edit(const ReadRow& row);
     void Append();   // a new row at the end
     void Post();     // writes the new or changed row; throws corvane::Error, StaleRowError
     void Cancel();
@@ -81,6 +92,8 @@ public:
     QStringList Fields() const { return m_columns; }   // column names in table order
     QString value(int row, int column) const;          // snapshot value, "" when absent
     int columnIndex(const QString& name) const { return m_columns.indexOf(name); }
+    ReadRow readRow(int row) const;   // an empty ReadRow (id -1) outside the list
+    int rowWithId(qint64 id) const;   // the row's place in the list, -1 when it holds none
 
     // A search statement over `table` whose `column` contains `text` literally.
     static QString searchStatement(const QString& table, const QString& column);
@@ -91,19 +104,19 @@ Q_SIGNALS:
     void reset();               // opened, closed or rows added/removed
     void rowChanged(int row);   // a row's values changed (posted)
     void currentChanged(int row);
+    // A change or deletion was refused (StaleRowError) and the list read again; emitted before
+    // the error is thrown, so that a form filled from a row can look at it anew.
+    void readAgainAfterRefusal();
 
 private:
-    struct Row {
-        qint64 rowid = -1;
-        QVector<QString> values;
-    };
+    using Row = ReadRow;
     friend class Field;
     QString read(int column) const;
     void write(int column, const QString& value);
     void ensureOpenState() const;
     void setCurrent(int row);
-    // "rowid = ? AND <every column> = ?" for the row as the snapshot holds it; appends the values.
-    QString rowAsRead(int row, QVariantList& parameters) const;
+    // "rowid = ? AND <every column> = ?" for the row as read; appends the values.
+    QString rowAsRead(const ReadRow& row, QVariantList& parameters) const;
     [[noreturn]] void readAgainAfterStaleRow(const QString& what);
 
     // The snapshot: every value of every row in one block of text, a row's values side by side,
@@ -133,7 +146,8 @@ private:
     int m_current = -1;
     bool m_eof = true;
     State m_state = State::Inactive;
-    Row m_buffer;   // the row being edited or inserted
+    Row m_buffer;     // the row being edited or inserted
+    Row m_original;   // the edited row as it was read
     QVector<bool> m_changed;
 };
 

@@ -1,5 +1,6 @@
 #include "addressbook/ServerBackend.h"
 #include "addressbook/Connection.h"
+#include "addressbook/ServerConnect.h"
 #include "addressbook/Table.h"
 #include "core/Dialogs.h"
 #include "core/Error.h"
@@ -252,7 +253,11 @@ QString ServerBackend::station()
 
 PGconn* ServerBackend::connect(const QString& conninfo)
 {
-    PGconn* conn = PQconnectdb(conninfo.toUtf8().constData());
+    return ready(connectWithinBound(conninfo), conninfo);
+}
+
+PGconn* ServerBackend::ready(PGconn* conn, const QString& conninfo)
+{
     if (!conn || PQstatus(conn) != CONNECTION_OK) {
         const QString text = libpqText(conn);
         const QString cause = connectCause(conn, text);

@@ -71,8 +71,12 @@ public:
     static QString foldedAscii(const QString& expression);
     // This process among the stations: the payload of its notices ends with it.
     static QString station();
-    // Connects (throws the Chinese fault naming the server) with the session set up for the book.
+    // Connects (throws the Chinese fault naming the server) with the session set up for the book,
+    // within a bound of a few seconds and without stopping the window (ServerConnect.h).
     static PGconn* connect(const QString& conninfo);
+    // A connection just made (by connect or a ServerConnector): checked and set up for the book;
+    // closed and the Chinese fault thrown when it cannot be used.
+    static PGconn* ready(PGconn* conn, const QString& conninfo);
 
 private:
     PGconn* connection();

@@ -146,16 +146,59 @@ void readBoxes(List& list, const QVector<InputBox>& table, const QVector<QLineEd
     setTexts(boxes, texts);
 }
 
-void modifyCurrentRow(QWidget* page, List& list, const QVector<InputBox>& table, const QVector<QLineEdit*>& boxes)
+RowForm::RowForm(List* list, const QVector<InputBox>& table, const QVector<QLineEdit*>& boxes)
+    : m_list(list), m_table(table), m_boxes(boxes)
+{}
+
+void RowForm::fillFromCurrent()
 {
-    if (list.RecordCount() == 0) {
+    readBoxes(*m_list, m_table, m_boxes);
+    const ReadRow row = m_list->readRow(m_list->RecNo());
+    m_row = row.id < 0 ? std::nullopt : std::optional<ReadRow>(row);
+}
+
+void RowForm::modify(QWidget* page)
+{
+    if (!m_row) {
         Dialogs::hint(page, QStringLiteral("当前修改记录为空！"));
         return;
     }
-    list.Edit();
-    writeBoxes(list, table, boxes, true);
-    list.Post();
+    m_list->Edit(*m_row);
+    writeBoxes(*m_list, m_table, m_boxes, true);
+    m_list->Post();
     Dialogs::hint(page, QStringLiteral("修改记录成功！"));
+}
+
+RowForm::Outcome RowForm::lookAgain()
+{
+    if (!m_row)
+        return Outcome::Unchanged;
+    const int at = m_list->rowWithId(m_row->id);
+    if (at < 0) {
+        m_row.reset();
+        clearTexts(m_boxes);
+        return Outcome::Gone;
+    }
+    const ReadRow now = m_list->readRow(at);
+    if (now == *m_row)
+        return Outcome::Unchanged;
+    // The clerk's typing was made against the old values: it goes, and the row as it is now shows.
+    QStringList texts;
+    for (const InputBox& box : m_table)
+        texts << now.values.value(m_list->columnIndex(QString::fromUtf8(box.column)));
+    setTexts(m_boxes, texts);
+    m_row = now;
+    return Outcome::Reloaded;
+}
+
+QString RowForm::note(Outcome outcome)
+{
+    switch (outcome) {
+    case Outcome::Reloaded: return QStringLiteral("\n上面的输入框已换成这条记录现在的内容，请核对后重新修改。");
+    case Outcome::Gone: return QStringLiteral("\n正在修改的记录已不在列表中，输入框已清空。");
+    case Outcome::Unchanged: break;
+    }
+    return QString();
 }
 
 void showPage(QWidget* page)

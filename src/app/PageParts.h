@@ -1,10 +1,12 @@
 #pragma once
+#include "addressbook/List.h"
 #include "core/Fonts.h"
 
 #include <QString>
 #include <QStringList>
 #include <QVector>
 #include <functional>
+#include <optional>
 
 class QAbstractButton;
 class QFont;
@@ -17,7 +19,6 @@ class QWidget;
 namespace corvane {
 
 class DataGrid;
-class List;
 
 // One labelled input box of a page: the label stands left of the box on the same line.
 struct InputBox {
@@ -57,8 +58,35 @@ bool allEmpty(const QVector<QLineEdit*>& boxes);   // untrimmed: blanks count as
 void writeBoxes(List& list, const QVector<InputBox>& table, const QVector<QLineEdit*>& boxes, bool onlyModified = false);
 // Fills the boxes from the current row's columns.
 void readBoxes(List& list, const QVector<InputBox>& table, const QVector<QLineEdit*>& boxes);
-// "修改": writes the changed boxes into the current row and says so; on an empty list, says that.
-void modifyCurrentRow(QWidget* page, List& list, const QVector<InputBox>& table, const QVector<QLineEdit*>& boxes);
+// A page's input boxes in modify mode, bound to the row they were filled from by its id: "修改"
+// writes there, whichever row the list stands on by then, and only while the row still holds
+// what was read.
+class RowForm {
+public:
+    RowForm(List* list, const QVector<InputBox>& table, const QVector<QLineEdit*>& boxes);
+
+    // Fills the boxes from the current row and binds them to it (to nothing on an empty list).
+    void fillFromCurrent();
+    // "修改": writes the changed boxes into the bound row and says so; bound to nothing, says that.
+    // Throws StaleRowError when the row was changed or removed elsewhere.
+    void modify(QWidget* page);
+    void release() { m_row.reset(); }
+    bool bound() const { return m_row.has_value(); }
+    qint64 boundId() const { return m_row ? m_row->id : -1; }
+
+    // After the list was read again on a refusal: a bound row changed elsewhere is shown as it is
+    // now (the boxes refilled, still bound); one no longer listed leaves modify mode.
+    enum class Outcome { Unchanged, Reloaded, Gone };
+    Outcome lookAgain();
+    // What the clerk is told of an outcome, after the refusal's own message.
+    static QString note(Outcome outcome);
+
+private:
+    List* m_list;
+    QVector<InputBox> m_table;
+    QVector<QLineEdit*> m_boxes;
+    std::optional<ReadRow> m_row;
+};
 
 // Makes `page` the shown page of the page control it lies on.
 void showPage(QWidget* page);

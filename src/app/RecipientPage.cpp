@@ -4,6 +4,7 @@
 #include "app/PageParts.h"
 #include "app/RecognitionBox.h"
 #include "core/Dialogs.h"
+#include "core/Error.h"
 
 #include <QLabel>
 #include <QLineEdit>
@@ -31,12 +32,14 @@ const QVector<InputBox> searchBoxes{
 
 }
 
-RecipientPage::RecipientPage(List* recipients, QWidget* parent) : QWidget(parent), m_recipients(recipients)
+RecipientPage::RecipientPage(List* recipients, QWidget* parent)
+    : QWidget(parent), m_recipients(recipients), m_form(recipients, recipientBoxes, {})
 {
     setObjectName(QStringLiteral("TabSheet2"));
     addBackground(this, "Image5", QStringLiteral(":/art/page-recipients.jpg"));
 
     m_boxes = addInputBoxes(this, recipientBoxes, 20);
+    m_form = RowForm(recipients, recipientBoxes, m_boxes);
     m_add = addButton(this, {"SpeedButton15", "添加", 880, 15, 65, 21});
     m_modify = addButton(this, {"SpeedButton16", "修改", 880, 42, 65, 21});
     QToolButton* remove = addButton(this, {"SpeedButton17", "删除", 880, 69, 65, 21});
@@ -78,7 +81,39 @@ RecipientPage::RecipientPage(List* recipients, QWidget* parent) : QWidget(parent
     connect(m_popup->actions().at(1), &QAction::triggered, this, [this] { guarded(&RecipientPage::N53Click); });
     connect(m_grid, &DataGrid::rowDoubleClicked, this, [this] { guarded(&RecipientPage::DBGridEh2DblClick); });
     connect(m_recipients, &List::reset, this, &RecipientPage::showRecordCount);
+    connect(m_recipients, &List::readAgainAfterRefusal, this, &RecipientPage::lookAgainAfterRefusal);
     showRecordCount();
+}
+
+void RecipientPage::lookAgainAfterRefusal()
+{
+    m_lastRefusal = m_form.lookAgain();
+    if (m_lastRefusal == RowForm::Outcome::Gone)
+        setAddMode(true);
+}
+
+void RecipientPage::withRefusalNote(const std::function<void()>& handler)
+{
+    m_lastRefusal = RowForm::Outcome::Unchanged;
+    try {
+        handler();
+    } catch (const StaleRowError& e) {
+        throw StaleRowError(e.message() + RowForm::note(m_lastRefusal));
+    }
+}
+
+void RecipientPage::reopen(const std::optional<Search>& search)
+{
+    const QString statement = m_recipients->SQL();
+    const QVariantList parameters = m_recipients->Parameters();
+    m_recipients->setTable(Table::Recipients, search);
+    try {
+        m_recipients->Open();
+    } catch (const Error& e) {
+        m_recipients->setSQL(statement, parameters);
+        throw Error((search ? QStringLiteral("查询没有完成") : QStringLiteral("刷新没有完成"))
+                    + QStringLiteral("，列表仍是原来的内容。\n") + e.message());
+    }
 }
 
 void RecipientPage::guarded(void (RecipientPage::*handler)())
@@ -121,14 +156,15 @@ void RecipientPage::SpeedButton15Click()
 
 void RecipientPage::SpeedButton16Click()
 {
-    modifyCurrentRow(this, *m_recipients, recipientBoxes, m_boxes);
+    withRefusalNote([this] { m_form.modify(this); });
+    m_form.release();
     setAddMode(true);
     clearTexts(m_boxes);
 }
 
 void RecipientPage::SpeedButton17Click()
 {
-    deleteSelectedRows(this, m_grid);
+    withRefusalNote([this] { deleteSelectedRows(this, m_grid); });
 }
 
 void RecipientPage::SpeedButton19Click()
@@ -137,24 +173,20 @@ void RecipientPage::SpeedButton19Click()
         const QString text = m_searchBoxes[i]->text();
         if (text.isEmpty())
             continue;
-        m_recipients->Close();
-        m_recipients->setTable(Table::Recipients, Search{QString::fromUtf8(searchBoxes[i].column), text});
-        m_recipients->Open();
+        reopen(Search{QString::fromUtf8(searchBoxes[i].column), text});
     }
 }
 
 void RecipientPage::SpeedButton20Click()
 {
     clearTexts(m_searchBoxes);
-    m_recipients->Close();
-    m_recipients->setTable(Table::Recipients);
-    m_recipients->Open();
+    reopen(std::nullopt);
 }
 
 void RecipientPage::DBGridEh2DblClick()
 {
     setAddMode(false);
-    readBoxes(*m_recipients, recipientBoxes, m_boxes);
+    m_form.fillFromCurrent();
 }
 
 }

@@ -1,4 +1,6 @@
 #pragma once
+#include "app/PageParts.h"
+
 #include <QVector>
 #include <QWidget>
 
@@ -39,6 +41,12 @@ private:
     void setAddMode(bool add);
     void showRecordCount();
     void guarded(void (RecipientPage::*handler)());
+    // A refused change or deletion read the list again: the form looks at its row anew.
+    void lookAgainAfterRefusal();
+    // Runs a handler that may meet a refusal; the refusal's message then tells what became of the form.
+    void withRefusalNote(const std::function<void()>& handler);
+    // Opens the list on a new statement; when that fails, the list keeps what it showed.
+    void reopen(const std::optional<Search>& search);
 
     List* m_recipients;
     QVector<QLineEdit*> m_boxes;         // Edit10 .. Edit19
@@ -48,6 +56,8 @@ private:
     QLabel* m_recordCount;
     QMenu* m_popup;
     DataGrid* m_grid;
+    RowForm m_form;
+    RowForm::Outcome m_lastRefusal = RowForm::Outcome::Unchanged;
 };
 
 }

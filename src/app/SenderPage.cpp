@@ -37,12 +37,14 @@ const PageButton switchPlace{"SpeedButton14", "切换", 880, 96, 65, 21};
 
 }
 
-SenderPage::SenderPage(List* senders, QWidget* parent) : QWidget(parent), m_senders(senders)
+SenderPage::SenderPage(List* senders, QWidget* parent)
+    : QWidget(parent), m_senders(senders), m_form(senders, senderBoxes, {})
 {
     setObjectName(QStringLiteral("TabSheet1"));
     addBackground(this, "Image4", QStringLiteral(":/art/page-senders.jpg"));
 
     m_boxes = addInputBoxes(this, senderBoxes, 19);
+    m_form = RowForm(senders, senderBoxes, m_boxes);
     m_dateBoxes = addInputBoxes(this, dateBoxes, 19);
     for (QLineEdit* box : m_dateBoxes) {
         box->setReadOnly(true);
@@ -81,11 +83,29 @@ SenderPage::SenderPage(List* senders, QWidget* parent) : QWidget(parent), m_send
     connect(m_grid, &DataGrid::cellClicked, this,
             [this](int row) { runGuarded(this, m_senders, [&] { DBGridEh1CellClick(row); }); });
     connect(m_grid, &DataGrid::rowDoubleClicked, this, [this] { guarded(&SenderPage::DBGridEh1DblClick); });
+    connect(m_senders, &List::readAgainAfterRefusal, this, &SenderPage::lookAgainAfterRefusal);
 }
 
 void SenderPage::guarded(void (SenderPage::*handler)())
 {
     runGuarded(this, m_senders, [&] { (this->*handler)(); });
+}
+
+void SenderPage::lookAgainAfterRefusal()
+{
+    m_lastRefusal = m_form.lookAgain();
+    if (m_lastRefusal == RowForm::Outcome::Gone)
+        setAddMode(true);
+}
+
+void SenderPage::withRefusalNote(const std::function<void()>& handler)
+{
+    m_lastRefusal = RowForm::Outcome::Unchanged;
+    try {
+        handler();
+    } catch (const StaleRowError& e) {
+        throw StaleRowError(e.message() + RowForm::note(m_lastRefusal));
+    }
 }
 
 void SenderPage::setDateButton(QAbstractButton* button)
@@ -122,7 +142,7 @@ void SenderPage::startUp()
 
 void SenderPage::SpeedButton1Click()
 {
-    m_senders->Close();
+    // Read before the list lets go of what it shows: a lost connection leaves it as it was.
     m_senders->setTable(Table::Senders);
     m_senders->Open();
     restoreRememberedSender(*m_senders);
@@ -163,14 +183,15 @@ void SenderPage::SpeedButton11Click()
 
 void SenderPage::SpeedButton12Click()
 {
-    modifyCurrentRow(this, *m_senders, senderBoxes, m_boxes);
+    withRefusalNote([this] { m_form.modify(this); });
+    m_form.release();
     setAddMode(true);
     clearTexts(m_boxes);
 }
 
 void SenderPage::SpeedButton13Click()
 {
-    deleteSelectedRows(this, m_grid);
+    withRefusalNote([this] { deleteSelectedRows(this, m_grid); });
 }
 
 void SenderPage::DBGridEh1CellClick(int)
@@ -186,7 +207,7 @@ void SenderPage::DBGridEh1CellClick(int)
 void SenderPage::DBGridEh1DblClick()
 {
     setAddMode(false);
-    readBoxes(*m_senders, senderBoxes, m_boxes);
+    m_form.fillFromCurrent();
 }
 
 }

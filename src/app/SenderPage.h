@@ -1,4 +1,6 @@
 #pragma once
+#include "app/PageParts.h"
+
 #include <QVector>
 #include <QWidget>
 
@@ -44,6 +46,9 @@ private:
     void showDate(const QStringList& parts);
     void setAddMode(bool add);
     void guarded(void (SenderPage::*handler)());
+    // A refused change or deletion read the list again: the form looks at its row anew.
+    void lookAgainAfterRefusal();
+    void withRefusalNote(const std::function<void()>& handler);
 
     List* m_senders;
     QVector<QLineEdit*> m_boxes;       // Edit1 .. Edit9
@@ -54,6 +59,8 @@ private:
     QMenu* m_popup;
     DataGrid* m_grid;
     QAbstractButton* m_dateButton = nullptr;
+    RowForm m_form;
+    RowForm::Outcome m_lastRefusal = RowForm::Outcome::Unchanged;
 };
 
 }
