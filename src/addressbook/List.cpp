@@ -25,7 +25,7 @@ QList<List*>& liveLists()
 
 // A list over the same table and search on the same book whose snapshot is still what the book
 // holds: nothing was written since it was read, by its connection or any other.
-const List* List::sameSnapshot() const
+const List* List::sameSnapshot(const std::optional<QString>& state) const
 {
     for (const List* other : liveLists()) {
         if (other == this || !other->m_snapshot || other->m_sql != m_sql || other->m_parameters != m_parameters
@@ -33,8 +33,18 @@ const List* List::sameSnapshot() const
             || other->m_connection->fileName() != m_connection->fileName()
             || other->m_connection->server() != m_connection->server())
             continue;
-        if (other->m_connection->dataVersion() == other->m_snapshot)
-            return other;
+        // A server's snapshot is the same for every session on it: no need to ask the other's.
+        if (m_connection->onServer()) {
+            if (other->m_snapshot == state)
+                return other;
+            continue;
+        }
+        try {
+            if (other->m_connection->dataVersion() == other->m_snapshot)
+                return other;
+        } catch (const Error&) {
+            // The other's connection is its own affair: this list reads for itself.
+        }
     }
     return nullptr;
 }
@@ -116,9 +126,16 @@ void List::Open()
     // What the book is before the rows are read: a commit while they are read makes the
     // snapshot newer than this, never older, so no later list takes rows older than it finds.
     const std::optional<QString> state = m_connection->dataVersion();
+    // The book holds what this list already shows: nothing to read (a 刷新 with no change since).
+    if (state && Active() && m_state == State::Browse && m_snapshot == state && m_snapshotSql == m_sql
+        && m_snapshotParameters == m_parameters) {
+        Q_EMIT aboutToReset();
+        openedAt(m_connection->generation());
+        return;
+    }
     // A second list over the same rows (a batch window's beside the main window's) takes the
     // snapshot already read: the rows are shared until either list changes them.
-    if (const List* source = state ? sameSnapshot() : nullptr) {
+    if (const List* source = state ? sameSnapshot(state) : nullptr) {
         Close();
         Q_EMIT aboutToReset();
         m_table = source->m_table;
@@ -127,6 +144,8 @@ void List::Open()
         m_offsets = source->m_offsets;
         m_text = source->m_text;
         m_snapshot = state;
+        m_snapshotSql = m_sql;
+        m_snapshotParameters = m_parameters;
         openedAt(m_connection->generation());
         return;
     }
@@ -160,6 +179,8 @@ void List::Open()
     m_offsets = std::move(block.offsets);
     m_text = std::move(block.text);
     m_snapshot = state;
+    m_snapshotSql = m_sql;
+    m_snapshotParameters = m_parameters;
     openedAt(m_connection->generation());
 }
 

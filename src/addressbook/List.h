@@ -127,7 +127,9 @@ private:
     void setRow(int row, const Row& values);   // row == rowCount() appends
     void clearRows();
 
-    const List* sameSnapshot() const;
+    // Another list over the same statement whose snapshot the book still holds, the book's
+    // version being `state` for this list's connection.
+    const List* sameSnapshot(const std::optional<QString>& state) const;
     void openedAt(quint64 generation);
 
     Connection* m_connection;
@@ -141,6 +143,8 @@ private:
     QVector<quint32> m_offsets;
     QString m_text;
     std::optional<QString> m_snapshot;   // the book's data version when the snapshot was read
+    QString m_snapshotSql;               // and the statement it was read with
+    QVariantList m_snapshotParameters;
     bool m_active = false;
     quint64 m_generation = 0;
     int m_current = -1;

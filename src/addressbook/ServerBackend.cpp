@@ -555,6 +555,16 @@ int ServerBackend::insertMany(const QString& table, const QStringList& columns,
     return added;
 }
 
+std::optional<QString> ServerBackend::dataVersion()
+{
+    if (inTransaction())
+        return std::nullopt;
+    const QVector<QVariantList> rows = select(QStringLiteral("SELECT txid_current_snapshot()::text"), {});
+    if (rows.isEmpty())
+        return std::nullopt;
+    return rows.first().value(0).toString();
+}
+
 bool ServerBackend::inTransaction()
 {
     return m_conn && PQstatus(m_conn) == CONNECTION_OK && PQtransactionStatus(m_conn) != PQTRANS_IDLE;

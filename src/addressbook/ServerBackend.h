@@ -47,6 +47,9 @@ public:
     QVector<qint64> reserveIds(const QString& table, qsizetype count) override;
 
     QString idColumn() const override { return QStringLiteral("id"); }
+    // The server's snapshot of committed transactions: the same text means nothing was committed
+    // in between, by any station (a commit elsewhere on the server moves it too).
+    std::optional<QString> dataVersion() override;
     QString likeCondition(const QString& quotedColumn, int parameter) const override;
 
     // The version corvane-mkdb wrote, 0 when the book has none.
