@@ -300,7 +300,7 @@ void RecipientPageTest::databaseErrorLeavesThePageAsItWas()
 void RecipientPageTest::aRefusedChangeNeverLandsOnAnotherRow_data()
 {
     QTest::addColumn<QString>("backend");
-    QTest::addColumn<bool>("otherDeletes");   // station A deletes 李娜 instead of changing her
+    QTest::addColumn<bool>("otherDeletes");    // station A deletes 李娜 instead of changing her
     QTest::addColumn<QString>("firstPress");   // what station B presses on its stale 李娜
     for (const char* backend : {"file", "server"}) {
         for (const bool deletes : {false, true}) {

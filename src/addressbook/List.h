@@ -77,7 +77,7 @@ public:
     void Next();
     bool Eof() const { return m_eof; }
 
-    void Edit();     // change mode on the current row; a new row on an empty list
+    void Edit();   // change mode on the current row; a new row on an empty list
     // Change mode on the row `row` was read from, by its id: Post writes there while the table
     // row still holds those values, whichever row is current.
     void Edit(const ReadRow& row);

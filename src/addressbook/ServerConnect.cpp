@@ -86,8 +86,7 @@ void ServerConnector::start(const QString& conninfo)
     auto attempt = std::make_shared<Attempt>();
     attempt->owner = this;
     m_attempt = attempt;
-    std::thread([attempt, conninfo = conninfo.toStdString(),
-                 seconds = std::to_string(serverConnectBound(conninfo))] {
+    std::thread([attempt, conninfo = conninfo.toStdString(), seconds = std::to_string(serverConnectBound(conninfo))] {
         PGconn* conn = connectNow(conninfo, seconds);
         const std::lock_guard<std::mutex> lock(attempt->mutex);
         if (!attempt->owner) {
@@ -98,7 +97,8 @@ void ServerConnector::start(const QString& conninfo)
         attempt->done = true;
         // Queued to the owner's thread; dropped if the owner is gone by then.
         ServerConnector* owner = attempt->owner;
-        QMetaObject::invokeMethod(owner, [owner] { Q_EMIT owner->finished(); }, Qt::QueuedConnection);
+        QMetaObject::invokeMethod(
+            owner, [owner] { Q_EMIT owner->finished(); }, Qt::QueuedConnection);
     }).detach();
 }
 
