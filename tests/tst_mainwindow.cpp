@@ -363,25 +363,20 @@ void MainWindowTest::desktopEntry_data()
 {
     QTest::addColumn<QString>("executable");
     QTest::addColumn<QString>("exec");
-    QTest::addColumn<QString>("path");
 
     QTest::newRow("plain") << "/opt/corvane/corvane"
-                           << "Exec=\"/opt/corvane/corvane\""
-                           << "Path=/opt/corvane/";
+                           << "Exec=\"/opt/corvane/corvane\"";
     QTest::newRow("blanks and Chinese") << "/home/王/快递 单/corvane"
-                                        << "Exec=\"/home/王/快递 单/corvane\""
-                                        << "Path=/home/王/快递 单/";
+                                        << "Exec=\"/home/王/快递 单/corvane\"";
     // Inside the quotes $ ` " \ take a backslash, whose backslash the string escaping doubles; % is doubled.
     QTest::newRow("reserved characters") << "/tmp/a$b`c\"d\\e%f/corvane"
-                                         << "Exec=\"/tmp/a\\\\$b\\\\`c\\\\\"d\\\\\\\\e%%f/corvane\""
-                                         << "Path=/tmp/a$b`c\"d\\\\e%f/";
+                                         << "Exec=\"/tmp/a\\\\$b\\\\`c\\\\\"d\\\\\\\\e%%f/corvane\"";
 }
 
 void MainWindowTest::desktopEntry()
 {
     QFETCH(QString, executable);
     QFETCH(QString, exec);
-    QFETCH(QString, path);
 
     const QString icon = DesktopShortcut::iconPath(executable);
     QCOMPARE(icon, QFileInfo(executable).path() + "/corvane.png");
@@ -390,7 +385,9 @@ void MainWindowTest::desktopEntry()
     QVERIFY(entry.contains("Type=Application"));
     QVERIFY(entry.contains("Name=Corvane快递单打印软件(专业版)"));
     QVERIFY2(entry.contains(exec), qPrintable(entry.join('\n')));
-    QVERIFY2(entry.contains(path), qPrintable(entry.join('\n')));
+    // No working folder: the book comes from Exec's --book or --server, and the file dialogs
+    // open where the launcher stands rather than in the program's folder.
+    QVERIFY2(!entry.join('\n').contains("Path="), qPrintable(entry.join('\n')));
     QVERIFY(entry.contains("Icon=" + DesktopShortcut::escapeValue(icon)));
 }
 
