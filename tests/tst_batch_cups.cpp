@@ -44,18 +44,6 @@ int emsOfInk(const QImage& image, const QRect& pixels)
     return qRound(inkIn(image, region).width() / (11 * 254.0 / 72));
 }
 
-// Every job the print service knows on `queue`, id and title.
-QMap<int, QString> cupsJobs(const QString& queue)
-{
-    cups_job_t* jobs = nullptr;
-    const int count = cupsGetJobs2(CUPS_HTTP_DEFAULT, &jobs, queue.toUtf8().constData(), 0, CUPS_WHICHJOBS_ALL);
-    QMap<int, QString> found;
-    for (int i = 0; i < count; ++i)
-        found.insert(jobs[i].id, QString::fromUtf8(jobs[i].title));
-    cupsFreeJobs(count, jobs);
-    return found;
-}
-
 // A book with one sender and `count` recipients.
 void fillBook(TemporaryAddressBook& book, int count)
 {
@@ -138,7 +126,10 @@ private Q_SLOTS:
         bool numbered = false;
         const int job = logged.first().printerJob.toInt(&numbered);
         QVERIFY2(numbered, qPrintable(logged.first().printerJob));
-        const QString title = cupsJobs(a4Only).value(job);
+        QString title;
+        for (const CupsJob& j : cupsJobs(a4Only))
+            if (j.id == job)
+                title = j.title;
         QVERIFY2(title.startsWith(QStringLiteral("Corvane · ")) && title.endsWith(QStringLiteral(" · 3 张")),
                  qPrintable(title));
     }
@@ -155,10 +146,9 @@ private Q_SLOTS:
             QStringLiteral("Corvane · %1 · 1 张").arg(Catalogue(PrintWindowKind::Dd).waybillTemplate(1).caption);
         const auto newest = [&title] {
             int id = 0;
-            const QMap<int, QString> jobs = cupsJobs(cupsPdfQueueName());
-            for (auto it = jobs.begin(); it != jobs.end(); ++it)
-                if (it.value() == title)
-                    id = it.key();
+            for (const CupsJob& job : cupsJobs(cupsPdfQueueName()))
+                if (job.title == title)
+                    id = job.id;
             return id;
         };
         const int before = newest();

@@ -7,6 +7,7 @@
 #include "testsupport/ExternalTools.h"
 #include "testsupport/PdfPageImages.h"
 #include "testsupport/PrintWindowTestSupport.h"
+#include "testsupport/SetupDialogAnswer.h"
 
 #include "core/Fonts.h"
 #include "output/PrintingSystem.h"
@@ -43,68 +44,19 @@ const QString twoOnA4 = QStringLiteral("打印机不支持自定义纸张：每�
 // The queue's PDF keeps no text, so forms are told apart by ink: a full block is one em wide.
 const QString block = QString(QChar(0x2588));
 
-// While it lives, answers the next printer setup dialog.
-struct SetupAnswer {
-    bool seen = false;
-    QStringList printers;   // what the dialog offered
-    QPointer<QTimer> poll;
-    ~SetupAnswer() { delete poll; }
-};
-
-// Answers the next printer setup dialog as a clerk does: picks `printer` in its list and presses
-// the confirm button, or presses Cancel when `printer` is empty.
-std::shared_ptr<SetupAnswer> answerSetupDialog(const QString& printer)
-{
-    auto answer = std::make_shared<SetupAnswer>();
-    answer->poll = new QTimer(qApp);
-    QObject::connect(answer->poll, &QTimer::timeout, qApp, [weak = std::weak_ptr<SetupAnswer>(answer), printer] {
-        const std::shared_ptr<SetupAnswer> waiting = weak.lock();
-        if (!waiting || waiting->seen)
-            return;
-        PrinterSetupDialog* dialog = nullptr;
-        for (QWidget* w : QApplication::topLevelWidgets())
-            if (auto* d = qobject_cast<PrinterSetupDialog*>(w); d && d->isVisible())
-                dialog = d;
-        if (!dialog)
-            return;
-        waiting->poll->stop();
-        waiting->seen = true;
-        for (int i = 0; i < dialog->printerBox()->count(); ++i)
-            waiting->printers << dialog->printerBox()->itemText(i);
-        if (printer.isEmpty()) {
-            for (QPushButton* button : dialog->findChildren<QPushButton*>())
-                if (button != dialog->confirmButton() && button->isVisible())
-                    QTest::mouseClick(button, Qt::LeftButton);
-            return;
-        }
-        dialog->printerBox()->setCurrentIndex(dialog->printerBox()->findText(printer));
-        QTest::mouseClick(dialog->confirmButton(), Qt::LeftButton);
-    });
-    answer->poll->start(10);
-    return answer;
-}
-
 int newestJob(const QString& queue)
 {
-    cups_job_t* jobs = nullptr;
-    const int count = cupsGetJobs2(CUPS_HTTP_DEFAULT, &jobs, queue.toUtf8().constData(), 0, CUPS_WHICHJOBS_ALL);
-    int newest = 0;
-    for (int i = 0; i < count; ++i)
-        newest = qMax(newest, jobs[i].id);
-    cupsFreeJobs(count, jobs);
-    return newest;
+    const QList<CupsJob> jobs = cupsJobs(queue);
+    return jobs.isEmpty() ? 0 : jobs.last().id;
 }
 
 // The state of the first job on `queue` after job `after` with title `title`; 0 when none yet.
 int jobStateAfter(const QString& queue, int after, const QString& title)
 {
-    cups_job_t* jobs = nullptr;
-    const int count = cupsGetJobs2(CUPS_HTTP_DEFAULT, &jobs, queue.toUtf8().constData(), 0, CUPS_WHICHJOBS_ALL);
     int state = 0;
-    for (int i = 0; i < count; ++i)
-        if (jobs[i].id > after && QString::fromUtf8(jobs[i].title) == title)
-            state = jobs[i].state;
-    cupsFreeJobs(count, jobs);
+    for (const CupsJob& job : cupsJobs(queue))
+        if (job.id > after && job.title == title)
+            state = job.state;
     return state;
 }
 

@@ -11,6 +11,7 @@
 #include "printwindows/PrintLogRecorder.h"
 #include "templates/Catalogue.h"
 #include "testsupport/AnsweringDialogs.h"
+#include "testsupport/PreviewPresser.h"
 #include "testsupport/PrintLogEntries.h"
 #include "testsupport/PrintingTestDouble.h"
 #include "testsupport/TestBooks.h"
@@ -97,39 +98,6 @@ void PrintLogWindowTest::aReadOnlyBookRefusesReprintsWithOneNotice()
         QCOMPARE(PrintLog(book).search({}).size(), 2);
     }
     book.Close();
-}
-
-namespace {
-
-// Presses the preview's tool button `text` once the preview is shown; gives what was pressed.
-struct PreviewPresser {
-    QStringList pressed;
-    QTimer timer;
-    explicit PreviewPresser(QStringList buttons)
-    {
-        QObject::connect(&timer, &QTimer::timeout, [this, buttons]() mutable {
-            if (buttons.isEmpty())
-                return;
-            for (QWidget* w : QApplication::topLevelWidgets()) {
-                if (w->objectName() != QLatin1String("QRStandardPreview") || !w->isVisible())
-                    continue;
-                // A print pressed while the preview is still laid out is ignored, as the clerk's is.
-                auto* preview = qobject_cast<TQRStandardPreview*>(w);
-                if (preview && preview->run() && preview->run()->status() != TPageRun::Status::Finished)
-                    return;
-                for (QToolButton* b : w->findChildren<QToolButton*>()) {
-                    if (b->text() == buttons.first() && b->isEnabled()) {
-                        pressed << buttons.takeFirst();
-                        QTest::mouseClick(b, Qt::LeftButton);
-                        return;
-                    }
-                }
-            }
-        });
-        timer.start(50);
-    }
-};
-
 }
 
 // A batch of five on an A4-only printer: two forms on each sheet. The sheet 2 jammed; the clerk

@@ -8,6 +8,8 @@
 #include <QElapsedTimer>
 #include <QFileInfo>
 #include <QThread>
+#include <algorithm>
+#include <cups/cups.h>
 #include <pwd.h>
 #include <unistd.h>
 
@@ -56,6 +58,22 @@ QString waitForNewCupsPdf(const QString& title, const QSet<QString>& before)
         QThread::msleep(300);
     }
     return {};
+}
+
+}
+
+namespace corvane::test {
+
+QList<CupsJob> cupsJobs(const QString& queue)
+{
+    cups_job_t* jobs = nullptr;
+    const int count = cupsGetJobs2(CUPS_HTTP_DEFAULT, &jobs, queue.toUtf8().constData(), 0, CUPS_WHICHJOBS_ALL);
+    QList<CupsJob> found;
+    for (int i = 0; i < count; ++i)
+        found.append({jobs[i].id, QString::fromUtf8(jobs[i].title), int(jobs[i].state)});
+    cupsFreeJobs(count, jobs);
+    std::sort(found.begin(), found.end(), [](const CupsJob& a, const CupsJob& b) { return a.id < b.id; });
+    return found;
 }
 
 }

@@ -1,4 +1,5 @@
 #pragma once
+#include <QList>
 #include <QSet>
 #include <QString>
 
@@ -25,5 +26,18 @@ QSet<QString> cupsPdfFiles(const QString& title);
 // Waits (30 s at most) for a PDF for `title` that is not among `before` and whose size has
 // settled into a file pdfinfo reads; its path, or empty.
 QString waitForNewCupsPdf(const QString& title, const QSet<QString>& before = {});
+
+}
+
+namespace corvane::test {
+
+struct CupsJob {
+    int id = 0;
+    QString title;
+    int state = 0;   // ipp_jstate_t
+};
+
+// Every job the print service knows on `queue`, finished ones included, oldest first.
+QList<CupsJob> cupsJobs(const QString& queue);
 
 }
