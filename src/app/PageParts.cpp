@@ -171,34 +171,51 @@ void RowForm::modify(QWidget* page)
 
 RowForm::Outcome RowForm::lookAgain()
 {
+    m_lastLook = Outcome::Unchanged;
     if (!m_row)
-        return Outcome::Unchanged;
+        return m_lastLook;
     const int at = m_list->rowWithId(m_row->id);
     if (at < 0) {
         m_row.reset();
         clearTexts(m_boxes);
-        return Outcome::Gone;
+        return m_lastLook = Outcome::Gone;
     }
     const ReadRow now = m_list->readRow(at);
     if (now == *m_row)
-        return Outcome::Unchanged;
+        return m_lastLook;
     // The clerk's typing was made against the old values: it goes, and the row as it is now shows.
     QStringList texts;
     for (const InputBox& box : m_table)
         texts << now.values.value(m_list->columnIndex(QString::fromUtf8(box.column)));
     setTexts(m_boxes, texts);
     m_row = now;
-    return Outcome::Reloaded;
+    return m_lastLook = Outcome::Reloaded;
 }
 
-QString RowForm::note(Outcome outcome)
+namespace {
+
+// What the clerk is told of an outcome, after the refusal's own message.
+QString refusalNote(RowForm::Outcome outcome)
 {
+    using Outcome = RowForm::Outcome;
     switch (outcome) {
     case Outcome::Reloaded: return QStringLiteral("\n上面的输入框已换成这条记录现在的内容，请核对后重新修改。");
     case Outcome::Gone: return QStringLiteral("\n正在修改的记录已不在列表中，输入框已清空。");
     case Outcome::Unchanged: break;
     }
     return QString();
+}
+
+}
+
+void RowForm::withRefusalNote(const std::function<void()>& handler)
+{
+    m_lastLook = Outcome::Unchanged;
+    try {
+        handler();
+    } catch (const StaleRowError& e) {
+        throw StaleRowError(e.message() + refusalNote(m_lastLook));
+    }
 }
 
 void showPage(QWidget* page)

@@ -78,14 +78,16 @@ public:
     // now (the boxes refilled, still bound); one no longer listed leaves modify mode.
     enum class Outcome { Unchanged, Reloaded, Gone };
     Outcome lookAgain();
-    // What the clerk is told of an outcome, after the refusal's own message.
-    static QString note(Outcome outcome);
+    // Runs a handler that may meet a refusal; the refusal's message then also tells what became
+    // of the form.
+    void withRefusalNote(const std::function<void()>& handler);
 
 private:
     List* m_list;
     QVector<InputBox> m_table;
     QVector<QLineEdit*> m_boxes;
     std::optional<ReadRow> m_row;
+    Outcome m_lastLook = Outcome::Unchanged;
 };
 
 // Makes `page` the shown page of the page control it lies on.

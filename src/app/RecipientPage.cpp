@@ -87,19 +87,8 @@ RecipientPage::RecipientPage(List* recipients, QWidget* parent)
 
 void RecipientPage::lookAgainAfterRefusal()
 {
-    m_lastRefusal = m_form.lookAgain();
-    if (m_lastRefusal == RowForm::Outcome::Gone)
+    if (m_form.lookAgain() == RowForm::Outcome::Gone)
         setAddMode(true);
-}
-
-void RecipientPage::withRefusalNote(const std::function<void()>& handler)
-{
-    m_lastRefusal = RowForm::Outcome::Unchanged;
-    try {
-        handler();
-    } catch (const StaleRowError& e) {
-        throw StaleRowError(e.message() + RowForm::note(m_lastRefusal));
-    }
 }
 
 void RecipientPage::reopen(const std::optional<Search>& search)
@@ -156,7 +145,7 @@ void RecipientPage::SpeedButton15Click()
 
 void RecipientPage::SpeedButton16Click()
 {
-    withRefusalNote([this] { m_form.modify(this); });
+    m_form.withRefusalNote([this] { m_form.modify(this); });
     m_form.release();
     setAddMode(true);
     clearTexts(m_boxes);
@@ -164,7 +153,7 @@ void RecipientPage::SpeedButton16Click()
 
 void RecipientPage::SpeedButton17Click()
 {
-    withRefusalNote([this] { deleteSelectedRows(this, m_grid); });
+    m_form.withRefusalNote([this] { deleteSelectedRows(this, m_grid); });
 }
 
 void RecipientPage::SpeedButton19Click()

@@ -43,8 +43,6 @@ private:
     void guarded(void (RecipientPage::*handler)());
     // A refused change or deletion read the list again: the form looks at its row anew.
     void lookAgainAfterRefusal();
-    // Runs a handler that may meet a refusal; the refusal's message then tells what became of the form.
-    void withRefusalNote(const std::function<void()>& handler);
     // Opens the list on a new statement; when that fails, the list keeps what it showed.
     void reopen(const std::optional<Search>& search);
 
@@ -57,7 +55,6 @@ private:
     QMenu* m_popup;
     DataGrid* m_grid;
     RowForm m_form;
-    RowForm::Outcome m_lastRefusal = RowForm::Outcome::Unchanged;
 };
 
 }

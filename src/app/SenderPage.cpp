@@ -93,19 +93,8 @@ void SenderPage::guarded(void (SenderPage::*handler)())
 
 void SenderPage::lookAgainAfterRefusal()
 {
-    m_lastRefusal = m_form.lookAgain();
-    if (m_lastRefusal == RowForm::Outcome::Gone)
+    if (m_form.lookAgain() == RowForm::Outcome::Gone)
         setAddMode(true);
-}
-
-void SenderPage::withRefusalNote(const std::function<void()>& handler)
-{
-    m_lastRefusal = RowForm::Outcome::Unchanged;
-    try {
-        handler();
-    } catch (const StaleRowError& e) {
-        throw StaleRowError(e.message() + RowForm::note(m_lastRefusal));
-    }
 }
 
 void SenderPage::setDateButton(QAbstractButton* button)
@@ -183,7 +172,7 @@ void SenderPage::SpeedButton11Click()
 
 void SenderPage::SpeedButton12Click()
 {
-    withRefusalNote([this] { m_form.modify(this); });
+    m_form.withRefusalNote([this] { m_form.modify(this); });
     m_form.release();
     setAddMode(true);
     clearTexts(m_boxes);
@@ -191,7 +180,7 @@ void SenderPage::SpeedButton12Click()
 
 void SenderPage::SpeedButton13Click()
 {
-    withRefusalNote([this] { deleteSelectedRows(this, m_grid); });
+    m_form.withRefusalNote([this] { deleteSelectedRows(this, m_grid); });
 }
 
 void SenderPage::DBGridEh1CellClick(int)

@@ -48,7 +48,6 @@ private:
     void guarded(void (SenderPage::*handler)());
     // A refused change or deletion read the list again: the form looks at its row anew.
     void lookAgainAfterRefusal();
-    void withRefusalNote(const std::function<void()>& handler);
 
     List* m_senders;
     QVector<QLineEdit*> m_boxes;       // Edit1 .. Edit9
@@ -60,7 +59,6 @@ private:
     DataGrid* m_grid;
     QAbstractButton* m_dateButton = nullptr;
     RowForm m_form;
-    RowForm::Outcome m_lastRefusal = RowForm::Outcome::Unchanged;
 };
 
 }
