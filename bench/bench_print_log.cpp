@@ -69,12 +69,12 @@ double cpuSeconds(clockid_t clock)
 }
 
 struct BatchTime {
-    double layoutMs = 0;     // every sheet laid out and drawn
-    double finishMs = 0;     // the job finished until it is handed to the printer (the log's commit awaited)
+    double layoutMs = 0;   // every sheet laid out and drawn
+    double finishMs = 0;   // the job finished until it is handed to the printer (the log's commit awaited)
     double totalMs = 0;
-    double cpuMs = 0;        // of every thread of the process
-    double threadCpuMs = 0;  // of the thread that prints
-    double keysMs = 0;       // after the hand-over, until the job is expanded into the log
+    double cpuMs = 0;         // of every thread of the process
+    double threadCpuMs = 0;   // of the thread that prints
+    double keysMs = 0;        // after the hand-over, until the job is expanded into the log
 };
 
 // A 2,000-row batch printed with or without the log to a PDF file standing in for a printer.

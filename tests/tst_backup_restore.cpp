@@ -7,8 +7,8 @@
 #include "core/Error.h"
 #include "testsupport/AppTestSupport.h"
 #include "testsupport/FileContents.h"
-#include "testsupport/TestBooks.h"
 #include "testsupport/ScopedEnv.h"
+#include "testsupport/TestBooks.h"
 
 #include <QCoreApplication>
 #include <QFile>

@@ -4,10 +4,10 @@
 #include "testsupport/AppTestSupport.h"
 #include "testsupport/CupsPdfQueue.h"
 #include "testsupport/PdfPageImages.h"
+#include "testsupport/PrintLogEntries.h"
 #include "testsupport/PrintWindowTestSupport.h"
 #include "testsupport/PrintingTestDouble.h"
 #include "testsupport/RenderCommandRun.h"
-#include "testsupport/PrintLogEntries.h"
 #include "testsupport/TestBooks.h"
 
 #include "addressbook/BookSettings.h"
@@ -329,9 +329,14 @@ private Q_SLOTS:
             QStringList expected;
         };
         const Case cases[] = {
-            {"王小", 0, {"王小红", "王小明"}}, {"1111", 0, {"李明", "王小明"}}, {"139", 0, {"李明"}},
-            {"东方", 0, {"李明", "王小明"}},   {"东方", 1, {"李明", "王小明"}}, {"西湖", 1, {}},
-            {"王立新", 2, {"王小红"}},         {"明", 0, {}},
+            {"王小", 0, {"王小红", "王小明"}},
+            {"1111", 0, {"李明", "王小明"}},
+            {"139", 0, {"李明"}},
+            {"东方", 0, {"李明", "王小明"}},
+            {"东方", 1, {"李明", "王小明"}},
+            {"西湖", 1, {}},
+            {"王立新", 2, {"王小红"}},
+            {"明", 0, {}},
         };
         const auto keyCount = [&] {
             return station->select("SELECT count(*) FROM print_log_keys").value(0).value(0).toLongLong();
@@ -400,9 +405,14 @@ private Q_SLOTS:
             QStringList expected;
         };
         const Case cases[] = {
-            {"王小", 0, {"王小红", "王小明"}}, {"1111", 0, {"李明", "王小明"}}, {"139", 0, {"李明"}},
-            {"东方", 1, {"李明", "王小明"}},   {"西湖", 1, {}},                 {"王立新", 2, {"王小红"}},
-            {"明", 0, {}},                     {"", 0, {"钱五", "赵四", "李明", "王小红", "王小明"}},
+            {"王小", 0, {"王小红", "王小明"}},
+            {"1111", 0, {"李明", "王小明"}},
+            {"139", 0, {"李明"}},
+            {"东方", 1, {"李明", "王小明"}},
+            {"西湖", 1, {}},
+            {"王立新", 2, {"王小红"}},
+            {"明", 0, {}},
+            {"", 0, {"钱五", "赵四", "李明", "王小红", "王小明"}},
         };
         const auto parcelCount = [&] {
             return station->select("SELECT count(*) FROM print_log_parcels").value(0).value(0).toLongLong();
@@ -416,8 +426,10 @@ private Q_SLOTS:
                 q.text = QString::fromUtf8(row.text);
                 q.templateNumber = row.templateNumber;
                 const QStringList found = names(other.search(q));
-                QVERIFY2(found == row.expected,
-                         qPrintable(where(QStringLiteral("%1 in template %2: %3").arg(q.text).arg(q.templateNumber).arg(found.join(',')))));
+                QVERIFY2(
+                    found == row.expected,
+                    qPrintable(where(
+                        QStringLiteral("%1 in template %2: %3").arg(q.text).arg(q.templateNumber).arg(found.join(',')))));
             }
             PrintLogQuery dated;
             dated.from = day.addDays(2);
@@ -469,7 +481,8 @@ private Q_SLOTS:
         QCOMPARE(names(log.search({})), (QStringList{"乙", "甲"}));
         QCOMPARE(log.expandParcels(), 2);
         QCOMPARE(names(log.search({})), (QStringList{"乙", "甲"}));
-        QCOMPARE(c.select("SELECT count(*) FROM print_log_parcels WHERE job = 'job-bad'").value(0).value(0).toLongLong(), 5);
+        QCOMPARE(c.select("SELECT count(*) FROM print_log_parcels WHERE job = 'job-bad'").value(0).value(0).toLongLong(),
+                 5);
     }
 
     // A log kept before the keys had a table of their own had their indexes on itself (on a server,
@@ -495,14 +508,14 @@ private Q_SLOTS:
         c->transaction([&] { c->insert(old.name, c->tableColumns(old.name).mid(1), rows); });
         if (book.onServer())
             for (const QString& column : keyColumns)
-                c->ExecSQL(QStringLiteral("ALTER TABLE print_log ALTER COLUMN %1 TYPE TEXT COLLATE \"default\"")
-                               .arg(column));
+                c->ExecSQL(
+                    QStringLiteral("ALTER TABLE print_log ALTER COLUMN %1 TYPE TEXT COLLATE \"default\"").arg(column));
         const auto indexesOfTheLog = [&] {
             QStringList found;
-            for (const QVariantList& row :
-                 c->select(book.onServer()
-                               ? "SELECT indexname FROM pg_indexes WHERE schemaname = 'corvane' AND tablename = 'print_log'"
-                               : "SELECT name FROM sqlite_master WHERE type = 'index' AND tbl_name = 'print_log'"))
+            for (const QVariantList& row : c->select(
+                     book.onServer()
+                         ? "SELECT indexname FROM pg_indexes WHERE schemaname = 'corvane' AND tablename = 'print_log'"
+                         : "SELECT name FROM sqlite_master WHERE type = 'index' AND tbl_name = 'print_log'"))
                 found << row.value(0).toString();
             return found;
         };
@@ -527,7 +540,9 @@ private Q_SLOTS:
         QTest::newRow("Han text") << QStringLiteral("上海市浦东新区世纪大道 100 号");
         QTest::newRow("quotes and backslashes") << QStringLiteral("\"甲\" \\ 乙\\");
         QTest::newRow("lines and tabs") << QStringLiteral("一楼\n二楼\r\n\t三楼");
-        QTest::newRow("other control characters") << QString::fromUtf8("a\x01" "b\x1f" " c\x7f");
+        QTest::newRow("other control characters") << QString::fromUtf8("a\x01"
+                                                                       "b\x1f"
+                                                                       " c\x7f");
         QTest::newRow("beyond the basic plane") << QString::fromUcs4(U"\U00020BB7野家");
         QTest::newRow("JSON's own signs") << QStringLiteral("[],{}:\"1\"");
     }
@@ -838,7 +853,8 @@ private Q_SLOTS:
             book.insert("inr", row);
         Connection c(book.databasePath());
         QList<PrintLogEntry> printed{loggedSheet("收件人1", "13900000001", "", 3, now.addSecs(-3600)),
-                                     loggedSheet("收件人2", "13900000002", "", 3, now.addSecs(-25 * 3600)),   // too long ago
+                                     loggedSheet("收件人2", "13900000002", "", 3,
+                                                 now.addSecs(-25 * 3600)),                             // too long ago
                                      loggedSheet("收件人3", "13900000003", "", 4, now.addSecs(-60)),   // other template
                                      loggedSheet("收件人4", "13900000004", "", 3, now.addSecs(-23 * 3600))};
         PrintLog(c).record(printed);
@@ -1052,10 +1068,12 @@ private Q_SLOTS:
         fromPreview.start(20);
         fromSheet.start(20);
         QAction* entryAction = f.form().templateMenu(PrintWindowKind::Dd)->findChild<QAction*>(QStringLiteral("EMS1"));
-        QVERIFY(whileOpen(w, [entryAction] { entryAction->trigger(); }, [&](PrintWindow& win) {
-            shownTemplate = win.shownTemplate();
-            win.findChild<QToolButton*>(QStringLiteral("SpeedButton3"))->click();
-        }));
+        QVERIFY(whileOpen(
+            w, [entryAction] { entryAction->trigger(); },
+            [&](PrintWindow& win) {
+                shownTemplate = win.shownTemplate();
+                win.findChild<QToolButton*>(QStringLiteral("SpeedButton3"))->click();
+            }));
         fromPreview.stop();
         fromSheet.stop();
         QCOMPARE(steps, (QStringList{"sheet asked for", "sheet previewed", "sheet preview gone"}));

@@ -21,8 +21,8 @@
 #include "templates/ShopTemplate.h"
 #include "testsupport/AppTestSupport.h"
 #include "testsupport/ExternalTools.h"
-#include "testsupport/RenderCommandRun.h"
 #include "testsupport/PrintLogEntries.h"
+#include "testsupport/RenderCommandRun.h"
 #include "testsupport/TestBooks.h"
 #include "testsupport/WorkbookReadBack.h"
 
@@ -214,8 +214,9 @@ void keepThings(Connection& book)
     // A job handed to the printer and not yet expanded into the log: its ids are drawn already.
     QList<PrintLogEntry> handedOver;
     for (int sheet = 1; sheet <= 2; ++sheet)
-        handedOver << loggedSheet(QStringLiteral("在途%1").arg(sheet), QStringLiteral("1370000000%1").arg(sheet), QString(), 3,
-                                  QDateTime(QDate(2026, 3, 9), QTime(8, 0), Qt::UTC), QStringLiteral("job-3"), sheet);
+        handedOver << loggedSheet(QStringLiteral("在途%1").arg(sheet), QStringLiteral("1370000000%1").arg(sheet),
+                                  QString(), 3, QDateTime(QDate(2026, 3, 9), QTime(8, 0), Qt::UTC),
+                                  QStringLiteral("job-3"), sheet);
     log.handOver({PrintLog::parcel(handedOver)});
 
     ShopTemplateStore store(book);
@@ -581,8 +582,8 @@ void ServerBookTest::settingsLogAndShopTemplatesWork()
     PrintLog log(*connection);
     const QDateTime now = QDateTime::currentDateTimeUtc();
     QList<PrintLogEntry> entries;
-    for (const auto& [name, phone, hoursAgo] : {std::tuple{"张三", "13910345678", 30},
-                                                std::tuple{"李明", "13761234590", 2}, std::tuple{"Abc", "021-5047", 1}})
+    for (const auto& [name, phone, hoursAgo] :
+         {std::tuple{"张三", "13910345678", 30}, std::tuple{"李明", "13761234590", 2}, std::tuple{"Abc", "021-5047", 1}})
         entries.append(loggedSheet(QString::fromUtf8(name), QString::fromUtf8(phone), QString(), 1,
                                    now.addSecs(-3600 * hoursAgo), QStringLiteral("job-1"), int(entries.size()) + 1));
     log.record(entries);

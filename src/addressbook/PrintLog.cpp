@@ -207,10 +207,11 @@ const RecordTable& PrintLog::keysTable()
 
 const RecordTable& PrintLog::parcelsTable()
 {
-    static const RecordTable parcels{
-        QStringLiteral("print_log_parcels"),
-        {{QStringLiteral("job")}, {QStringLiteral("ids")}, {QStringLiteral("entries"), ColumnType::Blob}},
-        {{"job"}}};
+    static const RecordTable parcels{QStringLiteral("print_log_parcels"),
+                                     {{QStringLiteral("job")},
+                                      {QStringLiteral("ids")},
+                                      {QStringLiteral("entries"), ColumnType::Blob}},
+                                     {{"job"}}};
     return parcels;
 }
 
@@ -440,8 +441,8 @@ QVector<qint64> PrintLog::handOver(const QList<PrintLogParcel>& parcels)
                 numbers << QString::number(ids.at(next++));
             rows << QVariantList{p.job, numbers.join(QLatin1Char(',')), p.data};
         }
-        m_connection.insert(parcelsTable().name, {QStringLiteral("job"), QStringLiteral("ids"), QStringLiteral("entries")},
-                            rows);
+        m_connection.insert(parcelsTable().name,
+                            {QStringLiteral("job"), QStringLiteral("ids"), QStringLiteral("entries")}, rows);
     });
     return ids;
 }
@@ -461,8 +462,9 @@ qsizetype PrintLog::expandParcels()
     qsizetype added = 0;
     for (const QVariantList& job : m_connection.select(QStringLiteral("SELECT DISTINCT job FROM print_log_parcels"))) {
         m_connection.transaction([&] {
-            const auto parcels = m_connection.select(
-                QStringLiteral("SELECT ids, entries FROM print_log_parcels WHERE job = ?1"), {job.value(0)});
+            const auto parcels =
+                m_connection.select(QStringLiteral("SELECT ids, entries FROM print_log_parcels WHERE job = ?1"),
+                                    {job.value(0)});
             QList<PrintLogEntry> entries;
             for (const QVariantList& parcel : parcels) {
                 const auto decoded = entriesOf(parcel.value(0).toString(), parcel.value(1).toByteArray());
@@ -697,9 +699,9 @@ QList<PrintLogEntry> PrintLog::search(const PrintLogQuery& query)
         }
         const qint64 printedAt = e.printedAt.toMSecsSinceEpoch();
         return (query.templateNumber <= 0 || e.templateNumber == query.templateNumber)
-            && (!query.from.isValid() || printedAt >= query.from.toMSecsSinceEpoch())
-            && (!query.to.isValid() || printedAt < query.to.toMSecsSinceEpoch())
-            && (query.beforeId <= 0 || e.id < query.beforeId);
+               && (!query.from.isValid() || printedAt >= query.from.toMSecsSinceEpoch())
+               && (!query.to.isValid() || printedAt < query.to.toMSecsSinceEpoch())
+               && (query.beforeId <= 0 || e.id < query.beforeId);
     };
     QList<PrintLogEntry> page = withHandedOver(found, handedOver, matches, newerFirst, limit);
     markConfirmed(page);

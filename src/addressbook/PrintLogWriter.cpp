@@ -44,8 +44,7 @@ std::unique_ptr<Connection> serverConnection(const QString& server)
             // A server restarted since is found out here, not by the job's hand-over.
             kept->select(QStringLiteral("SELECT 1"));
             return kept;
-        } catch (const Error&) {
-        }
+        } catch (const Error&) {}
     }
     auto fresh = std::make_unique<Connection>(Connection::Server{server});
     fresh->Open();

@@ -683,10 +683,11 @@ qint64 ServerBackend::idsGiven(const QString& table)
 {
     // The sequence is not rolled back: its last value covers ids drawn by reserveIds as well.
     const QString name = QLatin1String(Schema) + QLatin1Char('.') + Connection::quotedName(table);
-    const auto rows = select(QStringLiteral("SELECT greatest(pg_sequence_last_value(pg_get_serial_sequence(?1, 'id')::regclass), "
-                                            "(SELECT max(id) FROM %1))")
-                                 .arg(name),
-                             {name});
+    const auto rows =
+        select(QStringLiteral("SELECT greatest(pg_sequence_last_value(pg_get_serial_sequence(?1, 'id')::regclass), "
+                              "(SELECT max(id) FROM %1))")
+                   .arg(name),
+               {name});
     return rows.isEmpty() ? 0 : rows.first().value(0).toLongLong();
 }
 

@@ -181,8 +181,7 @@ void standOnRow(List& list, int row, const QString& what)
     if (count == 0 && row == 1)
         return;
     if (row > count)
-        throw Error(
-            QStringLiteral("%1第 %2 行不存在（共 %3 行）").arg(what).arg(row).arg(count));
+        throw Error(QStringLiteral("%1第 %2 行不存在（共 %3 行）").arg(what).arg(row).arg(count));
     list.setRecNo(row - 1);
 }
 
@@ -352,8 +351,7 @@ int runRenderCommand(const QStringList& args)
         case CommandLine::Mistake::MissingValue: throw Error(QStringLiteral("%1 后面要给值").arg(line.mistaken()));
         case CommandLine::Mistake::GivenTwice: throw Error(QStringLiteral("%1 给了两次").arg(line.mistaken()));
         case CommandLine::Mistake::UnknownOption:
-        case CommandLine::Mistake::StrayWord:
-            throw Error(QStringLiteral("参数“%1”不对").arg(line.mistaken()));
+        case CommandLine::Mistake::StrayWord: throw Error(QStringLiteral("参数“%1”不对").arg(line.mistaken()));
         }
         options = parseArguments(line);
     } catch (const Error& e) {

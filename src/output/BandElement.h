@@ -26,9 +26,9 @@ struct BandElement {
     // Banner label: its width follows its caption on each device, so the one-line caption
     // is not wrapped where the device's type runs a little wider than the screen's.
     bool autoSize = false;
-    QStringList lines;       // print box: one paragraph per entry
-    QString field;           // print box: what it prints, as the user names it ("收件人城市")
-    QString value;           // print box: the whole value its lines were made from
+    QStringList lines;   // print box: one paragraph per entry
+    QString field;       // print box: what it prints, as the user names it ("收件人城市")
+    QString value;       // print box: the whole value its lines were made from
     // Print box of a template: the lines it prints and how many of them fit, decided once by the
     // fitting; drawn as they are on every device, the rest reported as cut (`lost`). Without them
     // (-1) the engine wraps `lines` at the box on its device and cuts what ends below it.

@@ -640,8 +640,7 @@ void PrintWindow::fitNewFrame()
         return;
     // The window's own outer place: QWidget::frameGeometry() keeps the margins of the last move,
     // which may predate the frame.
-    const bool shifted =
-        !m_settling.hasExpired() && windowHandle()->frameGeometry().topLeft() != centredPlace(frame);
+    const bool shifted = !m_settling.hasExpired() && windowHandle()->frameGeometry().topLeft() != centredPlace(frame);
     if (frame != m_fittedFrame || m_placePending || shifted)
         fitFrame();
 }

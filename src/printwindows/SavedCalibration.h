@@ -22,7 +22,7 @@ struct Calibration {
     // none of its own, except a shop template that already holds it (a copy made from the window).
     TemplateShift move;                           // right and down positive
     QMap<QString, TemplateShift> templateMoves;   // by templateKey()
-    std::optional<QFont> type;   // the type confirmed with 设置字体; none: the built-in type
+    std::optional<QFont> type;                    // the type confirmed with 设置字体; none: the built-in type
     QColor colour = Qt::black;
     bool shrinkToFit = true;
 

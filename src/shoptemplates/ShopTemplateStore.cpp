@@ -121,9 +121,9 @@ QString ShopTemplateStore::revision()
     if (!m_connection.hasTable(tableName))
         return QString();
     const auto rows = m_connection.select(QStringLiteral("SELECT count(*), max(id) FROM %1").arg(tableName));
-    return rows.isEmpty() ? QString()
-                          : QStringLiteral("%1 %2").arg(rows.first().value(0).toLongLong()).arg(
-                                rows.first().value(1).toLongLong());
+    return rows.isEmpty()
+               ? QString()
+               : QStringLiteral("%1 %2").arg(rows.first().value(0).toLongLong()).arg(rows.first().value(1).toLongLong());
 }
 
 namespace {
