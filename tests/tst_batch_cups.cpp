@@ -66,7 +66,7 @@ private Q_SLOTS:
         installFontSubstitutions();
         queueIndex = findCupsPdfQueue(system);
         if (queueIndex < 0)
-            QSKIP("No CUPS queue CorvanePDF here (scripts/cups-test-printer.sh adds it)");
+            QFAIL("No CUPS queue CorvanePDF here (scripts/cups-test-printer.sh adds it)");
     }
 
     void batchArrivesAsOneJobWithOneSheetPerRow()
@@ -113,6 +113,8 @@ private Q_SLOTS:
         const RenderRun run =
             runRenderInProcess({"--window", "pd", "--template", "1", "--printer", a4Only, "--book", book.databasePath()});
         QVERIFY2(run.status == 0, qPrintable(run.errors));
+        // Told as the print window tells it.
+        QVERIFY2(run.errors.contains(QStringLiteral("打印机不支持自定义纸张：每页 2 张 A4")), qPrintable(run.errors));
         Connection c(book.databasePath());
         QList<PrintLogEntry> logged = PrintLog(c).search({});
         std::reverse(logged.begin(), logged.end());

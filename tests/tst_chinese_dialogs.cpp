@@ -234,7 +234,7 @@ void ChineseDialogsTest::titleOnTheWindowSystemIsExactlyTheHint()
     // would read "提示 — Corvane快递单打印软件(专业版)".
     const QString xvfb = QStandardPaths::findExecutable(QStringLiteral("Xvfb"));
     if (xvfb.isEmpty() || QStandardPaths::findExecutable(QStringLiteral("xprop")).isEmpty())
-        QSKIP("Xvfb and xprop (packages xvfb, x11-utils) are needed to look at a real window");
+        QFAIL("Xvfb and xprop (packages xvfb, x11-utils) are needed to look at a real window");
     QProcess server;
     server.start(xvfb, {QStringLiteral("-displayfd"), QStringLiteral("1"), QStringLiteral("-screen"), QStringLiteral("0"),
                         QStringLiteral("800x600x24"), QStringLiteral("-nolisten"), QStringLiteral("tcp")});

@@ -55,7 +55,7 @@ private Q_SLOTS:
         installFontSubstitutions();
         queueIndex = findCupsPdfQueue(system);
         if (queueIndex < 0)
-            QSKIP("No CUPS queue CorvanePDF here (scripts/cups-test-printer.sh adds it)");
+            QFAIL("No CUPS queue CorvanePDF here (scripts/cups-test-printer.sh adds it)");
     }
 
     void oneWaybillArrivesAsOneSheetOfItsSizeWithTheBoxInPlace()

@@ -12,6 +12,7 @@
 #include "core/OutputFile.h"
 #include "output/CutTextReport.h"
 #include "output/ListDataSet.h"
+#include "output/SheetPlan.h"
 #include "output/TPageRun.h"
 #include "output/TemplateReportPage.h"
 #include "printing/PdfFilePrintingSystem.h"
@@ -303,6 +304,11 @@ int render(const RenderOptions& options)
         page.PrinterSettings.PrinterIndex = index;
     }
     page.setPrintingSystem(system.get());
+    // As the print window and the preview say it: a printer without the form's own size stacks
+    // the forms on its paper.
+    if (!options.printer.isEmpty())
+        if (const QString notice = printSheetNotice(page); !notice.isEmpty())
+            printError(notice);
     // Named in the queue as the window names its jobs.
     const int forms = batch ? qMax(1, recipients.RecordCount()) : 1;
     const QString caption = catalogue.waybillTemplate(templateNumber).caption;
