@@ -128,10 +128,7 @@ private Q_SLOTS:
         bool numbered = false;
         const int job = logged.first().printerJob.toInt(&numbered);
         QVERIFY2(numbered, qPrintable(logged.first().printerJob));
-        QString title;
-        for (const CupsJob& j : cupsJobs(a4Only))
-            if (j.id == job)
-                title = j.title;
+        const QString title = cupsJob(a4Only, job).title;
         QVERIFY2(title.startsWith(QStringLiteral("Corvane · ")) && title.endsWith(QStringLiteral(" · 3 张")),
                  qPrintable(title));
     }

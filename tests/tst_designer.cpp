@@ -38,13 +38,7 @@ QString book(const QTemporaryDir& dir)
 
 void makeBook(const QString& path)
 {
-    Connection::createDatabase(path);
-    Connection connection(path);
-    connection.Open();
-    appendAddressRows(connection, QStringLiteral("outr"),
-                      {{{"姓名", "王立新"}, {"手机", "13858123467"}, {"地址", "杭州市西湖区文三路1号"}}});
-    appendAddressRows(connection, QStringLiteral("inr"),
-                      {{{"姓名", "李收件"}, {"手机", "13900000001"}, {"地址", longAddress}, {"城市", "杭州"}}});
+    makeSenderAndRecipientBook(path, longAddress, QStringLiteral("杭州"));
 }
 
 void showActive(QWidget& window)

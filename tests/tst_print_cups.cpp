@@ -215,15 +215,7 @@ private Q_SLOTS:
         QCOMPARE(cupsPdfFiles(page.ReportTitle), before);
         const int job = QRegularExpression(QStringLiteral("作业 (\\d+)")).match(message).captured(1).toInt();
         QVERIFY2(job > 0, qPrintable(message));
-        cups_job_t* jobs = nullptr;
-        const int count =
-            cupsGetJobs2(CUPS_HTTP_DEFAULT, &jobs, cupsPdfQueueName().toUtf8().constData(), 0, CUPS_WHICHJOBS_ALL);
-        ipp_jstate_t state = IPP_JSTATE_PENDING;
-        for (int i = 0; i < count; ++i)
-            if (jobs[i].id == job)
-                state = jobs[i].state;
-        cupsFreeJobs(count, jobs);
-        QCOMPARE(int(state), int(IPP_JSTATE_CANCELED));
+        QCOMPARE(cupsJob(cupsPdfQueueName(), job).state, int(IPP_JSTATE_CANCELED));
     }
 
     // The print service's id for the job is told once the service holds the whole job (it confirms
@@ -251,15 +243,7 @@ private Q_SLOTS:
         QVERIFY(page.printJob());
         QCOMPARE(accepted.size(), 1);
         const int job = accepted.first().toInt();
-        cups_job_t* jobs = nullptr;
-        const int count =
-            cupsGetJobs2(CUPS_HTTP_DEFAULT, &jobs, cupsPdfQueueName().toUtf8().constData(), 0, CUPS_WHICHJOBS_ALL);
-        QString title;
-        for (int i = 0; i < count; ++i)
-            if (jobs[i].id == job)
-                title = QString::fromUtf8(jobs[i].title);
-        cupsFreeJobs(count, jobs);
-        QCOMPARE(title, page.ReportTitle);
+        QCOMPARE(cupsJob(cupsPdfQueueName(), job).title, page.ReportTitle);
 
         refuse = true;
         QVERIFY_THROWS_EXCEPTION(JobCancelled, page.printJob());

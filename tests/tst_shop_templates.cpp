@@ -56,14 +56,7 @@ QString book(const QTemporaryDir& dir)
 
 void makeBook(const QString& path)
 {
-    Connection::createDatabase(path);
-    Connection connection(path);
-    connection.Open();
-    appendAddressRows(
-        connection, QStringLiteral("outr"),
-        {{{"姓名", "王立新"}, {"手机", "13858123467"}, {"寄件单位", "青禾茶叶"}, {"地址", "杭州市西湖区文三路1号"}}});
-    appendAddressRows(connection, QStringLiteral("inr"),
-                      {{{"姓名", "李收件"}, {"手机", "13900000001"}, {"地址", "上海市人民路2号"}, {"城市", "上海"}}});
+    makeSenderAndRecipientBook(path, QStringLiteral("上海市人民路2号"), QStringLiteral("上海"));
 }
 
 int templateCommand(const QStringList& args)

@@ -18,4 +18,16 @@ void appendAddressRows(Connection& connection, const QString& table, const QList
     }
 }
 
+void makeSenderAndRecipientBook(const QString& path, const QString& address, const QString& city)
+{
+    Connection::createDatabase(path);
+    Connection connection(path);
+    connection.Open();
+    appendAddressRows(
+        connection, QStringLiteral("outr"),
+        {{{"姓名", "王立新"}, {"手机", "13858123467"}, {"寄件单位", "青禾茶叶"}, {"地址", "杭州市西湖区文三路1号"}}});
+    appendAddressRows(connection, QStringLiteral("inr"),
+                      {{{"姓名", "李收件"}, {"手机", "13900000001"}, {"地址", address}, {"城市", city}}});
+}
+
 }

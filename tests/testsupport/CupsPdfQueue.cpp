@@ -76,4 +76,12 @@ QList<CupsJob> cupsJobs(const QString& queue)
     return found;
 }
 
+CupsJob cupsJob(const QString& queue, int id)
+{
+    for (const CupsJob& job : cupsJobs(queue))
+        if (job.id == id)
+            return job;
+    return {};
+}
+
 }

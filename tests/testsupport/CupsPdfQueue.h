@@ -39,5 +39,7 @@ struct CupsJob {
 
 // Every job the print service knows on `queue`, finished ones included, oldest first.
 QList<CupsJob> cupsJobs(const QString& queue);
+// Job `id` on `queue`; an empty one (id 0) when the service does not know it.
+CupsJob cupsJob(const QString& queue, int id);
 
 }
