@@ -1,7 +1,7 @@
 // What checking a backup costs on a book of 100,000 recipients: the engine's whole-file
 // integrity check against its quicker form, and a backup and a restore end to end.
-#include "addressbook/Connection.h"
-#include "addressbook/DatabaseBackup.h"
+#include "book/Connection.h"
+#include "book/DatabaseBackup.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>

@@ -1,7 +1,7 @@
 // Opening a list over 100,000 recipients, and searching them.
 #include "Timing.h"
-#include "addressbook/Connection.h"
-#include "addressbook/List.h"
+#include "book/Connection.h"
+#include "book/List.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>

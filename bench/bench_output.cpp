@@ -8,8 +8,8 @@
 //   PART: store, pdf, large or render: time only that (to profile one path);
 //   FOLDER: only write the N-row address book there (to profile the render command on it).
 #include "ProcessMemory.h"
-#include "addressbook/Connection.h"
-#include "core/Fonts.h"
+#include "book/Connection.h"
+#include "typesetting/Fonts.h"
 #include "output/ReportDataSet.h"
 #include "output/TPageRun.h"
 #include "output/TemplateReportPage.h"

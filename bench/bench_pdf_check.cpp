@@ -2,7 +2,7 @@
 // to check that it is whole, and its ToUnicode maps are corrected (PdfTextRepair).
 //
 // Usage: bench_pdf_check [--pages N]
-#include "core/Fonts.h"
+#include "typesetting/Fonts.h"
 #include "printing/QtPrinterDevice.h"
 
 #include <QApplication>

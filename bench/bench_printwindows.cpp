@@ -2,13 +2,13 @@
 // page of a 2,000-row batch preview and its memory, and the batch's layout and PDF rates
 // through a batch window's own report page.
 #include "ProcessMemory.h"
-#include "addressbook/Connection.h"
-#include "addressbook/DemoData.h"
+#include "book/Connection.h"
+#include "book/DemoData.h"
 #include "app/Desktop.h"
 #include "app/MainUnit.h"
 #include "app/Startup.h"
 #include "core/Dialogs.h"
-#include "core/Fonts.h"
+#include "typesetting/Fonts.h"
 #include "output/TPageRun.h"
 #include "output/TemplateReportPage.h"
 #include "outputwindows/TQRStandardPreview.h"

@@ -2,8 +2,8 @@
 // on the file and on a PostgreSQL server of its own: the program is run as a clerk runs it, and
 // its time and peak memory are printed. The row is read by its place, not with the whole list.
 #include "ServerScript.h"
-#include "addressbook/Connection.h"
-#include "addressbook/ServerBackend.h"
+#include "book/Connection.h"
+#include "book/ServerBackend.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>

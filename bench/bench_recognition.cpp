@@ -3,7 +3,7 @@
 // fed a line of 100 MB.
 #include "../tests/testsupport/RecognitionSet.h"
 #include "ProcessMemory.h"
-#include "addressbook/AddressRecognizer.h"
+#include "recognition/AddressRecognizer.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>

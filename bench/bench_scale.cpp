@@ -3,13 +3,13 @@
 // 100 ms to what the list layer costs, and the window's process may peak at 120 MB.
 // The window's memory is measured in a child process of its own, so that the list layer's
 // snapshots do not count towards it.
-#include "addressbook/Connection.h"
-#include "addressbook/List.h"
+#include "book/Connection.h"
+#include "book/List.h"
 #include "app/DataGrid.h"
 #include "app/MainUnit.h"
 #include "app/Startup.h"
 #include "core/Dialogs.h"
-#include "core/Fonts.h"
+#include "typesetting/Fonts.h"
 
 #include <QAbstractButton>
 #include <QApplication>

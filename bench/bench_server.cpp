@@ -2,10 +2,10 @@
 // index), an import of 10,000 rows, and what the file's connections pay for the key.
 #include "ServerScript.h"
 #include "Timing.h"
-#include "addressbook/Connection.h"
-#include "addressbook/List.h"
-#include "addressbook/ServerBackend.h"
-#include "addressbook/SpreadsheetImport.h"
+#include "book/Connection.h"
+#include "book/List.h"
+#include "book/ServerBackend.h"
+#include "book/SpreadsheetImport.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>

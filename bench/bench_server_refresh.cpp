@@ -4,16 +4,16 @@
 // 刷新 at most 1.5 times the file's. Rounds alternate between the two windows, so both see the
 // same load on a shared machine.
 #include "ServerScript.h"
-#include "addressbook/Connection.h"
-#include "addressbook/List.h"
-#include "addressbook/OpenBook.h"
-#include "addressbook/ServerBackend.h"
+#include "book/Connection.h"
+#include "book/List.h"
+#include "book/OpenBook.h"
+#include "book/ServerBackend.h"
 #include "app/DataGrid.h"
 #include "app/Desktop.h"
 #include "app/MainUnit.h"
 #include "app/Startup.h"
 #include "core/Dialogs.h"
-#include "core/Fonts.h"
+#include "typesetting/Fonts.h"
 
 #include <QAbstractButton>
 #include <QApplication>

@@ -3,7 +3,7 @@
 // start-up (reading them and the four windows' catalogues), and how near its fields a template made
 // from a phone's photo prints, with the corners as a clerk gets them.
 #include "../tests/testsupport/PhonePhoto.h"
-#include "addressbook/Connection.h"
+#include "book/Connection.h"
 #include "designer/DesignCanvas.h"
 #include "designer/FormPhotoDialogs.h"
 #include "designer/TemplateDesigner.h"

@@ -8,7 +8,7 @@
 //   N: address rows laid out on every template (100); rows of the timed batch (2,000);
 //   --only: time only that batch, --shrink: only with shrinking on or off (to profile one side).
 #include "Timing.h"
-#include "core/Fonts.h"
+#include "typesetting/Fonts.h"
 #include "output/PrintingSystem.h"
 #include "output/ReportDataSet.h"
 #include "output/TPageRun.h"

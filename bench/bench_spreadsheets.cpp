@@ -1,11 +1,11 @@
 // Importing 10,000 recipients from .xls, .xlsx and .csv into excel, exporting 10,000 to .xls,
 // and the heap the .xlsx and .csv readers use at 10,000 and 100,000 rows.
-#include "addressbook/Connection.h"
-#include "addressbook/List.h"
-#include "addressbook/ListExport.h"
-#include "addressbook/SpreadsheetImport.h"
-#include "addressbook/WorkbookReader.h"
-#include "addressbook/XlsWriter.h"
+#include "book/Connection.h"
+#include "book/List.h"
+#include "book/ListExport.h"
+#include "book/SpreadsheetImport.h"
+#include "workbooks/WorkbookReader.h"
+#include "workbooks/XlsWriter.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>

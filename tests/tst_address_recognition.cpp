@@ -1,9 +1,9 @@
 // Address recognition: one pasted block into 姓名, 手机, 电话, 邮编, 城市 and 地址; the division
 // table it reads; the import's combined "收件信息" column; the recognize command.
-#include "addressbook/AddressRecognizer.h"
-#include "addressbook/Connection.h"
-#include "addressbook/ImportColumns.h"
-#include "addressbook/SpreadsheetImport.h"
+#include "recognition/AddressRecognizer.h"
+#include "book/Connection.h"
+#include "book/ImportColumns.h"
+#include "book/SpreadsheetImport.h"
 #include "core/Error.h"
 #include "testsupport/AppTestSupport.h"
 #include "testsupport/RecognitionSet.h"

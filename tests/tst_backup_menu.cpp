@@ -1,6 +1,6 @@
 // "数据备份" and "数据恢复" in the main window's "数据管理" menu.
-#include "addressbook/Connection.h"
-#include "addressbook/List.h"
+#include "book/Connection.h"
+#include "book/List.h"
 #include "app/ImportPage.h"
 #include "testsupport/AppTestSupport.h"
 #include "testsupport/FileContents.h"

@@ -5,9 +5,9 @@
 #include "testsupport/PrintWindowTestSupport.h"
 #include "testsupport/PrintingTestDouble.h"
 
-#include "addressbook/List.h"
+#include "book/List.h"
 #include "core/Error.h"
-#include "core/Fonts.h"
+#include "typesetting/Fonts.h"
 #include "output/TPageRun.h"
 #include "output/TemplateReportPage.h"
 #include "outputwindows/TQRStandardPreview.h"

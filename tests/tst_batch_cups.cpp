@@ -8,10 +8,10 @@
 #include "testsupport/RenderCommandRun.h"
 #include "testsupport/TestBooks.h"
 
-#include "addressbook/Connection.h"
-#include "addressbook/PrintLog.h"
+#include "book/Connection.h"
+#include "printlog/PrintLog.h"
 
-#include "core/Fonts.h"
+#include "typesetting/Fonts.h"
 #include "output/TemplateReportPage.h"
 #include "printing/QtPrintingSystem.h"
 #include "printwindows/PrintWindow.h"

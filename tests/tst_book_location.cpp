@@ -1,8 +1,8 @@
 // Which address book a run opens: --book, else a data.mdb in the working folder, else the user's
 // own book under $XDG_DATA_HOME/corvane, made empty on the first start with one notice. Every
 // connection the program opens (main window, batch windows, render) opens the chosen one.
-#include "addressbook/Connection.h"
-#include "addressbook/OpenBook.h"
+#include "book/Connection.h"
+#include "book/OpenBook.h"
 #include "app/SingleInstance.h"
 #include "app/StartOptions.h"
 #include "app/Startup.h"

@@ -1,5 +1,5 @@
 #include "app/CatalogueJson.h"
-#include "core/Fonts.h"
+#include "typesetting/Fonts.h"
 #include "output/SlotTextFit.h"
 #include "templates/Catalogue.h"
 #include "templates/FormPicture.h"

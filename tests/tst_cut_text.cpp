@@ -12,8 +12,8 @@
 #include "testsupport/PrintingTestDouble.h"
 #include "testsupport/RenderCommandRun.h"
 
-#include "addressbook/Connection.h"
-#include "core/Fonts.h"
+#include "book/Connection.h"
+#include "typesetting/Fonts.h"
 #include "templates/Catalogue.h"
 
 #include <QTemporaryDir>

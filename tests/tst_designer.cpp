@@ -1,8 +1,8 @@
 // The designer window as the clerk uses it: leaving without saving, undo from a field and after
 // saving, boxes drawn with the mouse, the canvas's lines against the paper's, and a phone's photo
 // of the form straightened by corners found in it or put right in the magnifier.
-#include "addressbook/Connection.h"
-#include "core/Fonts.h"
+#include "book/Connection.h"
+#include "typesetting/Fonts.h"
 #include "designer/DesignCanvas.h"
 #include "designer/FormPhotoDialogs.h"
 #include "designer/TemplateDesigner.h"

@@ -1,7 +1,7 @@
 // Where the desktop entries go: the desktop folder the XDG user directories name (~/桌面 on a
 // Chinese desktop), and the user's applications folder, written at every start.
-#include "addressbook/Connection.h"
-#include "addressbook/OpenBook.h"
+#include "book/Connection.h"
+#include "book/OpenBook.h"
 #include "app/DesktopShortcut.h"
 #include "app/Startup.h"
 #include "app/SystemDesktop.h"

@@ -1,6 +1,6 @@
 // "数据导出" in the main window: the recipient list into an .xls workbook.
-#include "addressbook/Connection.h"
-#include "addressbook/List.h"
+#include "book/Connection.h"
+#include "book/List.h"
 #include "app/RecipientPage.h"
 #include "testsupport/AppTestSupport.h"
 #include "testsupport/WorkbookReadBack.h"

@@ -1,9 +1,9 @@
 // The .xls writer and the list export, read back by independent readers (libfreexl in process,
 // python3-xlrd as another program).
-#include "addressbook/Connection.h"
-#include "addressbook/List.h"
-#include "addressbook/ListExport.h"
-#include "addressbook/XlsWriter.h"
+#include "book/Connection.h"
+#include "book/List.h"
+#include "book/ListExport.h"
+#include "workbooks/XlsWriter.h"
 #include "core/Error.h"
 #include "testsupport/AppTestSupport.h"
 #include "testsupport/WorkbookReadBack.h"

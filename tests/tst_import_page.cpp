@@ -1,6 +1,6 @@
 // The import page (TabSheet3) in the main window, with its dialogs answered by the test.
-#include "addressbook/Connection.h"
-#include "addressbook/List.h"
+#include "book/Connection.h"
+#include "book/List.h"
 #include "app/ImportPage.h"
 #include "testsupport/AppTestSupport.h"
 

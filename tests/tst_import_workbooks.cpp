@@ -1,11 +1,11 @@
 // Reading workbooks (.xls BIFF8/BIFF5, .xlsx, .csv) into the table excel, without a window.
-#include "addressbook/CellText.h"
-#include "addressbook/Connection.h"
-#include "addressbook/CsvReader.h"
-#include "addressbook/List.h"
-#include "addressbook/SpreadsheetImport.h"
-#include "addressbook/WorkbookReader.h"
-#include "addressbook/XlsWriter.h"
+#include "workbooks/CellText.h"
+#include "book/Connection.h"
+#include "workbooks/CsvReader.h"
+#include "book/List.h"
+#include "book/SpreadsheetImport.h"
+#include "workbooks/WorkbookReader.h"
+#include "workbooks/XlsWriter.h"
 #include "core/Error.h"
 #include "testsupport/AppTestSupport.h"
 

@@ -1,5 +1,5 @@
 // The main window: layout, status bar, start page, navigation, help, frame and the desktop entry.
-#include "addressbook/List.h"
+#include "book/List.h"
 #include "app/DesktopShortcut.h"
 #include "app/Startup.h"
 #include "templates/BannerLabel.h"

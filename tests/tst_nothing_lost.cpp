@@ -1,8 +1,8 @@
 // The ways a careful user could lose what is in the address book or in an output file, each tried
 // and followed by the same check: the book holds what it should (only what the other copy of the
 // program legitimately changed), passes the engine's integrity check, and the user was told why.
-#include "addressbook/Connection.h"
-#include "addressbook/List.h"
+#include "book/Connection.h"
+#include "book/List.h"
 #include "app/Commands.h"
 #include "app/DataGrid.h"
 #include "app/MainUnit.h"

@@ -1,7 +1,7 @@
 // The page engine without windows: layout run, rows, page breaks, paper selection, device
 // coordinates, text fitting, page store and queued notifications.
-#include "core/ParagraphWrap.h"
-#include "core/PlainCharacters.h"
+#include "typesetting/ParagraphWrap.h"
+#include "typesetting/PlainCharacters.h"
 #include "output/BoxTextFormatter.h"
 #include "output/DeviceScale.h"
 #include "output/FaceLineMetrics.h"

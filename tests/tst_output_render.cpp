@@ -1,6 +1,6 @@
 // `corvane render`: arguments, the database in the working directory, and the PDF it writes
 // through the same engine, filling and printing path as the windows.
-#include "addressbook/Connection.h"
+#include "book/Connection.h"
 #include "testsupport/AddressBookRows.h"
 #include "testsupport/ExternalTools.h"
 #include "testsupport/PdfWords.h"

@@ -9,7 +9,7 @@
 #include "testsupport/PrintWindowTestSupport.h"
 #include "testsupport/SetupDialogAnswer.h"
 
-#include "core/Fonts.h"
+#include "typesetting/Fonts.h"
 #include "output/PrintingSystem.h"
 #include "output/TemplateReportPage.h"
 #include "outputwindows/PaperNotice.h"

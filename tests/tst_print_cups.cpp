@@ -9,7 +9,7 @@
 #include "testsupport/OutputFixtures.h"
 #include "testsupport/PdfPageImages.h"
 
-#include "core/Fonts.h"
+#include "typesetting/Fonts.h"
 #include "templates/Catalogue.h"
 
 #include <QDir>

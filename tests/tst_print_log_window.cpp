@@ -1,10 +1,10 @@
 // The 打印记录 window on a book that can only be read: the log is shown, and a reprint, which
 // would have to be logged, is refused with one notice before anything prints.
-#include "addressbook/Connection.h"
-#include "addressbook/List.h"
-#include "addressbook/PrintLog.h"
+#include "book/Connection.h"
+#include "book/List.h"
+#include "printlog/PrintLog.h"
 #include "app/PrintLogWindow.h"
-#include "output/ListDataSet.h"
+#include "printwindows/ListDataSet.h"
 #include "output/TPageRun.h"
 #include "output/TemplateReportPage.h"
 #include "outputwindows/TQRStandardPreview.h"

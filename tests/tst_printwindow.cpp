@@ -5,8 +5,8 @@
 #include "testsupport/PrintWindowTestSupport.h"
 #include "testsupport/PrintingTestDouble.h"
 
-#include "addressbook/List.h"
-#include "core/Fonts.h"
+#include "book/List.h"
+#include "typesetting/Fonts.h"
 #include "output/TemplateReportPage.h"
 #include "printwindows/BatchQuery.h"
 #include "printwindows/PrintWindow.h"

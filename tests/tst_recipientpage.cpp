@@ -1,6 +1,6 @@
 // The recipient page, driven through its widgets against a temporary data.mdb.
-#include "addressbook/Connection.h"
-#include "addressbook/List.h"
+#include "book/Connection.h"
+#include "book/List.h"
 #include "app/DataGrid.h"
 #include "app/RecipientPage.h"
 #include "testsupport/AppTestSupport.h"

@@ -1,5 +1,5 @@
 // The sender page, driven through its widgets against a temporary data.mdb.
-#include "addressbook/List.h"
+#include "book/List.h"
 #include "app/SenderPage.h"
 #include "testsupport/AppTestSupport.h"
 #include "testsupport/PageStation.h"

@@ -9,7 +9,7 @@
 #include "testsupport/PreviewLayout.h"
 #include "testsupport/PrintingTestDouble.h"
 
-#include "core/Fonts.h"
+#include "typesetting/Fonts.h"
 
 #include <QAbstractButton>
 #include <QComboBox>

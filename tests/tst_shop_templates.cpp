@@ -1,11 +1,11 @@
 // The shop's own templates past the file: beside the built-in ones in the catalogue, in the four
 // template menus and print windows, printed through the same engine, made in the designer window
 // with the mouse and the keys, and kept through the command line.
-#include "addressbook/Connection.h"
+#include "book/Connection.h"
 #include "app/Commands.h"
 #include "app/MainUnit.h"
 #include "core/Error.h"
-#include "core/Fonts.h"
+#include "typesetting/Fonts.h"
 #include "designer/DesignCanvas.h"
 #include "designer/FormPhotoDialogs.h"
 #include "designer/TemplateDesigner.h"

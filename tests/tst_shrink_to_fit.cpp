@@ -2,7 +2,7 @@
 // largest smaller type that holds it (half-pixel steps, down to 9 px, or 60 % of a large-type city
 // box's size), inside the box, the same on screen, in the preview and on paper; only what does not
 // fit even then is cut, and 打 印 asks before sending such a run. Off, the boxes cut as before.
-#include "addressbook/Connection.h"
+#include "book/Connection.h"
 #include "app/MainUnit.h"
 #include "output/CutTextReport.h"
 #include "output/SlotTextFit.h"
@@ -25,7 +25,7 @@
 #include "testsupport/PrintingTestDouble.h"
 #include "testsupport/RenderCommandRun.h"
 
-#include "core/Fonts.h"
+#include "typesetting/Fonts.h"
 #include "templates/Catalogue.h"
 #include "templates/TemplateFilling.h"
 

@@ -1,6 +1,6 @@
 // Template files (zip with template.json and the picture) and the book's table of the shop's
 // templates: what is written reads back the same, and hostile files are refused with their cause.
-#include "addressbook/Connection.h"
+#include "book/Connection.h"
 #include "core/Error.h"
 #include "shoptemplates/ShopTemplateStore.h"
 #include "shoptemplates/TemplateFile.h"

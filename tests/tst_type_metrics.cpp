@@ -5,9 +5,9 @@
 #include "testsupport/LatinOnlyFonts.h"
 #include "testsupport/PrintingTestDouble.h"
 
-#include "addressbook/Connection.h"
+#include "book/Connection.h"
 #include "app/Application.h"
-#include "core/Fonts.h"
+#include "typesetting/Fonts.h"
 #include "output/FaceLineMetrics.h"
 #include "templates/BannerLabel.h"
 #include "templates/Catalogue.h"

@@ -5,7 +5,7 @@
 #include "testsupport/AppTestSupport.h"
 #include "testsupport/PrintingTestDouble.h"
 
-#include "core/Fonts.h"
+#include "typesetting/Fonts.h"
 #include "output/TPageRun.h"
 #include "output/TemplateReportPage.h"
 #include "outputwindows/TQRStandardPreview.h"

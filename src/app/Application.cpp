@@ -5,7 +5,7 @@
 #include "app/Startup.h"
 #include "core/Dialogs.h"
 #include "core/Error.h"
-#include "core/Fonts.h"
+#include "typesetting/Fonts.h"
 #include "core/MemoryPolicy.h"
 #include "outputwindows/WidgetReportWindows.h"
 #include "printing/QtPrintingSystem.h"

@@ -1,5 +1,5 @@
-#include "addressbook/Connection.h"
-#include "addressbook/OpenBook.h"
+#include "book/Connection.h"
+#include "book/OpenBook.h"
 #include "app/CatalogueJson.h"
 #include "app/CommandLine.h"
 #include "app/Commands.h"

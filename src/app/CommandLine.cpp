@@ -1,8 +1,8 @@
 #include "app/CommandLine.h"
 
-#include "addressbook/Connection.h"
-#include "addressbook/OpenBook.h"
-#include "addressbook/ServerBackend.h"
+#include "book/Connection.h"
+#include "book/OpenBook.h"
+#include "book/ServerBackend.h"
 #include "app/Commands.h"
 #include "core/Error.h"
 

@@ -1,7 +1,7 @@
 #include "app/DataGrid.h"
-#include "addressbook/List.h"
+#include "book/List.h"
 #include "core/Dialogs.h"
-#include "core/Fonts.h"
+#include "typesetting/Fonts.h"
 
 #include <QApplication>
 #include <QColor>

@@ -1,5 +1,5 @@
 #include "app/DesktopShortcut.h"
-#include "addressbook/OpenBook.h"
+#include "book/OpenBook.h"
 #include "app/Startup.h"
 
 #include <QDir>

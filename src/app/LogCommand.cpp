@@ -1,9 +1,9 @@
 #include "app/CommandLine.h"
 #include "app/Commands.h"
 
-#include "addressbook/Connection.h"
-#include "addressbook/OpenBook.h"
-#include "addressbook/PrintLog.h"
+#include "book/Connection.h"
+#include "book/OpenBook.h"
+#include "printlog/PrintLog.h"
 #include "core/Error.h"
 
 #include <cstdio>

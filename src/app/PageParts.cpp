@@ -1,9 +1,9 @@
 #include "app/PageParts.h"
-#include "addressbook/List.h"
+#include "book/List.h"
 #include "app/DataGrid.h"
 #include "core/Dialogs.h"
 #include "core/Error.h"
-#include "core/Fonts.h"
+#include "typesetting/Fonts.h"
 
 #include <QFont>
 #include <QFrame>

@@ -1,6 +1,6 @@
 #pragma once
-#include "addressbook/List.h"
-#include "core/Fonts.h"
+#include "book/List.h"
+#include "typesetting/Fonts.h"
 
 #include <QString>
 #include <QStringList>

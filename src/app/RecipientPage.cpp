@@ -1,5 +1,5 @@
 #include "app/RecipientPage.h"
-#include "addressbook/List.h"
+#include "book/List.h"
 #include "app/DataGrid.h"
 #include "app/PageParts.h"
 #include "app/RecognitionBox.h"

@@ -1,5 +1,5 @@
 #include "app/RecognitionBox.h"
-#include "addressbook/AddressRecognizer.h"
+#include "recognition/AddressRecognizer.h"
 #include "app/PageParts.h"
 #include "core/Error.h"
 

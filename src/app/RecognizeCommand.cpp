@@ -1,5 +1,5 @@
 // `corvane recognize [--jsonl]`: address recognition without a window.
-#include "addressbook/AddressRecognizer.h"
+#include "recognition/AddressRecognizer.h"
 #include "app/CommandLine.h"
 #include "app/Commands.h"
 #include "core/Error.h"

@@ -1,7 +1,7 @@
 #include "app/RememberedSender.h"
 
-#include "addressbook/BookSettings.h"
-#include "addressbook/List.h"
+#include "book/BookSettings.h"
+#include "book/List.h"
 
 #include <QJsonDocument>
 #include <QJsonObject>

@@ -1,6 +1,6 @@
 #include "app/SenderPage.h"
-#include "addressbook/List.h"
-#include "addressbook/SenderPageDate.h"
+#include "book/List.h"
+#include "app/SenderPageDate.h"
 #include "app/DataGrid.h"
 #include "app/PageParts.h"
 #include "app/RecognitionBox.h"

@@ -1,5 +1,5 @@
 #include "app/StartOptions.h"
-#include "addressbook/ServerBackend.h"
+#include "book/ServerBackend.h"
 
 #include "app/CommandLine.h"
 

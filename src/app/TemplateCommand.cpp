@@ -1,8 +1,8 @@
 #include "app/CommandLine.h"
 #include "app/Commands.h"
 
-#include "addressbook/Connection.h"
-#include "addressbook/OpenBook.h"
+#include "book/Connection.h"
+#include "book/OpenBook.h"
 #include "core/Error.h"
 #include "shoptemplates/ShopTemplateStore.h"
 #include "shoptemplates/TemplateFile.h"

@@ -2,7 +2,7 @@
 #include "core/ConsoleDialogs.h"
 #include "core/Error.h"
 
-#include <QGuiApplication>
+#include <QCoreApplication>
 #include <cstdio>
 
 namespace corvane {
@@ -66,7 +66,7 @@ void Dialogs::setErrorTitle(const QString& title)
 
 QString Dialogs::errorTitle()
 {
-    return errorTitleSet().isEmpty() ? QGuiApplication::applicationDisplayName() : errorTitleSet();
+    return errorTitleSet().isEmpty() ? QCoreApplication::applicationName() : errorTitleSet();
 }
 
 bool Dialogs::runGuarded(QWidget* parent, const std::function<void()>& handler, const std::function<void()>& beforeMessage)

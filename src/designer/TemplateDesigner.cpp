@@ -1,6 +1,6 @@
 #include "designer/TemplateDesigner.h"
 
-#include "addressbook/Connection.h"
+#include "book/Connection.h"
 #include "core/Dialogs.h"
 #include "core/Error.h"
 #include "designer/DesignCanvas.h"

@@ -1,6 +1,6 @@
 #include "output/BoxTextFormatter.h"
 
-#include "core/ParagraphWrap.h"
+#include "typesetting/ParagraphWrap.h"
 #include "output/FaceLineMetrics.h"
 #include "output/PageCanvas.h"
 

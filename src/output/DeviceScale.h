@@ -1,5 +1,5 @@
 #pragma once
-#include "core/PageUnits.h"
+#include "typesetting/PageUnits.h"
 
 #include <QRect>
 #include <cmath>

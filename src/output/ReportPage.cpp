@@ -1,7 +1,7 @@
 #include "output/ReportPage.h"
 
 #include "core/MemoryPolicy.h"
-#include "core/ParagraphWrap.h"
+#include "typesetting/ParagraphWrap.h"
 #include "output/BoxTextFormatter.h"
 #include "output/FaceLineMetrics.h"
 #include "output/PageCanvas.h"

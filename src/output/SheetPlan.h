@@ -1,5 +1,5 @@
 #pragma once
-#include "core/PageUnits.h"
+#include "typesetting/PageUnits.h"
 #include "output/PageSetup.h"
 #include "output/PrinterCapabilities.h"
 #include "output/PrinterSettings.h"

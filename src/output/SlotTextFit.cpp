@@ -1,6 +1,6 @@
 #include "output/SlotTextFit.h"
 
-#include "core/ParagraphWrap.h"
+#include "typesetting/ParagraphWrap.h"
 #include "output/FaceLineMetrics.h"
 #include "output/TemplateReportPage.h"
 #include "templates/TemplateFilling.h"

@@ -1,7 +1,7 @@
 #include "printing/PdfTextRepair.h"
 
 #include "core/Error.h"
-#include "core/Fonts.h"
+#include "typesetting/Fonts.h"
 
 #include <QFile>
 #include <QFont>

@@ -1,5 +1,5 @@
 #pragma once
-#include "output/ListDataSet.h"
+#include "printwindows/ListDataSet.h"
 
 #include <QObject>
 #include <QString>

@@ -1,7 +1,7 @@
 #include "printwindows/CalibrationControls.h"
 
-#include "addressbook/Connection.h"
-#include "addressbook/List.h"
+#include "book/Connection.h"
+#include "book/List.h"
 #include "core/Dialogs.h"
 #include "core/Error.h"
 #include "printwindows/PrintWindowModel.h"

@@ -1,7 +1,7 @@
 #include "printwindows/PrintLogRecorder.h"
 
-#include "addressbook/Connection.h"
-#include "addressbook/PrintLogWriter.h"
+#include "book/Connection.h"
+#include "printlog/PrintLogWriter.h"
 #include "core/Dialogs.h"
 #include "core/Error.h"
 #include "output/TPageRun.h"

@@ -1,9 +1,9 @@
 #include "printwindows/PrintWindow.h"
 
-#include "addressbook/List.h"
+#include "book/List.h"
 #include "core/Dialogs.h"
 #include "core/Error.h"
-#include "core/Fonts.h"
+#include "typesetting/Fonts.h"
 #include "output/PrintingSystem.h"
 #include "output/SheetPlan.h"
 #include "output/TPageRun.h"

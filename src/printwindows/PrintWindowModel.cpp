@@ -1,6 +1,6 @@
 #include "printwindows/PrintWindowModel.h"
 
-#include "addressbook/List.h"
+#include "book/List.h"
 #include "printwindows/MoveAmount.h"
 
 #include <QFontDatabase>

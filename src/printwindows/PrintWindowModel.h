@@ -1,5 +1,5 @@
 #pragma once
-#include "addressbook/List.h"
+#include "book/List.h"
 #include "printwindows/SavedCalibration.h"
 #include "templates/Catalogue.h"
 #include "templates/SlotRows.h"

@@ -1,7 +1,7 @@
 #include "printwindows/PrintedBefore.h"
 
-#include "addressbook/List.h"
-#include "addressbook/PrintLog.h"
+#include "book/List.h"
+#include "printlog/PrintLog.h"
 
 #include <QHash>
 

@@ -1,6 +1,6 @@
 #include "printwindows/SavedCalibration.h"
 
-#include "addressbook/BookSettings.h"
+#include "book/BookSettings.h"
 #include "printwindows/PrintWindowModel.h"
 #include "templates/Catalogue.h"
 

@@ -1,6 +1,6 @@
 #include "shoptemplates/ShopTemplateStore.h"
 
-#include "addressbook/Connection.h"
+#include "book/Connection.h"
 #include "core/Error.h"
 #include "shoptemplates/TemplateFile.h"
 

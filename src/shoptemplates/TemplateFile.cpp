@@ -1,6 +1,6 @@
 #include "shoptemplates/TemplateFile.h"
 
-#include "addressbook/Connection.h"
+#include "book/Connection.h"
 #include "core/Error.h"
 #include "core/OutputFile.h"
 

@@ -1,7 +1,7 @@
 #include "templates/Catalogue.h"
 
 #include "core/Error.h"
-#include "core/Fonts.h"
+#include "typesetting/Fonts.h"
 #include "templates/CatalogueData.h"
 #include "templates/ShopTemplate.h"
 

@@ -1,7 +1,7 @@
 #pragma once
 // The template catalogue: 33 built-in waybill templates with 597 text slots, then the shop's own
 // templates (numbers from 34, slots from 598), one copy per print window.
-#include "core/PageUnits.h"
+#include "typesetting/PageUnits.h"
 #include "templates/BannerLabel.h"
 #include "templates/PrintWindowKind.h"
 #include "templates/ShopTemplate.h"

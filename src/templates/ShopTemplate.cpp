@@ -1,6 +1,6 @@
 #include "templates/ShopTemplate.h"
 
-#include "core/Fonts.h"
+#include "typesetting/Fonts.h"
 #include "templates/TextSlot.h"
 
 #include <QBuffer>

@@ -1,6 +1,6 @@
 #include "templates/TemplateFilling.h"
 
-#include "core/ParagraphWrap.h"
+#include "typesetting/ParagraphWrap.h"
 
 #include <QImage>
 

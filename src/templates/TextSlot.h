@@ -1,5 +1,5 @@
 #pragma once
-#include "core/PageUnits.h"
+#include "typesetting/PageUnits.h"
 #include "templates/SlotRole.h"
 
 #include <QColor>

@@ -1,7 +1,7 @@
 // libFuzzer target: a font's layout tables come from whatever face the clerk chose. The first byte
 // picks the table (GDEF, GSUB or GPOS), the rest is its content: read without a crash or a read
 // past its end, refused or answered.
-#include "core/PlainCharacters.h"
+#include "typesetting/PlainCharacters.h"
 
 #include <QByteArray>
 #include <cstdint>

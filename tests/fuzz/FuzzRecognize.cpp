@@ -1,6 +1,6 @@
 // libFuzzer target: any bytes, read as UTF-8 the way the recognize command and the pages pass
 // text, must split without a crash, a hang or a result longer than the text.
-#include "addressbook/AddressRecognizer.h"
+#include "recognition/AddressRecognizer.h"
 
 #include <QString>
 #include <cstdint>

@@ -1,6 +1,6 @@
 #include "ReadParcelBytes.h"
 
-#include "addressbook/PrintLog.h"
+#include "printlog/PrintLog.h"
 
 #include <QByteArray>
 #include <cstdlib>

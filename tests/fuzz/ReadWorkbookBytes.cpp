@@ -1,5 +1,5 @@
 #include "ReadWorkbookBytes.h"
-#include "addressbook/XlsSheetReader.h"
+#include "workbooks/XlsSheetReader.h"
 #include "core/Error.h"
 
 #include <QCoreApplication>

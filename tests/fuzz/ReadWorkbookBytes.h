@@ -1,5 +1,5 @@
 #pragma once
-#include "addressbook/WorkbookReader.h"
+#include "workbooks/WorkbookReader.h"
 
 #include <cstddef>
 #include <cstdint>

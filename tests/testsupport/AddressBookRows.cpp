@@ -1,7 +1,7 @@
 #include "testsupport/AddressBookRows.h"
 
-#include "addressbook/Connection.h"
-#include "addressbook/List.h"
+#include "book/Connection.h"
+#include "book/List.h"
 
 namespace corvane::test {
 

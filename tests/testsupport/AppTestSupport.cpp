@@ -1,6 +1,6 @@
 #include "testsupport/AppTestSupport.h"
-#include "addressbook/Connection.h"
-#include "addressbook/List.h"
+#include "book/Connection.h"
+#include "book/List.h"
 #include "app/DataGrid.h"
 #include "app/Startup.h"
 #include "core/Clock.h"

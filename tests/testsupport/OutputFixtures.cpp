@@ -1,7 +1,7 @@
 #include "testsupport/OutputFixtures.h"
 
-#include "core/Fonts.h"
-#include "core/PageUnits.h"
+#include "typesetting/Fonts.h"
+#include "typesetting/PageUnits.h"
 
 namespace corvane::test {
 

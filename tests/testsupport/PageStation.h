@@ -1,6 +1,6 @@
 #pragma once
-#include "addressbook/Connection.h"
-#include "addressbook/List.h"
+#include "book/Connection.h"
+#include "book/List.h"
 #include "testsupport/TestBooks.h"
 
 #include <QStringList>

@@ -1,5 +1,5 @@
 #pragma once
-#include "addressbook/PrintLog.h"
+#include "printlog/PrintLog.h"
 
 namespace corvane::test {
 

@@ -1,7 +1,7 @@
 #include "testsupport/PrintingTestDouble.h"
 
 #include "core/Error.h"
-#include "core/Fonts.h"
+#include "typesetting/Fonts.h"
 
 #include <QPageSize>
 #include <QPainterPath>

@@ -2,7 +2,7 @@
 // The accuracy set of address recognition (bench/data/recognition_set.jsonl, written by
 // bench/make_recognition_set.py): pasted blocks with the particulars expected from each.
 // Header-only: the bench program reads the same set.
-#include "addressbook/AddressRecognizer.h"
+#include "recognition/AddressRecognizer.h"
 
 #include <QFile>
 #include <QJsonDocument>

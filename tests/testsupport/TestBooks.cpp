@@ -1,6 +1,6 @@
 #include "testsupport/TestBooks.h"
-#include "addressbook/OpenBook.h"
-#include "addressbook/ServerBackend.h"
+#include "book/OpenBook.h"
+#include "book/ServerBackend.h"
 #include "core/Error.h"
 
 #include <QDir>

@@ -1,5 +1,5 @@
 #pragma once
-#include "addressbook/Connection.h"
+#include "book/Connection.h"
 
 #include <QString>
 #include <QTemporaryDir>

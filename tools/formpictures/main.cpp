@@ -1,7 +1,7 @@
 // Draws the blank form picture of every template into a directory, as JPEG files named the
 // way the catalogue's resources expect them.
 #include "FormSheet.h"
-#include "core/Fonts.h"
+#include "typesetting/Fonts.h"
 #include "templates/BannerLabel.h"
 #include "templates/Catalogue.h"
 

@@ -4,11 +4,11 @@
 // the tables kept beside them: settings, print log, the shop's templates).
 // corvane-mkdb --rekey FILE (--new-key-file KEYFILE | --program-key): gives a book file a password
 // of its own (or the program's again), opened with the password it has now.
-#include "addressbook/BookCopy.h"
-#include "addressbook/BookKey.h"
-#include "addressbook/Connection.h"
-#include "addressbook/DemoData.h"
-#include "addressbook/ServerBackend.h"
+#include "book/BookCopy.h"
+#include "book/BookKey.h"
+#include "book/Connection.h"
+#include "book/DemoData.h"
+#include "book/ServerBackend.h"
 #include "core/Error.h"
 
 #include <QCoreApplication>
