@@ -4,6 +4,7 @@
 #include <QDateTime>
 #include <QList>
 #include <QString>
+#include <QStringList>
 
 #include <functional>
 #include <optional>
@@ -32,6 +33,8 @@ struct PrintLogEntry {
     int sheet = 0;          // the paper sheet, 1-based, in the job
     int place = 0;          // the form's place on its sheet, 1-based; 0 in logs from before places
     qint64 reprintOf = 0;   // the entry this sheet reprints; 0 for a first print
+    QString waybill;        // the number pre-printed on the form; empty when none was given
+    QStringList orders;     // the shop's orders the parcel ships
     QList<PrintedValue> values;
     // The printing system's id of the job once it accepted it; empty while it is not confirmed
     // (not yet sent, refused, or the program ended in between). Not stored with the entry.
