@@ -5,7 +5,7 @@
 #include "book/List.h"
 #include "book/ListExport.h"
 #include "core/Error.h"
-#include "testsupport/AppTestSupport.h"
+#include "testsupport/TemporaryAddressBook.h"
 #include "testsupport/FileContents.h"
 #include "testsupport/ScopedEnv.h"
 #include "testsupport/TestBooks.h"

@@ -5,7 +5,7 @@
 #include "book/ListExport.h"
 #include "workbooks/XlsWriter.h"
 #include "core/Error.h"
-#include "testsupport/AppTestSupport.h"
+#include "testsupport/TemporaryAddressBook.h"
 #include "testsupport/WorkbookReadBack.h"
 
 #include <QFile>

@@ -7,7 +7,7 @@
 #include "workbooks/WorkbookReader.h"
 #include "workbooks/XlsWriter.h"
 #include "core/Error.h"
-#include "testsupport/AppTestSupport.h"
+#include "testsupport/TemporaryAddressBook.h"
 
 #include <QFile>
 #include <QRandomGenerator>

@@ -39,7 +39,7 @@ private Q_SLOTS:
         QTest::addColumn<qint64>("steps");
         QTest::addColumn<QString>("expected");   // empty: past the end of the width
         QTest::newRow("S10 next") << "EA000000014CN" << qint64(1) << "EA000000028CN";
-        QTest::newRow("S10 tenth") << "RR123456785CN" << qint64(10) << "RR123456885CN";
+        QTest::newRow("S10 tenth") << "RR123456785CN" << qint64(10) << "RR123456887CN";
         QTest::newRow("S10 back") << "EA000000028CN" << qint64(-1) << "EA000000014CN";
         QTest::newRow("S10 last serial") << "EA999999995CN" << qint64(1) << "";
         QTest::newRow("serial carries") << "YT000999" << qint64(1) << "YT001000";

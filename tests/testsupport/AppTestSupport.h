@@ -2,6 +2,7 @@
 #include "app/Desktop.h"
 #include "app/MainUnit.h"
 #include "testsupport/AnsweringDialogs.h"
+#include "testsupport/TemporaryAddressBook.h"
 
 #include <QDate>
 #include <QList>
@@ -28,29 +29,6 @@ public:
     QList<QUrl> opened;
     bool grabSucceeds = false;
     std::function<void()> helpKey;   // set while the key is grabbed
-};
-
-// A temporary folder made the working directory while it lives, holding an empty data.mdb
-// unless told otherwise.
-class TemporaryAddressBook {
-public:
-    explicit TemporaryAddressBook(bool withDatabase = true);
-    ~TemporaryAddressBook();
-
-    QString path() const { return m_dir.path(); }
-    QString databasePath() const;
-
-    // Runs a statement through a connection of its own.
-    void exec(const QString& sql, const QVariantList& params = {});
-    // A row given in table order; missing trailing columns stay absent.
-    void insert(const QString& table, const QStringList& values);
-    // Every row in table order, each as its values in column order ("" for absent values).
-    QVector<QStringList> rows(const QString& table) const;
-    QStringList column(const QString& table, const QString& name) const;
-
-private:
-    QTemporaryDir m_dir;
-    QString m_previousDirectory;
 };
 
 // The main window over a temporary address book, made as start-up makes it, shown, with its

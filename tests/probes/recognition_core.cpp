@@ -1,0 +1,1 @@
+#include "recognition/AddressRecognizer.h"

@@ -1,0 +1,1 @@
+#include "workbooks/WorkbookReader.h"
