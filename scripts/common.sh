@@ -25,6 +25,7 @@ TEST_PACKAGES=(cups cups-client cups-bsd printer-driver-cups-pdf poppler-utils x
   openbox xdotool   # a real window manager for activation and framing tests
   postgresql locales   # the test server for the book shared by several stations, and its Chinese order
   clang libclang-rt-14-dev llvm-14   # libFuzzer, the sanitizers' runtime, llvm-symbolizer
+  clang-format-14   # the code's style, checked (scripts/format.sh)
   lintian desktop-file-utils appstream)   # the package checks
 
 # A test makes a server database that sorts text as a Chinese shop's would: the locale must exist

@@ -1,10 +1,12 @@
 #!/usr/bin/env bash
-# Installs what is missing, builds, starts CUPS with a PDF test printer and runs every test; then
+# Installs what is missing, checks the code's style, builds, starts CUPS with a PDF test printer and runs every test; then
 # the readers of outside files under AddressSanitizer and UBSan, a bounded fuzz run of each, and
 # the Debian package built, installed and tried.
 source "$(dirname "$0")/common.sh"
 install_packages "${BUILD_PACKAGES[@]}" "${TEST_PACKAGES[@]}"
 ensure_chinese_locale
+# The code's style first: a file that drifts from .clang-format is named and fails the run.
+"$ROOT/scripts/format.sh" --check
 "$ROOT/scripts/cups-test-printer.sh"
 build -DCORVANE_WERROR=ON   # warnings are errors in the build the tests run on
 # The PostgreSQL server the tests of a shared book use: a cluster of their own in a temporary
