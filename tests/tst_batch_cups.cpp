@@ -22,7 +22,6 @@
 #include <QDir>
 #include <QMenu>
 #include <QRegularExpression>
-#include <QThread>
 #include <QtTest>
 #include <cups/cups.h>
 
@@ -81,11 +80,12 @@ private Q_SLOTS:
         for (const QString& old : cupsPdfFiles(title))
             QFile::remove(QDir(cupsPdfDirectory()).filePath(old));
         QAction* entry = f.form().templateMenu(PrintWindowKind::Pd)->findChild<QAction*>(QStringLiteral("EMS3"));
+        const int newestBefore = newestCupsJobId(cupsPdfQueueName());
         QVERIFY(printShownTemplate(w, entry, system, queueIndex, title));
+        // One job, not one per waybill: the print service holds every job the print made.
+        QCOMPARE(cupsJobsAfter(cupsPdfQueueName(), newestBefore, title).size(), 1);
         const QString pdf = waitForNewCupsPdf(title);
         QVERIFY2(!pdf.isEmpty(), "no PDF arrived from the queue within 30 s");
-        QThread::msleep(1500);
-        QCOMPARE(cupsPdfFiles(title).size(), 1);   // one job, not one per waybill
         const QString info = toolOutput(QStringLiteral("pdfinfo"), {pdf});
         QCOMPARE(QRegularExpression(QStringLiteral("Pages:\\s+(\\d+)")).match(info).captured(1).toInt(), 3);
         // Template 1: slot 1 (sender 姓名) at 120, 100; slot 7 (recipient 姓名) at 120, 216.

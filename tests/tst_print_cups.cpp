@@ -15,7 +15,6 @@
 #include <QDir>
 #include <QImage>
 #include <QRegularExpression>
-#include <QThread>
 #include <QtTest>
 #include <cups/cups.h>
 
@@ -115,12 +114,13 @@ private Q_SLOTS:
         };
         page.ReportTitle = QStringLiteral("corvane-test-batch");
         const QSet<QString> before = cupsPdfFiles(page.ReportTitle);
+        const int newestBefore = newestCupsJobId(cupsPdfQueueName());
         QVERIFY(page.printJob());
         QCOMPARE(handlerCalls, 5);
+        // One job, not one per waybill: the print service holds every job the call made.
+        QCOMPARE(cupsJobsAfter(cupsPdfQueueName(), newestBefore, page.ReportTitle).size(), 1);
         const QString pdf = waitForNewCupsPdf(page.ReportTitle, before);
         QVERIFY2(!pdf.isEmpty(), "no PDF arrived from the queue within 30 s");
-        QThread::msleep(1500);
-        QCOMPARE(cupsPdfFiles(page.ReportTitle).size(), before.size() + 1);   // one job, not one per waybill
         const PdfFacts facts = pdfInfo(pdf);
         QCOMPARE(facts.pages, 2);
         // Slot 7 (recipient 姓名) at 120, 216 px, 100 px wide; a block is one em (11 pt = 38.8 tenths).
@@ -167,14 +167,17 @@ private Q_SLOTS:
         };
         page.ReportTitle = wholePage ? QStringLiteral("corvane-test-aborted") : QStringLiteral("corvane-test-cancelled");
         const QSet<QString> before = cupsPdfFiles(page.ReportTitle);
+        const int newestBefore = newestCupsJobId(cupsPdfQueueName());
         QVERIFY(page.printJob());
         QCOMPARE(handlerCalls, 3);
+        const QList<CupsJob> jobs = cupsJobsAfter(cupsPdfQueueName(), newestBefore, page.ReportTitle);
         if (sheetsArriving == 0) {
-            // The other case's job arrives within a couple of seconds; give this one longer.
-            QThread::msleep(6000);
+            // The print service never heard of the job, so nothing of it can print later.
+            QVERIFY2(jobs.isEmpty(), qPrintable(QStringLiteral("job %1 reached the queue").arg(jobs.value(0).id)));
             QCOMPARE(cupsPdfFiles(page.ReportTitle), before);
             return;
         }
+        QCOMPARE(jobs.size(), 1);
         const QString pdf = waitForNewCupsPdf(page.ReportTitle, before);
         QVERIFY2(!pdf.isEmpty(), "no PDF arrived from the queue within 30 s");
         QCOMPARE(pdfInfo(pdf).pages, sheetsArriving);
@@ -211,11 +214,12 @@ private Q_SLOTS:
         QCOMPARE(sendings, 1);
         QVERIFY2(message.contains(QStringLiteral("CorvanePDF")) && message.contains(QStringLiteral("6 张中已送出 0 张")),
                  qPrintable(message));
-        QThread::msleep(6000);
-        QCOMPARE(cupsPdfFiles(page.ReportTitle), before);
         const int job = QRegularExpression(QStringLiteral("作业 (\\d+)")).match(message).captured(1).toInt();
         QVERIFY2(job > 0, qPrintable(message));
-        QCOMPARE(cupsJob(cupsPdfQueueName(), job).state, int(IPP_JSTATE_CANCELED));
+        // Cancelled is a final state at the print service: the job prints nothing, now or later.
+        QTRY_COMPARE_WITH_TIMEOUT(cupsJob(cupsPdfQueueName(), job).state, int(IPP_JSTATE_CANCELED), 10000);
+        QCOMPARE(cupsJobsAfter(cupsPdfQueueName(), job - 1, page.ReportTitle).size(), 1);
+        QCOMPARE(cupsPdfFiles(page.ReportTitle), before);
     }
 
     // The print service's id for the job is told once the service holds the whole job (it confirms

@@ -84,4 +84,20 @@ CupsJob cupsJob(const QString& queue, int id)
     return {};
 }
 
+
+int newestCupsJobId(const QString& queue)
+{
+    const QList<CupsJob> jobs = cupsJobs(queue);
+    return jobs.isEmpty() ? 0 : jobs.last().id;
+}
+
+QList<CupsJob> cupsJobsAfter(const QString& queue, int after, const QString& title)
+{
+    QList<CupsJob> found;
+    for (const CupsJob& job : cupsJobs(queue))
+        if (job.id > after && job.title == title)
+            found.append(job);
+    return found;
+}
+
 }

@@ -41,5 +41,11 @@ struct CupsJob {
 QList<CupsJob> cupsJobs(const QString& queue);
 // Job `id` on `queue`; an empty one (id 0) when the service does not know it.
 CupsJob cupsJob(const QString& queue, int id);
+// The newest job's id on `queue`, 0 when it has none: the service numbers jobs upward, so a job
+// made later has a larger id.
+int newestCupsJobId(const QString& queue);
+// The jobs titled `title` on `queue` made after job `after`, finished and cancelled ones included.
+// The program hands a job over before its print call returns: a job missing here was never made.
+QList<CupsJob> cupsJobsAfter(const QString& queue, int after, const QString& title);
 
 }
