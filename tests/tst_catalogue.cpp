@@ -9,6 +9,7 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QPainter>
 #include <QRegularExpression>
 #include <QtTest>
 
@@ -202,6 +203,159 @@ const ExpectedBanner bannerDifferences[] = {
     {31, PrintWindowKind::Ped, {64, 80}},
 };
 
+// The form as its picture draws it, read back as the print window shows it: the picture scaled
+// into its rectangle on the page. The pictures are drawn once (tools/formpictures) and kept, so
+// this reading does not follow a later change of the catalogue's boxes.
+class DrawnForm {
+public:
+    explicit DrawnForm(const WaybillTemplate& t) : m_page(t.band.asQSize(), QImage::Format_RGB32)
+    {
+        m_page.fill(Qt::white);
+        QPainter painter(&m_page);
+        painter.setRenderHint(QPainter::SmoothPixmapTransform);
+        painter.drawImage(QRectF(t.pictureRect.asQRect()), formPicture(t));
+        painter.end();
+        // The paper: the commonest colour, to within the scanner's grain.
+        QHash<QRgb, int> counts;
+        for (int y = 0; y < m_page.height(); y += 3)
+            for (int x = 0; x < m_page.width(); x += 3) {
+                const QRgb p = m_page.pixel(x, y);
+                ++counts[qRgb(qRed(p) & 0xf0, qGreen(p) & 0xf0, qBlue(p) & 0xf0)];
+            }
+        m_paper = std::max_element(counts.begin(), counts.end()).key();
+    }
+
+    bool ink(int x, int y) const
+    {
+        if (!m_page.rect().contains(x, y))
+            return false;
+        const QRgb p = m_page.pixel(x, y);
+        return std::max({qAbs(qRed(p) - qRed(m_paper)), qAbs(qGreen(p) - qGreen(m_paper)),
+                         qAbs(qBlue(p) - qBlue(m_paper))})
+               > 30;
+    }
+
+    // Of the columns `from`..`to`, those with ink in row `y` or a row next to it (a thin rule
+    // between two rows of pixels inks both faintly).
+    int inkedColumns(int y, int from, int to) const
+    {
+        int inked = 0;
+        for (int x = from; x <= to; ++x)
+            inked += ink(x, y - 1) || ink(x, y) || ink(x, y + 1);
+        return inked;
+    }
+    int inkedRows(int x, int from, int to) const
+    {
+        int inked = 0;
+        for (int y = from; y <= to; ++y)
+            inked += ink(x - 1, y) || ink(x, y) || ink(x + 1, y);
+        return inked;
+    }
+
+    // Where the rule in row `y` under column `through` ends, left and right. A line crossing the
+    // row upright (a block's frame) is not the rule.
+    std::pair<int, int> ruleEnds(int y, int through) const
+    {
+        const auto ruled = [&](int x) {
+            return (ink(x, y - 1) || ink(x, y) || ink(x, y + 1)) && !(ink(x, y - 3) && ink(x, y + 3));
+        };
+        int left = through, right = through;
+        while (left > 0 && ruled(left - 1))
+            --left;
+        while (right < m_page.width() - 1 && ruled(right + 1))
+            ++right;
+        return {left, right};
+    }
+
+    // The columns of `from`..`to` without ink in row `y` or a row next to it.
+    QList<int> bareColumns(int y, int from, int to) const
+    {
+        QList<int> bare;
+        for (int x = from; x <= to; ++x)
+            if (!(ink(x, y - 1) || ink(x, y) || ink(x, y + 1)))
+                bare << x;
+        return bare;
+    }
+
+    // The row near `expected` ruled across the most of `from`..`to`; how many columns it misses.
+    std::pair<int, int> ruleNear(int expected, int from, int to) const
+    {
+        std::pair<int, int> best{expected, to - from + 1};
+        for (int y = expected - 4; y <= expected + 4; ++y) {
+            const int missed = to - from + 1 - inkedColumns(y, from, to);
+            if (missed < best.second || (missed == best.second && qAbs(y - expected) < qAbs(best.first - expected)))
+                best = {y, missed};
+        }
+        return best;
+    }
+    std::pair<int, int> sideNear(int expected, int from, int to) const
+    {
+        std::pair<int, int> best{expected, to - from + 1};
+        for (int x = expected - 4; x <= expected + 4; ++x) {
+            const int missed = to - from + 1 - inkedRows(x, from, to);
+            if (missed < best.second || (missed == best.second && qAbs(x - expected) < qAbs(best.first - expected)))
+                best = {x, missed};
+        }
+        return best;
+    }
+
+private:
+    QImage m_page;
+    QRgb m_paper;
+};
+
+// Where a box does not sit on the field its form draws for it, said in words; empty when it
+// does. A box of ordinary type is ruled beneath along its whole width, its rule within a pixel
+// of its bottom edge; a box of large type is framed 2 px outside its edges.
+QString offItsField(const DrawnForm& form, const QRect& box, bool largeType)
+{
+    QStringList off;
+    if (!largeType) {
+        const auto [y, missed] = form.ruleNear(box.bottom() + 1, box.left(), box.right());
+        if (missed > 0) {
+            QStringList bare;
+            for (int x : form.bareColumns(y, box.left(), box.right()))
+                bare << QString::number(x);
+            off << QStringLiteral("%1 of its %2 columns have no rule beneath (row %3: %4)")
+                       .arg(missed)
+                       .arg(box.width())
+                       .arg(y)
+                       .arg(bare.mid(0, 8).join(QLatin1Char(' ')));
+        }
+        else if (qAbs(y - (box.bottom() + 1)) > 1)
+            off << QStringLiteral("its rule is %1 px below its bottom edge").arg(y - box.bottom());
+        else {
+            // Drawn from 2 px left of the box to 2 px right of it, its ends blurred by a few pixels.
+            // A left end much further out joins a neighbour's rule or a frame and says nothing; on
+            // the right a label often follows closely, so only a rule stopping short counts there.
+            const auto [left, right] = form.ruleEnds(y, box.center().x());
+            const bool leftOff = left > box.left() || (left < box.left() - 5 && left >= box.left() - 9);
+            const bool rightOff = right < box.right() - 1;
+            if (leftOff || rightOff)
+                off << QStringLiteral("its rule runs from %1 to %2, the box from %3 to %4")
+                           .arg(left)
+                           .arg(right)
+                           .arg(box.left())
+                           .arg(box.right());
+        }
+        return off.join(QStringLiteral(", "));
+    }
+    const QRect frame = box.adjusted(-2, -2, 3, 3);
+    const auto check = [&](const char* side, std::pair<int, int> found, int expected, int length) {
+        if (found.second > length / 20 || qAbs(found.first - expected) > 1)
+            off << QStringLiteral("%1 side at %2, %3 px unframed (frame expected at %4)")
+                       .arg(QLatin1String(side))
+                       .arg(found.first)
+                       .arg(found.second)
+                       .arg(expected);
+    };
+    check("top", form.ruleNear(frame.top(), box.left(), box.right()), frame.top(), box.width());
+    check("bottom", form.ruleNear(frame.bottom(), box.left(), box.right()), frame.bottom(), box.width());
+    check("left", form.sideNear(frame.left(), box.top(), box.bottom()), frame.left(), box.height());
+    check("right", form.sideNear(frame.right(), box.top(), box.bottom()), frame.right(), box.height());
+    return off.join(QStringLiteral(", "));
+}
+
 const Catalogue& copyOf(PrintWindowKind kind)
 {
     static const Catalogue dd(PrintWindowKind::Dd), edd(PrintWindowKind::Edd), pd(PrintWindowKind::Pd),
@@ -213,6 +367,20 @@ const Catalogue& copyOf(PrintWindowKind kind)
     case PrintWindowKind::Ped: return ped;
     }
     return dd;
+}
+
+// The field the form draws for box `slot`: one picture serves every window's copy of a template,
+// and draws each field round that box in all of them.
+QRect fieldOf(const WaybillTemplate& t, int slot)
+{
+    QRect field;
+    for (PrintWindowKind kind : allPrintWindowKinds)
+        for (const WaybillTemplate& copy : copyOf(kind).templates())
+            if (copy.pictureResource == t.pictureResource)
+                for (const TextSlot& s : copy.textSlots)
+                    if (s.number == slot)
+                        field |= s.rect.asQRect();
+    return field;
 }
 
 int overlap(const QRect& a, const QRect& b)
@@ -588,6 +756,79 @@ private Q_SLOTS:
                 if (s.column == QStringLiteral("年"))
                     withYear << t.number;
         QCOMPARE(withYear, (QList<int>{1, 2, 3, 4, 5, 6, 7, 11, 12, 13, 14, 15, 17, 24, 27, 28, 33}));
+    }
+
+    // Every box of every window sits on the field its form picture draws for it.
+    void boxesSitOnTheirFormsFields_data()
+    {
+        QTest::addColumn<PrintWindowKind>("window");
+        QTest::addColumn<int>("templateNumber");
+        for (PrintWindowKind kind : allPrintWindowKinds)
+            for (int n = 1; n <= Catalogue::templateCount; ++n)
+                QTest::addRow("%s %d", qPrintable(printWindowKindName(kind)), n) << kind << n;
+    }
+    void boxesSitOnTheirFormsFields()
+    {
+        QFETCH(PrintWindowKind, window);
+        QFETCH(int, templateNumber);
+        const WaybillTemplate& t = copyOf(window).waybillTemplate(templateNumber);
+        const DrawnForm form(t);
+        QStringList wrong;
+        for (const TextSlot& slot : t.textSlots) {
+            const QString off = offItsField(form, fieldOf(t, slot.number), slot.largeType);
+            if (!off.isEmpty())
+                wrong << QStringLiteral("slot %1 (%2): %3").arg(slot.number).arg(slot.column, off);
+        }
+        QVERIFY2(wrong.isEmpty(), qPrintable(wrong.join(QLatin1Char('\n'))));
+    }
+
+    // The reading above finds a box moved by a millimetre (4 px: whole pixels) either way, and
+    // boxes on another template's form.
+    void aBoxOffItsFieldIsFound_data()
+    {
+        QTest::addColumn<PrintWindowKind>("window");
+        QTest::addColumn<int>("templateNumber");
+        for (PrintWindowKind kind : allPrintWindowKinds)
+            for (int n : {1, 9, 15, 28})
+                QTest::addRow("%s %d", qPrintable(printWindowKindName(kind)), n) << kind << n;
+    }
+    void aBoxOffItsFieldIsFound()
+    {
+        QFETCH(PrintWindowKind, window);
+        QFETCH(int, templateNumber);
+        const WaybillTemplate& t = copyOf(window).waybillTemplate(templateNumber);
+        const DrawnForm form(t);
+        // Every move of every box, but where the form draws another line a millimetre away (a
+        // block's frame under its last field, a neighbour's rule joining this one) the moved box
+        // sits on a line too: nine moves in ten at least are seen.
+        int moves = 0, found = 0;
+        QStringList unseen;
+        for (const TextSlot& slot : t.textSlots)
+            for (const QPoint move : {QPoint(4, 0), QPoint(-4, 0), QPoint(0, 4), QPoint(0, -4)}) {
+                ++moves;
+                if (!offItsField(form, fieldOf(t, slot.number).translated(move), slot.largeType).isEmpty())
+                    ++found;
+                else
+                    unseen << QStringLiteral("%1 by %2,%3").arg(slot.number).arg(move.x()).arg(move.y());
+            }
+        QVERIFY2(found * 10 >= moves * 9, qPrintable(QStringLiteral("%1 of %2 moves unseen: %3")
+                                                         .arg(moves - found)
+                                                         .arg(moves)
+                                                         .arg(unseen.join(QStringLiteral(", ")))));
+        // The next template's boxes on this one's form: a quarter of them at least are off (one
+        // is enough to fail the test above).
+        const WaybillTemplate& other = copyOf(window).waybillTemplate(templateNumber % Catalogue::templateCount + 1);
+        int off = 0;
+        for (const TextSlot& slot : other.textSlots)
+            off += !offItsField(form, fieldOf(other, slot.number), slot.largeType).isEmpty();
+        QVERIFY2(off * 4 >= other.textSlots.size(),
+                 qPrintable(QStringLiteral("%1 of template %2's %3 boxes sit on template %4's fields")
+                                .arg(other.textSlots.size() - off)
+                                .arg(other.number)
+                                .arg(other.textSlots.size())
+                                .arg(t.number)));
+        qInfo("template %d: %d of %d moves seen, %d of %d boxes of template %d off", t.number, found, moves, off,
+              int(other.textSlots.size()), other.number);
     }
 
     void pictures_data()

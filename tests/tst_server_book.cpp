@@ -332,6 +332,8 @@ private Q_SLOTS:
     void statementParametersAreNumberedForTheServer();
     void searchMatchesAsOnTheFile_data();
     void searchMatchesAsOnTheFile();
+    void aNewBookHasTheTablesColumns_data() { TestBook::addBackendRows(); }
+    void aNewBookHasTheTablesColumns();
     void rowsKeepTheOrderTheyWereAdded_data() { TestBook::addBackendRows(); }
     void rowsKeepTheOrderTheyWereAdded();
     void staleChangesAreRefused_data() { TestBook::addBackendRows(); }
@@ -410,6 +412,18 @@ void ServerBookTest::searchMatchesAsOnTheFile()
     for (const char* name : {"Abc", "aBC", "äbc", "Äbc", "50%折", "50折", "a_b", "axb", "c:\\d", "张三", "老张"})
         addRecipient(list, QString::fromUtf8(name));
     QCOMPARE(names(*connection, Search{QStringLiteral("姓名"), text}), expected);
+}
+
+// Either backend makes the three tables from the one list of their columns, in its order.
+void ServerBookTest::aNewBookHasTheTablesColumns()
+{
+    QFETCH(QString, backend);
+    TestBook book(backend);
+    auto connection = book.connect();
+    for (const Table table : allTables())
+        QCOMPARE(connection->tableColumns(tableName(table)), tableColumns(table));
+    QCOMPARE(tableColumns(Table::Senders).size(), 12);
+    QCOMPARE(tableColumns(Table::Imported), tableColumns(Table::Recipients));
 }
 
 void ServerBookTest::rowsKeepTheOrderTheyWereAdded()

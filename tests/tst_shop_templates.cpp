@@ -798,7 +798,7 @@ private Q_SLOTS:
 
         designer.show();
         designer.document().select({0});
-        designer.document().moveSelection(1, 0);
+        designer.document().moveSelection(Millimetres(1), Millimetres(0));
         dialogs.choices = {2};   // 取消
         QVERIFY(!designer.close());
         QVERIFY(designer.isVisible());
@@ -826,7 +826,7 @@ private Q_SLOTS:
         for (int i = 0; i < 4; ++i)
             QVERIFY(QLineF(clicked.at(i), photo.corners.at(i)).length() < 2.0 / scale);
 
-        const QSize target = storedPictureSize(230, 127, clicked.boundingRect().size().toSize());
+        const QSize target = storedPictureSize(Millimetres(230), Millimetres(127), clicked.boundingRect().size().toSize());
         const QImage straight = straightenPicture(photo.image, clicked, target);
         QCOMPARE(straight.size(), target);
         const QPoint pageCorners[] = {QPoint(3, 3), QPoint(target.width() - 4, 3),
@@ -844,16 +844,16 @@ private Q_SLOTS:
 
     void aPictureIsKeptAtNoMoreThan200Dpi()
     {
-        QCOMPARE(storedPictureSize(230, 127, QSize(4000, 2200)), QSize(1811, 1000));
+        QCOMPARE(storedPictureSize(Millimetres(230), Millimetres(127), QSize(4000, 2200)), QSize(1811, 1000));
         // A smaller scan keeps its own pixels.
-        QCOMPARE(storedPictureSize(230, 127, QSize(900, 497)), QSize(900, 497));
+        QCOMPARE(storedPictureSize(Millimetres(230), Millimetres(127), QSize(900, 497)), QSize(900, 497));
 
         QTemporaryDir dir;
         makeBook(book(dir));
         Connection connection(book(dir));
         TemplateDesigner designer(connection, SlotRows{});
         const AnglePhoto photo = anglePhoto();
-        designer.newFromPicture(photo.image.scaled(4000, 2600), 241, 140, {});
+        designer.newFromPicture(photo.image.scaled(4000, 2600), Millimetres(241), Millimetres(140), {});
         const QImage kept = QImage::fromData(designer.document().shopTemplate().picture);
         QVERIFY(kept.width() <= qRound(241 / 25.4 * 200) && kept.width() > 0);
         QCOMPARE(designer.document().shopTemplate().widthMm, 241.0);

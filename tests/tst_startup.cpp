@@ -410,7 +410,14 @@ void StartupTest::programRunsOncePerBook()
     QVERIFY(first.waitForFinished(5000));
     QProcess third;
     start(third);
-    QVERIFY(!third.waitForFinished(3000));   // it runs: the lock was taken over
+    // It runs: it took the dead one's lock over, and the lock names it.
+    const auto lockHolder = [&book] {
+        qint64 pid = 0;
+        QLockFile(book.databasePath() + ".lock").getLockInfo(&pid, nullptr, nullptr);
+        return pid;
+    };
+    QTRY_COMPARE_WITH_TIMEOUT(lockHolder(), third.processId(), 20000);
+    QCOMPARE(third.state(), QProcess::Running);
     third.kill();
     third.waitForFinished(5000);
 }

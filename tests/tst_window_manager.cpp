@@ -22,6 +22,7 @@
 #include <QStandardPaths>
 #include <QTimer>
 #include <QToolButton>
+#include <QWidget>
 #include <QWindow>
 #include <QtTest>
 
@@ -44,6 +45,19 @@ bool waitFor(const std::function<bool()>& done)
     while (!done() && !deadline.hasExpired())
         QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
     return done();
+}
+
+// Waits until the window manager has handled every request made so far. It handles them in
+// order, and maps a new window only when it has framed it: once a window shown now is exposed,
+// the requests before it are done, and their answers read (the server's events come in order).
+bool windowManagerCaughtUp()
+{
+    QWidget marker;
+    marker.setAttribute(Qt::WA_ShowWithoutActivating);
+    marker.setWindowFlag(Qt::WindowDoesNotAcceptFocus);
+    marker.resize(20, 20);
+    marker.show();
+    return waitFor([&marker] { return marker.windowHandle() && marker.windowHandle()->isExposed(); });
 }
 
 // Asks the window manager to activate `window` (as a click on it or Alt+Tab does) and waits
@@ -111,10 +125,10 @@ private Q_SLOTS:
                     return win.windowHandle() && win.windowHandle()->isExposed()
                            && win.windowHandle()->frameMargins().top() > 0;
                 }));
-                // Settled: the window manager has answered every request. Under load it may take
-                // longer than a moment; the checks below still decide. The outer place is the
-                // window's own: QWidget's copy of the frame is refreshed only on a move.
-                QTest::qWait(300);
+                // Settled: the window manager has answered every request, so a later move of its
+                // own would be seen. The outer place is the window's own: QWidget's copy of the
+                // frame is refreshed only on a move.
+                QVERIFY(windowManagerCaughtUp());
                 waitFor([&win, &c] {
                     const QRect placed = win.windowHandle()->frameGeometry();
                     const QPoint middle = win.screen()->geometry().center();

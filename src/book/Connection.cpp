@@ -163,7 +163,7 @@ void Connection::checkAddressBook()
 {
     Backend& book = backend();
     if (auto* server = dynamic_cast<ServerBackend*>(&book)) {
-        const int version = server->hasTable(QStringLiteral("outr")) ? server->schemaVersion() : -1;
+        const int version = server->hasTable(tableName(Table::Senders)) ? server->schemaVersion() : -1;
         if (version < 0)
             throw Error(QStringLiteral("%1上没有本程序的地址簿（模式 %2 中缺少表 outr）。"
                                        "请先用 corvane-mkdb --server 建立。")
@@ -174,11 +174,12 @@ void Connection::checkAddressBook()
                             .arg(version)
                             .arg(ServerBackend::SchemaVersion));
     }
-    for (const auto& [table, columns] : addressBookTables()) {
+    for (const Table each : allTables()) {
+        const QString table = tableName(each);
         const QStringList present = tableColumns(table);
         if (present.isEmpty())
             throw Error(QStringLiteral("“%1”不是本程序的地址簿：缺少表 %2。").arg(bookName(), table));
-        for (const QString& column : columns) {
+        for (const QString& column : corvane::tableColumns(each)) {
             if (!present.contains(column))
                 throw Error(QStringLiteral("地址簿“%1”的表 %2 缺少列“%3”，无法使用。").arg(bookName(), table, column));
         }
@@ -358,26 +359,12 @@ QStringList Connection::tableColumns(const QString& table)
 
 const QStringList& Connection::senderColumns()
 {
-    static const QStringList columns{"姓名", "城市", "寄件单位", "邮编", "地址", "手机",
-                                     "电话", "签名", "备注",     "年",   "月",   "日"};
-    return columns;
+    return corvane::tableColumns(Table::Senders);
 }
 
 const QStringList& Connection::recipientColumns()
 {
-    static const QStringList columns{"姓名", "城市", "收件单位", "邮编", "地址",
-                                     "手机", "电话", "内件品名", "数量", "备注"};
-    return columns;
-}
-
-const QVector<QPair<QString, QStringList>>& Connection::addressBookTables()
-{
-    static const QVector<QPair<QString, QStringList>> tables{
-        {QStringLiteral("outr"), senderColumns()},
-        {QStringLiteral("inr"), recipientColumns()},
-        {QStringLiteral("excel"), recipientColumns()},
-    };
-    return tables;
+    return corvane::tableColumns(Table::Recipients);
 }
 
 void Connection::createDatabase(const QString& fileName)
@@ -396,17 +383,13 @@ void Connection::createDatabase(const QString& fileName)
         // Written in the 3.x format, which every SQLCipher from 3.4 on reads.
         FileBackend::execPlain(db, "PRAGMA cipher_compatibility = 3");
         FileBackend::execPlain(db, "PRAGMA journal_mode = DELETE");
-        auto create = [&](const char* table, const QStringList& columns) {
+        for (const Table table : allTables()) {
             QStringList defs;
-            for (const QString& c : columns)
+            for (const QString& c : corvane::tableColumns(table))
                 defs << QStringLiteral("\"%1\" TEXT").arg(c);
             FileBackend::execPlain(
-                db,
-                QStringLiteral("CREATE TABLE %1 (%2)").arg(QLatin1String(table), defs.join(", ")).toUtf8().constData());
-        };
-        create("outr", senderColumns());
-        create("inr", recipientColumns());
-        create("excel", recipientColumns());
+                db, QStringLiteral("CREATE TABLE %1 (%2)").arg(tableName(table), defs.join(", ")).toUtf8().constData());
+        }
     } catch (...) {
         sqlite3_close(db);
         QFile::remove(fileName);

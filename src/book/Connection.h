@@ -134,10 +134,9 @@ public:
 
     // Creates a new, empty database with the three tables (refuses an existing file).
     static void createDatabase(const QString& fileName);
-    static const QStringList& senderColumns();      // outr
-    static const QStringList& recipientColumns();   // inr and excel
-    // Table name and its columns, for the three tables.
-    static const QVector<QPair<QString, QStringList>>& addressBookTables();
+    // The columns of Table::Senders and of Table::Recipients (and Imported), as Table lists them.
+    static const QStringList& senderColumns();
+    static const QStringList& recipientColumns();
 
 Q_SIGNALS:
     // After Close(): every list on the connection closes, so its grid empties.

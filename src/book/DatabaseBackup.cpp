@@ -1,6 +1,7 @@
 #include "book/DatabaseBackup.h"
 #include "book/BookKey.h"
 #include "book/Connection.h"
+#include "book/Table.h"
 #include "core/Error.h"
 #include "core/OutputFile.h"
 
@@ -96,7 +97,9 @@ QStringList columnsOf(sqlite3* db, const QString& fileName, const QString& table
 // Empty when the three tables are there with all their columns, else what is missing.
 QString missingTables(sqlite3* db, const QString& fileName)
 {
-    for (const auto& [table, columns] : Connection::addressBookTables()) {
+    for (const Table each : allTables()) {
+        const QString table = tableName(each);
+        const QStringList& columns = tableColumns(each);
         const QStringList present = columnsOf(db, fileName, table);
         if (present.isEmpty())
             return QStringLiteral("“%1”中没有表 %2").arg(native(fileName), table);

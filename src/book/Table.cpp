@@ -6,12 +6,28 @@ namespace corvane {
 
 namespace {
 
-const TableInfo tables[] = {
-    {Table::Senders, "outr", &Connection::senderColumns},
-    {Table::Recipients, "inr", &Connection::recipientColumns},
-    {Table::Imported, "excel", &Connection::recipientColumns},
-};
+// The columns of the three tables, here and nowhere else: the file's and the server's tables are
+// made from them, and a book lacking one of them is refused.
+const QStringList& senderColumns()
+{
+    static const QStringList columns{"姓名", "城市", "寄件单位", "邮编", "地址", "手机",
+                                     "电话", "签名", "备注",     "年",   "月",   "日"};
+    return columns;
+}
 
+// The import list holds rows as the recipients' table does.
+const QStringList& recipientColumns()
+{
+    static const QStringList columns{"姓名", "城市", "收件单位", "邮编", "地址",
+                                     "手机", "电话", "内件品名", "数量", "备注"};
+    return columns;
+}
+
+const TableInfo tables[] = {
+    {Table::Senders, "outr", &senderColumns},
+    {Table::Recipients, "inr", &recipientColumns},
+    {Table::Imported, "excel", &recipientColumns},
+};
 }
 
 const TableInfo& tableInfo(Table table)

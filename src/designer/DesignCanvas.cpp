@@ -369,12 +369,13 @@ void DesignCanvas::mouseReleaseEvent(QMouseEvent* event)
 
 void DesignCanvas::keyPressEvent(QKeyEvent* event)
 {
-    const double step = event->modifiers() & Qt::ShiftModifier ? 1.0 : 0.1;
+    const Millimetres step(event->modifiers() & Qt::ShiftModifier ? 1.0 : 0.1);
+    const Millimetres none;
     switch (event->key()) {
-    case Qt::Key_Left: m_document.moveSelection(-step, 0); break;
-    case Qt::Key_Right: m_document.moveSelection(step, 0); break;
-    case Qt::Key_Up: m_document.moveSelection(0, -step); break;
-    case Qt::Key_Down: m_document.moveSelection(0, step); break;
+    case Qt::Key_Left: m_document.moveSelection(-step, none); break;
+    case Qt::Key_Right: m_document.moveSelection(step, none); break;
+    case Qt::Key_Up: m_document.moveSelection(none, -step); break;
+    case Qt::Key_Down: m_document.moveSelection(none, step); break;
     case Qt::Key_Delete: m_document.removeSelection(); break;
     default: QWidget::keyPressEvent(event); return;
     }

@@ -117,14 +117,14 @@ void DesignDocument::keepOnPage(ShopBox& box, const ShopTemplate& shop)
     box.yMm = std::clamp(box.yMm, 0.0, shop.lengthMm - box.heightMm);
 }
 
-void DesignDocument::moveSelection(double dxMm, double dyMm)
+void DesignDocument::moveSelection(Millimetres right, Millimetres down)
 {
     const QList<int> boxes = m_selection;
     change(QStringLiteral("移动"), [&](ShopTemplate& t) {
         for (int b : boxes) {
             ShopBox& box = t.boxes[b];
-            box.xMm = std::round((box.xMm + dxMm) * 1000) / 1000;
-            box.yMm = std::round((box.yMm + dyMm) * 1000) / 1000;
+            box.xMm = std::round((box.xMm + right.value) * 1000) / 1000;
+            box.yMm = std::round((box.yMm + down.value) * 1000) / 1000;
             keepOnPage(box, t);
         }
     });

@@ -1,5 +1,6 @@
 #pragma once
 #include "templates/ShopTemplate.h"
+#include "typesetting/PageUnits.h"
 
 #include <QList>
 #include <QObject>
@@ -42,7 +43,7 @@ public:
     void endGesture(const QString& text);
 
     // Selection edits, each one step.
-    void moveSelection(double dxMm, double dyMm);
+    void moveSelection(Millimetres right, Millimetres down);
     void alignSelection(Qt::Alignment edge);   // left, right, top or bottom edge of the first
     void spaceSelectionEvenly(Qt::Orientation orientation);
     void addBox(const ShopBox& box);

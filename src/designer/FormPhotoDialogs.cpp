@@ -17,9 +17,11 @@
 
 namespace corvane {
 
-const QList<PaperSizeDialog::CommonSize>& PaperSizeDialog::commonSizes()
+const QList<PaperSizeDialog::PaperSize>& PaperSizeDialog::commonSizes()
 {
-    static const QList<CommonSize> sizes{{230, 127}, {230, 150}, {241, 140}, {216, 140}, {100, 180}};
+    static const QList<PaperSize> sizes{{Millimetres(230), Millimetres(127)}, {Millimetres(230), Millimetres(150)},
+                                         {Millimetres(241), Millimetres(140)}, {Millimetres(216), Millimetres(140)},
+                                         {Millimetres(100), Millimetres(180)}};
     return sizes;
 }
 
@@ -28,8 +30,8 @@ PaperSizeDialog::PaperSizeDialog(QWidget* parent) : QDialog(parent)
     setWindowTitle(QStringLiteral("快递单的纸张尺寸"));
     auto* form = new QFormLayout(this);
     m_sizes = new QComboBox(this);
-    for (const CommonSize& size : commonSizes())
-        m_sizes->addItem(QStringLiteral("%1 × %2 毫米").arg(size.widthMm).arg(size.lengthMm));
+    for (const PaperSize& size : commonSizes())
+        m_sizes->addItem(QStringLiteral("%1 × %2 毫米").arg(size.width.value).arg(size.length.value));
     m_sizes->addItem(QStringLiteral("其他尺寸"));
     form->addRow(QStringLiteral("纸张："), m_sizes);
     const auto spin = [this](double value) {
@@ -49,8 +51,8 @@ PaperSizeDialog::PaperSizeDialog(QWidget* parent) : QDialog(parent)
         m_width->setEnabled(other);
         m_length->setEnabled(other);
         if (!other) {
-            m_width->setValue(commonSizes().at(index).widthMm);
-            m_length->setValue(commonSizes().at(index).lengthMm);
+            m_width->setValue(commonSizes().at(index).width.value);
+            m_length->setValue(commonSizes().at(index).length.value);
         }
     });
     m_width->setEnabled(false);
@@ -63,9 +65,9 @@ PaperSizeDialog::PaperSizeDialog(QWidget* parent) : QDialog(parent)
     form->addRow(buttons);
 }
 
-QSizeF PaperSizeDialog::sizeMm() const
+PaperSizeDialog::PaperSize PaperSizeDialog::paperSize() const
 {
-    return QSizeF(m_width->value(), m_length->value());
+    return {Millimetres(m_width->value()), Millimetres(m_length->value())};
 }
 
 CornerDialog::CornerDialog(const QImage& photo, QWidget* parent) : QDialog(parent), m_photo(photo)

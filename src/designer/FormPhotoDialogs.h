@@ -1,4 +1,6 @@
 #pragma once
+#include "typesetting/PageUnits.h"
+
 #include <QDialog>
 #include <QImage>
 #include <QPolygonF>
@@ -17,12 +19,12 @@ class PaperSizeDialog : public QDialog {
     Q_OBJECT
 public:
     explicit PaperSizeDialog(QWidget* parent = nullptr);
-    QSizeF sizeMm() const;
-    struct CommonSize {
-        double widthMm;
-        double lengthMm;
+    struct PaperSize {
+        Millimetres width;
+        Millimetres length;
     };
-    static const QList<CommonSize>& commonSizes();
+    PaperSize paperSize() const;
+    static const QList<PaperSize>& commonSizes();
 
 private:
     QComboBox* m_sizes = nullptr;

@@ -427,16 +427,17 @@ void TemplateDesigner::newFromBuiltIn(int number)
     open(shop);
 }
 
-void TemplateDesigner::newFromPicture(const QImage& photo, double widthMm, double lengthMm, const QPolygonF& corners)
+void TemplateDesigner::newFromPicture(const QImage& photo, Millimetres width, Millimetres length,
+                                      const QPolygonF& corners)
 {
     const QSize source = corners.size() == 4 ? corners.boundingRect().size().toSize() : photo.size();
-    const QImage picture = straightenPicture(photo, corners, storedPictureSize(widthMm, lengthMm, source));
+    const QImage picture = straightenPicture(photo, corners, storedPictureSize(width, length, source));
     if (picture.isNull())
         throw Error(QStringLiteral("四个角围不成一张单子，请按左上、右上、右下、左下的顺序重新点选"));
     ShopTemplate shop;
     shop.name = QStringLiteral("新模板");
-    shop.widthMm = widthMm;
-    shop.lengthMm = lengthMm;
+    shop.widthMm = width.value;
+    shop.lengthMm = length.value;
     shop.picture = storedPictureBytes(picture);
     open(shop);
 }
@@ -519,7 +520,7 @@ void TemplateDesigner::choosePicture()
     CornerDialog corners(photo, this);
     if (corners.exec() != QDialog::Accepted)
         return;
-    newFromPicture(photo, paper.sizeMm().width(), paper.sizeMm().height(), corners.corners());
+    newFromPicture(photo, paper.paperSize().width, paper.paperSize().length, corners.corners());
 }
 
 void TemplateDesigner::importFile()

@@ -37,7 +37,7 @@ public:
     void newFromBuiltIn(int number);
     // From a picture of the blank form: straightened by the four corners (empty: as it is), scaled
     // to the page.
-    void newFromPicture(const QImage& photo, double widthMm, double lengthMm, const QPolygonF& corners);
+    void newFromPicture(const QImage& photo, Millimetres width, Millimetres length, const QPolygonF& corners);
 
     // Saves under the name field's name; a different template of that name is replaced only after a
     // question. False when nothing was saved. Called after saving: `saved`.

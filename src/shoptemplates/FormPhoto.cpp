@@ -11,10 +11,10 @@
 
 namespace corvane {
 
-QSize storedPictureSize(double widthMm, double lengthMm, QSize source)
+QSize storedPictureSize(Millimetres width, Millimetres length, QSize source)
 {
     const double dots = storedDpi / 25.4;
-    QSizeF size(widthMm * dots, lengthMm * dots);
+    QSizeF size(width.value * dots, length.value * dots);
     // A source with fewer pixels keeps its own resolution: scaling up adds bytes, not detail.
     if (source.isValid() && source.width() < size.width() && source.height() < size.height())
         size.scale(QSizeF(source), Qt::KeepAspectRatio);

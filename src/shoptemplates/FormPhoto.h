@@ -1,4 +1,6 @@
 #pragma once
+#include "typesetting/PageUnits.h"
+
 #include <QByteArray>
 #include <QImage>
 #include <QPolygonF>
@@ -12,7 +14,7 @@ constexpr double storedDpi = 200;
 
 // The picture's size for a page of these millimetres: storedDpi, or the source's own resolution
 // when that is lower (never enlarged).
-QSize storedPictureSize(double widthMm, double lengthMm, QSize source);
+QSize storedPictureSize(Millimetres width, Millimetres length, QSize source);
 
 // The part of `photo` inside `corners` (the form's top-left, top-right, bottom-right and bottom-left
 // corners, in the photo's pixels) mapped onto an upright picture of `target` size by a projective

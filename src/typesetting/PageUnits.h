@@ -45,6 +45,18 @@ struct TenthsRect {
     QRectF asQRectF() const { return {x.value, y.value, width.value, height.value}; }
 };
 
+// A length on the paper in millimetres, as the designer and the shop's templates measure it:
+// made on purpose, so that a bare number (pixels, tenths, a zoom) is not taken for one.
+struct Millimetres {
+    double value = 0;
+    constexpr Millimetres() = default;
+    constexpr explicit Millimetres(double millimetres) : value(millimetres) {}
+    constexpr Millimetres operator+(Millimetres other) const { return Millimetres(value + other.value); }
+    constexpr Millimetres operator-(Millimetres other) const { return Millimetres(value - other.value); }
+    constexpr Millimetres operator-() const { return Millimetres(-value); }
+    constexpr auto operator<=>(const Millimetres&) const = default;
+};
+
 // A whole number of pixels on a template page (96 per inch), across or down.
 struct TemplatePixels {
     int value = 0;
