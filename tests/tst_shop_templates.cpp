@@ -826,7 +826,8 @@ private Q_SLOTS:
         for (int i = 0; i < 4; ++i)
             QVERIFY(QLineF(clicked.at(i), photo.corners.at(i)).length() < 2.0 / scale);
 
-        const QSize target = storedPictureSize(Millimetres(230), Millimetres(127), clicked.boundingRect().size().toSize());
+        const QSize target =
+            storedPictureSize(Millimetres(230), Millimetres(127), clicked.boundingRect().size().toSize());
         const QImage straight = straightenPicture(photo.image, clicked, target);
         QCOMPARE(straight.size(), target);
         const QPoint pageCorners[] = {QPoint(3, 3), QPoint(target.width() - 4, 3),

@@ -19,9 +19,11 @@ namespace corvane {
 
 const QList<PaperSizeDialog::PaperSize>& PaperSizeDialog::commonSizes()
 {
-    static const QList<PaperSize> sizes{{Millimetres(230), Millimetres(127)}, {Millimetres(230), Millimetres(150)},
-                                         {Millimetres(241), Millimetres(140)}, {Millimetres(216), Millimetres(140)},
-                                         {Millimetres(100), Millimetres(180)}};
+    static const QList<PaperSize> sizes{{Millimetres(230), Millimetres(127)},
+                                        {Millimetres(230), Millimetres(150)},
+                                        {Millimetres(241), Millimetres(140)},
+                                        {Millimetres(216), Millimetres(140)},
+                                        {Millimetres(100), Millimetres(180)}};
     return sizes;
 }
 

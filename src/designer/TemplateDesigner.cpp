@@ -427,8 +427,7 @@ void TemplateDesigner::newFromBuiltIn(int number)
     open(shop);
 }
 
-void TemplateDesigner::newFromPicture(const QImage& photo, Millimetres width, Millimetres length,
-                                      const QPolygonF& corners)
+void TemplateDesigner::newFromPicture(const QImage& photo, Millimetres width, Millimetres length, const QPolygonF& corners)
 {
     const QSize source = corners.size() == 4 ? corners.boundingRect().size().toSize() : photo.size();
     const QImage picture = straightenPicture(photo, corners, storedPictureSize(width, length, source));
