@@ -230,8 +230,8 @@ public:
         if (!m_page.rect().contains(x, y))
             return false;
         const QRgb p = m_page.pixel(x, y);
-        return std::max({qAbs(qRed(p) - qRed(m_paper)), qAbs(qGreen(p) - qGreen(m_paper)),
-                         qAbs(qBlue(p) - qBlue(m_paper))})
+        return std::max(
+                   {qAbs(qRed(p) - qRed(m_paper)), qAbs(qGreen(p) - qGreen(m_paper)), qAbs(qBlue(p) - qBlue(m_paper))})
                > 30;
     }
 
@@ -321,8 +321,7 @@ QString offItsField(const DrawnForm& form, const QRect& box, bool largeType)
                        .arg(box.width())
                        .arg(y)
                        .arg(bare.mid(0, 8).join(QLatin1Char(' ')));
-        }
-        else if (qAbs(y - (box.bottom() + 1)) > 1)
+        } else if (qAbs(y - (box.bottom() + 1)) > 1)
             off << QStringLiteral("its rule is %1 px below its bottom edge").arg(y - box.bottom());
         else {
             // Drawn from 2 px left of the box to 2 px right of it, its ends blurred by a few pixels.
