@@ -84,7 +84,6 @@ CupsJob cupsJob(const QString& queue, int id)
     return {};
 }
 
-
 int newestCupsJobId(const QString& queue)
 {
     const QList<CupsJob> jobs = cupsJobs(queue);
@@ -99,5 +98,4 @@ QList<CupsJob> cupsJobsAfter(const QString& queue, int after, const QString& tit
             found.append(job);
     return found;
 }
-
 }

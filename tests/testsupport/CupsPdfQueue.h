@@ -47,5 +47,4 @@ int newestCupsJobId(const QString& queue);
 // The jobs titled `title` on `queue` made after job `after`, finished and cancelled ones included.
 // The program hands a job over before its print call returns: a job missing here was never made.
 QList<CupsJob> cupsJobsAfter(const QString& queue, int after, const QString& title);
-
 }
