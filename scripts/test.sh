@@ -38,10 +38,10 @@ FUZZ_SECONDS=${CORVANE_FUZZ_SECONDS:-60}
 cmake -S "$ROOT" -B "$FUZZ_BUILD" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCMAKE_C_COMPILER=clang \
   -DCMAKE_CXX_COMPILER=clang++ -DCORVANE_SANITIZE=ON -DCORVANE_FUZZ=ON >/dev/null
 cmake --build "$FUZZ_BUILD" -j"$(nproc)" --target fuzz_xls fuzz_xlsx fuzz_csv fuzz_recognize fuzz_template \
-  fuzz_fonttables fuzz_parcel
+  fuzz_fonttables fuzz_parcel fuzz_orders
 # Each run's output goes to its log (libgsf reports every bad block of a mutated file); a finding
 # prints the log's end and fails the script.
-for format in xls xlsx csv recognize template fonttables parcel; do
+for format in xls xlsx csv recognize template fonttables parcel orders; do
   found=$(mktemp -d)
   log="$FUZZ_BUILD/fuzz-$format.log"
   # Whole stacks on every allocation, so that the suppressions can name libgsf's own leaks.

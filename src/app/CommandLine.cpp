@@ -23,6 +23,7 @@ const Subcommand subcommandRows[] = {
     {"render", "--window dd|edd|pd|ped --template N ...（详见 corvane render --help）", runRenderCommand},
     {"recognize", "[--jsonl] < 文本", runRecognizeCommand},
     {"log", "[--since 日期] [--search 文字]", runLogCommand},
+    {"orders", "import 文件", runOrdersCommand},
     {"template", "list|copy|export|import|delete …（详见 corvane template --help）", runTemplateCommand},
 };
 

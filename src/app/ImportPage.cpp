@@ -2,8 +2,10 @@
 #include "book/Connection.h"
 #include "book/ImportColumns.h"
 #include "book/List.h"
+#include "book/OrderImport.h"
 #include "book/SpreadsheetImport.h"
 #include "app/DataGrid.h"
+#include "app/OrderColumnsDialog.h"
 #include "app/PageParts.h"
 #include "core/Dialogs.h"
 #include "core/Error.h"
@@ -51,7 +53,11 @@ ImportPage::ImportPage(const AddressBook& book, std::function<QString()> remembe
     m_count = new QLabel(this);
     m_count->setObjectName(QStringLiteral("LabelRowCount"));
     m_count->setFont(songTi());
-    m_count->setGeometry(852, 15, 126, 22);
+    m_count->setGeometry(852, 44, 126, 22);
+    QToolButton* orders = addButton(this, {"SpeedButtonOrders", "订单导入", 848, 15, 64, 22});
+    orders->setToolTip(QStringLiteral("导入网店后台导出的订单报表，同一收货人的订单合成一个包裹"));
+    QToolButton* split = addButton(this, {"SpeedButtonSplit", "拆分合并", 916, 15, 62, 22});
+    split->setToolTip(QStringLiteral("把选中的合并包裹拆回原来的订单"));
     // The Latin of "Excel路径" in a face whose l is no 1; the label still ends where the box begins.
     auto* pathLabel = findChild<QLabel*>(QStringLiteral("LabelEdit22"));
     pathLabel->setFont(clearLatinSongTi());
@@ -71,6 +77,8 @@ ImportPage::ImportPage(const AddressBook& book, std::function<QString()> remembe
     connect(book.imported, &List::reset, this, &ImportPage::showRowCount);
     connect(choose, &QToolButton::clicked, this, &ImportPage::SpeedButton21Click);
     connect(start, &QToolButton::clicked, this, [this] { guarded(&ImportPage::SpeedButton22Click); });
+    connect(orders, &QToolButton::clicked, this, [this] { guarded(&ImportPage::importOrders); });
+    connect(split, &QToolButton::clicked, this, [this] { guarded(&ImportPage::splitMergedOrders); });
     connect(search, &QToolButton::clicked, this, [this] { guarded(&ImportPage::SpeedButton23Click); });
     connect(refresh, &QToolButton::clicked, this, [this] { guarded(&ImportPage::SpeedButton24Click); });
 }
@@ -197,6 +205,72 @@ void ImportPage::SpeedButton24Click()
     m_book.imported->Close();
     m_book.imported->setTable(Table::Imported);
     m_book.imported->Open();
+}
+
+void ImportPage::importOrders()
+{
+    const QString path = Dialogs::current().openFileName(this, QStringLiteral("请选择订单报表"),
+                                                         QStringLiteral("订单报表(*.csv *.xlsx *.xls);;CSV(*.csv);;"
+                                                                        "Excel 2007(*.xlsx);;Excel(*.xls)"));
+    if (path.isEmpty())
+        return;
+    Connection& connection = *m_book.connection;
+    const QString shownPath = QDir::toNativeSeparators(QFileInfo(path).absoluteFilePath());
+    const auto failed = [&](const QString& cause) {
+        Dialogs::hint(this,
+                      withCause(QStringLiteral("订单导入失败！"), cause) + QStringLiteral("\n原来的导入列表保持不变。"));
+    };
+    try {
+        OrderColumns columns;
+        bool chosen = false;
+        {
+            // Only the header and the first rows: the dialog opens at once on any report.
+            OrderReportReader start(path);
+            columns = orderColumnsFor(connection, start.header());
+            if (!start.header().isEmpty() && !missingOrderColumns(columns).isEmpty()) {
+                OrderColumnsDialog dialog(path, start.header(), start.firstRows(OrderColumnsDialog::ShownRows), columns,
+                                          this);
+                if (dialog.exec() != QDialog::Accepted)
+                    return;
+                columns = dialog.columns();
+                chosen = true;
+            }
+        }
+        OrderReportReader reader(path);
+        const OrderReport report = reader.read(columns);
+        putParcelsIntoExcel(connection, report.parcels);
+        if (chosen)
+            rememberOrderColumns(connection, reader.header(), columns);
+        m_showingAll = true;
+        reopenLists();
+        Dialogs::hint(this,
+                      QStringLiteral("订单导入成功！\n从“%1”导入 %2 个订单，合成 %3 个包裹。")
+                              .arg(shownPath, QString::number(report.orders), QString::number(report.parcels.size()))
+                          + unsplitRowsText(report.unsplit));
+    } catch (const Error& e) {
+        failed(e.message());
+    }
+}
+
+void ImportPage::splitMergedOrders()
+{
+    List* list = m_book.imported;
+    const ReadRow row = list->Active() ? list->readRow(list->RecNo()) : ReadRow{};
+    if (row.id < 0) {
+        Dialogs::hint(this, QStringLiteral("请先在列表里选中要拆分的包裹。"));
+        return;
+    }
+    try {
+        splitMergedRow(*m_book.connection, row.id);
+    } catch (const Error& e) {
+        Dialogs::hint(this, e.message());
+        return;
+    }
+    m_showingAll = true;
+    list->Close();
+    list->setTable(Table::Imported);
+    list->Open();
+    list->setRecNo(list->RecordCount() - 1);
 }
 
 }

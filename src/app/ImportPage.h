@@ -48,6 +48,8 @@ public Q_SLOTS:
     void SpeedButton22Click();   // "开始导入"
     void SpeedButton23Click();   // "查询"
     void SpeedButton24Click();   // "刷新"
+    void importOrders();         // "订单导入": an order report, its parcels replacing the list
+    void splitMergedOrders();    // "拆分合并": the selected parcel back into its orders
 
 private:
     // "导入 N 条" beside the import button, or "查到 N 条" while a search shows part of the list.

@@ -1,5 +1,6 @@
-// Replays files through one reader as the fuzz target does: fuzz_replay xls|xlsx|csv|template|parcel FILE|FOLDER...
+// Replays files through one reader as the fuzz target does: fuzz_replay xls|xlsx|csv|template|parcel|orders FILE|FOLDER...
 // A crash or a sanitizer finding ends the program with an error; a refused file does not.
+#include "ReadOrderBytes.h"
 #include "ReadParcelBytes.h"
 #include "ReadTemplateBytes.h"
 #include "ReadWorkbookBytes.h"
@@ -13,8 +14,9 @@ int main(int argc, char** argv)
     corvane::WorkbookFormat format{};
     const bool templates = argc >= 3 && qstrcmp(argv[1], "template") == 0;
     const bool parcels = argc >= 3 && qstrcmp(argv[1], "parcel") == 0;
-    if (argc < 3 || (!templates && !parcels && !corvane::fuzz::formatFromName(argv[1], &format))) {
-        std::fprintf(stderr, "usage: fuzz_replay xls|xlsx|csv|template|parcel FILE|FOLDER...\n");
+    const bool orders = argc >= 3 && qstrcmp(argv[1], "orders") == 0;
+    if (argc < 3 || (!templates && !parcels && !orders && !corvane::fuzz::formatFromName(argv[1], &format))) {
+        std::fprintf(stderr, "usage: fuzz_replay xls|xlsx|csv|template|parcel|orders FILE|FOLDER...\n");
         return 2;
     }
     int count = 0;
@@ -40,6 +42,8 @@ int main(int argc, char** argv)
                 corvane::fuzz::readTemplateBytes(data, size_t(bytes.size()));
             else if (parcels)
                 corvane::fuzz::readParcelBytes(data, size_t(bytes.size()));
+            else if (orders)
+                corvane::fuzz::readOrderBytes(data, size_t(bytes.size()));
             else
                 corvane::fuzz::readWorkbookBytes(format, data, size_t(bytes.size()));
             ++count;

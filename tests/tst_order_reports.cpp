@@ -1,0 +1,304 @@
+// Order reports read as parcels and put into the import list, without a window; the headless command.
+#include "book/Connection.h"
+#include "book/OrderImport.h"
+#include "core/Error.h"
+#include "orders/OrderReport.h"
+#include "testsupport/AppTestSupport.h"
+#include "testsupport/RenderCommandRun.h"
+
+#include <QFile>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QtTest>
+
+using namespace corvane;
+using namespace corvane::test;
+using Rows = QVector<QStringList>;
+Q_DECLARE_METATYPE(Rows)
+
+namespace {
+
+QString fixture(const QString& name)
+{
+    return qEnvironmentVariable("CORVANE_SOURCE_DIR") + QStringLiteral("/tests/fixtures/orders/") + name;
+}
+
+// A parcel as one line of text: 订单号 (joined with ","), 姓名, 手机, 电话, 城市, 地址, 邮编, 内件品名, 数量, 备注.
+QStringList textOf(const Parcel& p)
+{
+    return {p.orders.join(QLatin1Char(',')),
+            p.name,
+            p.mobile,
+            p.phone,
+            p.city,
+            p.address,
+            p.postcode,
+            p.goods,
+            p.quantity,
+            p.remarks};
+}
+
+// The same parcel as the row of excel holds it: the ten columns in table order, then 订单号.
+QStringList excelRowOf(const QStringList& parcel)
+{
+    return {parcel[1], parcel[4], QString(), parcel[6], parcel[5], parcel[2],
+            parcel[3], parcel[7], parcel[8], parcel[9], parcel[0]};
+}
+
+void writeFile(const QString& path, const QByteArray& bytes)
+{
+    QFile file(path);
+    QVERIFY(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    QCOMPARE(file.write(bytes), bytes.size());
+}
+
+const Rows& marketplaceParcels()
+{
+    static const Rows rows{
+        {"3300000000000000001,3300000000000000002", "张三", "13800138000", "", "杭州", "浙江省杭州市西湖区文三路90号",
+         "310000", "连衣裙；遮阳帽", "3", "请发顺丰"},
+        {"3300000000000000003", "李四", "13900139000", "010-65000000", "北京", "北京市朝阳区建国路88号", "100020",
+         "龙井茶, 250g", "3", ""},
+    };
+    return rows;
+}
+
+}
+
+class OrderReportsTest : public QObject {
+    Q_OBJECT
+private Q_SLOTS:
+    void guardsAndBlanksAreNoPartOfACell_data();
+    void guardsAndBlanksAreNoPartOfACell();
+    void eachHeaderSetGivesItsParcels_data();
+    void eachHeaderSetGivesItsParcels();
+    void aMergedParcelSplitsBackIntoItsOrders();
+    void unknownHeadersUseTheRememberedMapping();
+    void refusedReportsKeepTheList_data();
+    void refusedReportsKeepTheList();
+    void headlessImportPrintsOneObjectAParcel();
+    void headlessImportRefusesAReportWithoutNames();
+};
+
+void OrderReportsTest::guardsAndBlanksAreNoPartOfACell_data()
+{
+    QTest::addColumn<QString>("cell");
+    QTest::addColumn<QString>("value");
+    QTest::newRow("formula guard") << "=\"3300000000000000001\""
+                                   << "3300000000000000001";
+    QTest::newRow("apostrophe") << "'13800138000"
+                                << "13800138000";
+    QTest::newRow("blanks around") << " \t收货人姓名　"
+                                   << "收货人姓名";
+    QTest::newRow("guard inside blanks") << "  =\"0571-8821\" "
+                                         << "0571-8821";
+    QTest::newRow("an equals sign of its own") << "=A1"
+                                               << "=A1";
+    QTest::newRow("a quote alone") << "=\""
+                                   << "=\"";
+}
+
+void OrderReportsTest::guardsAndBlanksAreNoPartOfACell()
+{
+    QFETCH(QString, cell);
+    QFETCH(QString, value);
+    QCOMPARE(orderCellText(cell), value);
+}
+
+void OrderReportsTest::eachHeaderSetGivesItsParcels_data()
+{
+    QTest::addColumn<QString>("file");
+    QTest::addColumn<int>("orders");
+    QTest::addColumn<Rows>("parcels");
+    QTest::newRow("GBK, guards, one-cell address") << "marketplace-gbk.csv" << 3 << marketplaceParcels();
+    QTest::newRow("UTF-8, division columns")
+        << "divisions-utf8.csv" << 3
+        << Rows{{"A1001,A1003", "王五", "15800001111", "", "广州", "广东省广州市天河区体育西路5号", "510000",
+                 "样品；样品夹", "3", "周末送；易碎"},
+                {"A1002", "赵六", "18628000000", "", "成都", "四川省成都市武侯区人民南路4段12号", "", "辣椒酱", "10",
+                 "加急"}};
+    QTest::newRow("UTF-8 with BOM, short headers")
+        << "short-headers-bom.csv" << 2
+        << Rows{{"S-1", "钱七", "18628000001", "", "成都", "四川省成都市锦江区春熙路1号", "610021", "茶杯", "2", ""},
+                {"S-2", "孙八", "13512345678", "020-38001234", "深圳", "广东省深圳市南山区科技园路3号", "", "手机壳",
+                 "1", "放门卫"}};
+}
+
+void OrderReportsTest::eachHeaderSetGivesItsParcels()
+{
+    QFETCH(QString, file);
+    QFETCH(int, orders);
+    QFETCH(Rows, parcels);
+    TemporaryAddressBook book;
+    book.insert(QStringLiteral("excel"), {"旧行"});
+    Connection connection(book.databasePath());
+    connection.Open();
+    const OrderReport report = importOrderReport(connection, fixture(file));
+    QCOMPARE(report.orders, orders);
+    Rows read;
+    for (const Parcel& p : report.parcels)
+        read << textOf(p);
+    QCOMPARE(read, parcels);
+    QVERIFY2(report.unsplit.isEmpty(), qPrintable(report.unsplit.join(QLatin1Char('\n'))));
+
+    // The parcels replace the import list, each row keeping its order numbers.
+    connection.Close();
+    Rows expected;
+    for (const QStringList& p : parcels)
+        expected << excelRowOf(p);
+    QCOMPARE(book.rows(QStringLiteral("excel")), expected);
+}
+
+void OrderReportsTest::aMergedParcelSplitsBackIntoItsOrders()
+{
+    TemporaryAddressBook book;
+    Connection connection(book.databasePath());
+    connection.Open();
+    importOrderReport(connection, fixture(QStringLiteral("marketplace-gbk.csv")));
+    const auto ids = connection.select(QStringLiteral("SELECT %1 FROM excel ORDER BY %1").arg(connection.idColumn()));
+    QCOMPARE(ids.size(), 2);
+
+    // 李四's parcel holds one order: nothing to split.
+    QVERIFY_THROWS_EXCEPTION(Error, splitMergedRow(connection, ids[1].value(0).toLongLong()));
+    QCOMPARE(splitMergedRow(connection, ids[0].value(0).toLongLong()), 2);
+    connection.Close();
+    const QStringList zhang = excelRowOf(marketplaceParcels()[0]);
+    QStringList first = zhang, second = zhang;
+    first[7] = QStringLiteral("连衣裙"), first[8] = QStringLiteral("1"), first[9] = QStringLiteral("请发顺丰");
+    first[10] = QStringLiteral("3300000000000000001");
+    second[7] = QStringLiteral("遮阳帽"), second[8] = QStringLiteral("2"), second[9] = QString();
+    second[10] = QStringLiteral("3300000000000000002");
+    QCOMPARE(book.rows(QStringLiteral("excel")), (Rows{excelRowOf(marketplaceParcels()[1]), first, second}));
+
+    // Split once, the rows are single orders.
+    connection.Open();
+    const auto after = connection.select(QStringLiteral("SELECT %1 FROM excel").arg(connection.idColumn()));
+    for (const QVariantList& row : after)
+        QVERIFY_THROWS_EXCEPTION(Error, splitMergedRow(connection, row.value(0).toLongLong()));
+}
+
+void OrderReportsTest::unknownHeadersUseTheRememberedMapping()
+{
+    TemporaryAddressBook book;
+    Connection connection(book.databasePath());
+    connection.Open();
+    const QString file = fixture(QStringLiteral("unknown-headers.csv"));
+    const QStringList header = OrderReportReader(file).header();
+    QCOMPARE(header, (QStringList{"单号", "客户", "电话号码", "送货地址", "货品"}));
+    QCOMPARE(missingOrderColumns(orderColumnsFor(connection, header)), (QStringList{"收货人姓名", "收货地址"}));
+    try {
+        importOrderReport(connection, file);
+        QFAIL("a report without names was read");
+    } catch (const Error& e) {
+        QVERIFY2(e.message().contains(file) && e.message().contains(QStringLiteral("收货人姓名")),
+                 qPrintable(e.message()));
+    }
+
+    const OrderColumns mapping{OrderField::OrderNumber, OrderField::Name, OrderField::Mobile, OrderField::Address,
+                               OrderField::Goods};
+    rememberOrderColumns(connection, header, mapping);
+    QCOMPARE(orderColumnsFor(connection, header), mapping);
+    // Another header set is not mapped by it.
+    QCOMPARE(rememberedOrderColumns(connection, header.mid(1)), std::nullopt);
+    const OrderReport report = importOrderReport(connection, file);
+    Rows read;
+    for (const Parcel& p : report.parcels)
+        read << textOf(p);
+    QCOMPARE(read,
+             (Rows{{"U1", "周九", "13700137000", "", "南京", "江苏省南京市鼓楼区中山路1号", "210000", "台灯", "", ""},
+                   {"U2", "吴十", "13600136000", "", "上海", "上海市黄浦区南京东路100号", "", "书包", "", ""}}));
+}
+
+void OrderReportsTest::refusedReportsKeepTheList_data()
+{
+    QTest::addColumn<QByteArray>("report");
+    QTest::addColumn<QStringList>("causes");
+    const QByteArray header = "订单编号,收货人姓名,联系手机,收货地址,宝贝标题\n";
+    const QByteArray row = "1,张三,13800138000,浙江省 杭州市 西湖区 文三路90号,茶叶\n";
+    QTest::newRow("no name column") << QByteArray("订单编号,联系手机,收货地址\n1,13800138000,浙江省杭州市\n")
+                                    << QStringList{"收货人姓名"};
+    QTest::newRow("no address column") << QByteArray("订单编号,收货人姓名,联系手机\n1,张三,13800138000\n")
+                                       << QStringList{"收货地址"};
+    QTest::newRow("empty file") << QByteArray() << QStringList{"收货人姓名"};
+    QTest::newRow("header only") << header << QStringList{"没有订单"};
+    QTest::newRow("an order number twice") << header + row + "2,李四,13900139000,北京市 朝阳区 建国路88号,书\n" + row
+                                           << QStringList{"第 4 行", "订单号“1”", "第 2 行"};
+    QTest::newRow("a cell of 32767 characters")
+        << header + row + "2,李四,13900139000,北京市" + QByteArray(32767 - 3, 'x') + ",书\n"
+        << QStringList{"第 3 行", "“收货地址”列", "32767 个字符"};
+    QByteArray many = header;
+    for (int i = 1; i <= OrderReportLimits::MaxOrders + 1; ++i)
+        many += QByteArray::number(i) + ",张三,13800138000,浙江省 杭州市 西湖区 文三路90号,茶叶\n";
+    QTest::newRow("100001 orders") << many << QStringList{"超过 100000 行"};
+}
+
+void OrderReportsTest::refusedReportsKeepTheList()
+{
+    QFETCH(QByteArray, report);
+    QFETCH(QStringList, causes);
+    TemporaryAddressBook book;
+    book.insert(QStringLiteral("excel"), {"旧行"});
+    const QString file = book.path() + QStringLiteral("/订单.csv");
+    writeFile(file, report);
+    Connection connection(book.databasePath());
+    connection.Open();
+    try {
+        importOrderReport(connection, file);
+        QFAIL("the report was imported");
+    } catch (const Error& e) {
+        QVERIFY2(e.message().contains(file), qPrintable(e.message()));
+        for (const QString& cause : causes)
+            QVERIFY2(e.message().contains(cause), qPrintable(e.message()));
+    }
+    connection.Close();
+    QCOMPARE(book.column(QStringLiteral("excel"), QStringLiteral("姓名")), QStringList{"旧行"});
+}
+
+void OrderReportsTest::headlessImportPrintsOneObjectAParcel()
+{
+    TemporaryAddressBook book;
+    const RenderRun run = runCommandInProcess(QStringLiteral("orders"),
+                                              {QStringLiteral("import"), fixture(QStringLiteral("marketplace-gbk.csv")),
+                                               QStringLiteral("--book"), book.databasePath()});
+    QVERIFY2(run.status == 0, qPrintable(run.errors));
+    const QStringList lines = run.output.split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+    QCOMPARE(lines.size(), 2);
+    const QStringList keys{"订单号", "姓名", "手机", "电话", "城市", "地址", "邮编", "内件品名", "数量", "备注"};
+    Rows parcels;
+    for (const QString& line : lines) {
+        QJsonParseError error;
+        const QJsonObject o = QJsonDocument::fromJson(line.toUtf8(), &error).object();
+        QCOMPARE(error.error, QJsonParseError::NoError);
+        QCOMPARE(o.size(), keys.size());
+        QVERIFY(o.value(QStringLiteral("订单号")).isArray());
+        QStringList parcel;
+        for (const QString& key : keys) {
+            const QJsonValue v = o.value(key);
+            parcel << (v.isArray() ? v.toVariant().toStringList().join(QLatin1Char(',')) : v.toString());
+        }
+        parcels << parcel;
+    }
+    QCOMPARE(parcels, marketplaceParcels());
+    QCOMPARE(book.column(QStringLiteral("excel"), QStringLiteral("订单号")),
+             (QStringList{"3300000000000000001,3300000000000000002", "3300000000000000003"}));
+}
+
+void OrderReportsTest::headlessImportRefusesAReportWithoutNames()
+{
+    TemporaryAddressBook book;
+    book.insert(QStringLiteral("excel"), {"旧行"});
+    const QString file = fixture(QStringLiteral("unknown-headers.csv"));
+    const RenderRun run = runCommandInProcess(QStringLiteral("orders"), {QStringLiteral("import"), file,
+                                                                         QStringLiteral("--book"), book.databasePath()});
+    QCOMPARE(run.status, 1);
+    QVERIFY(run.output.isEmpty());
+    QVERIFY2(run.errors.contains(file) && run.errors.contains(QStringLiteral("收货人姓名")), qPrintable(run.errors));
+    QCOMPARE(book.column(QStringLiteral("excel"), QStringLiteral("姓名")), QStringList{"旧行"});
+    // A word missing or misspelled is a usage mistake.
+    QCOMPARE(runCommandInProcess(QStringLiteral("orders"), {QStringLiteral("import")}).status, 2);
+    QCOMPARE(runCommandInProcess(QStringLiteral("orders"), {QStringLiteral("export"), file}).status, 2);
+}
+
+QTEST_MAIN(OrderReportsTest)
+#include "tst_order_reports.moc"
