@@ -3,8 +3,10 @@
 #include "book/OrderImport.h"
 #include "core/Error.h"
 #include "orders/OrderReport.h"
+#include "testsupport/AddressBookRows.h"
 #include "testsupport/AppTestSupport.h"
 #include "testsupport/RenderCommandRun.h"
+#include "testsupport/TestBooks.h"
 
 #include <QFile>
 #include <QJsonArray>
@@ -73,6 +75,7 @@ private Q_SLOTS:
     void guardsAndBlanksAreNoPartOfACell();
     void eachHeaderSetGivesItsParcels_data();
     void eachHeaderSetGivesItsParcels();
+    void aMergedParcelSplitsBackIntoItsOrders_data();
     void aMergedParcelSplitsBackIntoItsOrders();
     void unknownHeadersUseTheRememberedMapping();
     void refusedReportsKeepTheList_data();
@@ -150,32 +153,53 @@ void OrderReportsTest::eachHeaderSetGivesItsParcels()
     QCOMPARE(book.rows(QStringLiteral("excel")), expected);
 }
 
+void OrderReportsTest::aMergedParcelSplitsBackIntoItsOrders_data()
+{
+    TestBook::addBackendRows();
+}
+
+// On the file and on a server (whose excel gains 订单号 the same way), the parcels go in and the
+// merged one parts into its orders, each with its own goods, quantity and remarks.
 void OrderReportsTest::aMergedParcelSplitsBackIntoItsOrders()
 {
-    TemporaryAddressBook book;
-    Connection connection(book.databasePath());
-    connection.Open();
-    importOrderReport(connection, fixture(QStringLiteral("marketplace-gbk.csv")));
-    const auto ids = connection.select(QStringLiteral("SELECT %1 FROM excel ORDER BY %1").arg(connection.idColumn()));
+    QFETCH(QString, backend);
+    const TestBook book(backend);
+    const std::unique_ptr<Connection> connection = book.connect();
+    appendAddressRows(*connection, QStringLiteral("excel"), {{{QStringLiteral("姓名"), QStringLiteral("旧行")}}});
+    importOrderReport(*connection, fixture(QStringLiteral("marketplace-gbk.csv")));
+    QStringList quoted;
+    for (const QString& column : Connection::recipientColumns() + QStringList{orderNumbersColumn()})
+        quoted << Connection::quotedName(column);
+    const auto rows = [&] {
+        Rows out;
+        for (const QVariantList& row :
+             connection->select(QStringLiteral("SELECT %1 FROM excel ORDER BY %2")
+                                    .arg(quoted.join(QLatin1Char(',')), connection->idColumn()))) {
+            QStringList values;
+            for (const QVariant& v : row)
+                values << v.toString();
+            out << values;
+        }
+        return out;
+    };
+    QCOMPARE(rows(), (Rows{excelRowOf(marketplaceParcels()[0]), excelRowOf(marketplaceParcels()[1])}));
+    const auto ids = connection->select(QStringLiteral("SELECT %1 FROM excel ORDER BY %1").arg(connection->idColumn()));
     QCOMPARE(ids.size(), 2);
 
     // 李四's parcel holds one order: nothing to split.
-    QVERIFY_THROWS_EXCEPTION(Error, splitMergedRow(connection, ids[1].value(0).toLongLong()));
-    QCOMPARE(splitMergedRow(connection, ids[0].value(0).toLongLong()), 2);
-    connection.Close();
+    QVERIFY_THROWS_EXCEPTION(Error, splitMergedRow(*connection, ids[1].value(0).toLongLong()));
+    QCOMPARE(splitMergedRow(*connection, ids[0].value(0).toLongLong()), 2);
     const QStringList zhang = excelRowOf(marketplaceParcels()[0]);
     QStringList first = zhang, second = zhang;
     first[7] = QStringLiteral("连衣裙"), first[8] = QStringLiteral("1"), first[9] = QStringLiteral("请发顺丰");
     first[10] = QStringLiteral("3300000000000000001");
     second[7] = QStringLiteral("遮阳帽"), second[8] = QStringLiteral("2"), second[9] = QString();
     second[10] = QStringLiteral("3300000000000000002");
-    QCOMPARE(book.rows(QStringLiteral("excel")), (Rows{excelRowOf(marketplaceParcels()[1]), first, second}));
+    QCOMPARE(rows(), (Rows{excelRowOf(marketplaceParcels()[1]), first, second}));
 
     // Split once, the rows are single orders.
-    connection.Open();
-    const auto after = connection.select(QStringLiteral("SELECT %1 FROM excel").arg(connection.idColumn()));
-    for (const QVariantList& row : after)
-        QVERIFY_THROWS_EXCEPTION(Error, splitMergedRow(connection, row.value(0).toLongLong()));
+    for (const QVariantList& row : connection->select(QStringLiteral("SELECT %1 FROM excel").arg(connection->idColumn())))
+        QVERIFY_THROWS_EXCEPTION(Error, splitMergedRow(*connection, row.value(0).toLongLong()));
 }
 
 void OrderReportsTest::unknownHeadersUseTheRememberedMapping()
