@@ -7,6 +7,8 @@
 #include "testsupport/AppTestSupport.h"
 #include "testsupport/RenderCommandRun.h"
 #include "testsupport/TestBooks.h"
+#include "workbooks/WorkbookReader.h"
+#include "workbooks/XlsWriter.h"
 
 #include <QFile>
 #include <QJsonArray>
@@ -75,6 +77,7 @@ private Q_SLOTS:
     void guardsAndBlanksAreNoPartOfACell();
     void eachHeaderSetGivesItsParcels_data();
     void eachHeaderSetGivesItsParcels();
+    void anXlsReportGivesTheSameParcels();
     void aMergedParcelSplitsBackIntoItsOrders_data();
     void aMergedParcelSplitsBackIntoItsOrders();
     void unknownHeadersUseTheRememberedMapping();
@@ -151,6 +154,26 @@ void OrderReportsTest::eachHeaderSetGivesItsParcels()
     for (const QStringList& p : parcels)
         expected << excelRowOf(p);
     QCOMPARE(book.rows(QStringLiteral("excel")), expected);
+}
+
+// The marketplace's report saved as .xls, guards and all, reads as the .csv does.
+void OrderReportsTest::anXlsReportGivesTheSameParcels()
+{
+    Rows sheet;
+    const std::unique_ptr<WorkbookReader> csv = openImportSheet(fixture(QStringLiteral("marketplace-gbk.csv")));
+    QStringList cells;
+    while (csv->readRow(cells))
+        sheet << cells;
+    TemporaryAddressBook book;
+    const QString file = book.path() + QStringLiteral("/订单.xls");
+    XlsWriter::save(file, sheet.first(), int(sheet.size()) - 1,
+                    [&](int row, int column) { return sheet.value(row + 1).value(column); });
+    Connection connection(book.databasePath());
+    connection.Open();
+    Rows read;
+    for (const Parcel& p : importOrderReport(connection, file).parcels)
+        read << textOf(p);
+    QCOMPARE(read, marketplaceParcels());
 }
 
 void OrderReportsTest::aMergedParcelSplitsBackIntoItsOrders_data()
