@@ -24,7 +24,7 @@ QT_QPA_PLATFORM=offscreen ctest --output-on-failure -j2
 # A finding aborts the test and fails the script.
 ASAN_BUILD=${CORVANE_ASAN_BUILD:-$ROOT/build-asan}
 ASAN_TESTS=(tst_import_workbooks tst_hostile_workbooks tst_export_xls tst_export_menu tst_backup_restore
-  tst_backup_menu tst_import_page tst_address_recognition tst_template_file tst_output_engine)
+  tst_backup_menu tst_import_page tst_address_recognition tst_template_file tst_output_engine tst_order_reports)
 export ASAN_OPTIONS=detect_leaks=0:abort_on_error=1 UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1
 cmake -S "$ROOT" -B "$ASAN_BUILD" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCORVANE_SANITIZE=ON >/dev/null
 cmake --build "$ASAN_BUILD" -j"$(nproc)" --target "${ASAN_TESTS[@]}" fuzz_replay corvane-mkdb
