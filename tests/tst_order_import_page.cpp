@@ -103,6 +103,17 @@ void OrderImportPageTest::ordersButtonImportsAReportAsParcels()
     f.dialogs.fileNames << file;
     f.click(QStringLiteral("SpeedButtonOrders"));
     QCOMPARE(f.dialogs.texts(), QStringList{success(file, 3, 2)});
+    // The two buttons sit on the page beside 开始导入, clear of every other control.
+    for (const QString& name : {QStringLiteral("SpeedButtonOrders"), QStringLiteral("SpeedButtonSplit")}) {
+        const QRect button = f.find<QWidget>(name)->geometry();
+        QVERIFY(QRect(0, 0, 982, 104).contains(button));
+        for (const QWidget* other :
+             f.find<QWidget>(QStringLiteral("TabSheet3"))->findChildren<QWidget*>(QString(), Qt::FindDirectChildrenOnly)) {
+            if (other->objectName() != name && other->objectName() != QLatin1String("Image6") && other->isVisible())
+                QVERIFY2(!other->geometry().intersects(button),
+                         qPrintable(name + QLatin1Char(' ') + other->objectName()));
+        }
+    }
     List* imported = f.form().ADOQuery3();
     QCOMPARE(columnOf(imported, QStringLiteral("姓名")), (QStringList{"张三", "李四"}));
     QCOMPARE(columnOf(imported, QStringLiteral("订单号")),
@@ -179,12 +190,21 @@ void OrderImportPageTest::cancelledMappingKeepsTheList()
     MainWindowFixture f;
     f.book.insert(QStringLiteral("excel"), {"旧行"});
     f.form().SpeedButton5Click();
+    // A long report: the dialog shows its first rows only.
+    const QString file = f.book.path() + QStringLiteral("/长.csv");
+    QFile report(file);
+    QVERIFY(report.open(QIODevice::WriteOnly));
+    report.write("单号,客户,送货地址\n");
+    for (int i = 0; i < 25; ++i)
+        report.write(QStringLiteral("U%1,周九,江苏省 南京市 鼓楼区 中山路1号\n").arg(i).toUtf8());
+    report.close();
     MappingAnswer answer;
     answer.cancel = true;
     for (int i = 0; i < 2; ++i) {
-        f.dialogs.fileNames << fixture(QStringLiteral("unknown-headers.csv"));
+        f.dialogs.fileNames << file;
         f.click(QStringLiteral("SpeedButtonOrders"));
     }
+    QCOMPARE(answer.previewRows, OrderColumnsDialog::ShownRows);
     // Asked each time: a cancelled mapping is not remembered.
     QCOMPARE(answer.shown, 2);
     QVERIFY(f.dialogs.texts().isEmpty());
