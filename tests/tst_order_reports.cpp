@@ -83,6 +83,7 @@ private Q_SLOTS:
     void unknownHeadersUseTheRememberedMapping();
     void refusedReportsKeepTheList_data();
     void refusedReportsKeepTheList();
+    void headlessImportPrintsOneObjectAParcel_data();
     void headlessImportPrintsOneObjectAParcel();
     void headlessImportRefusesAReportWithoutNames();
 };
@@ -302,12 +303,21 @@ void OrderReportsTest::refusedReportsKeepTheList()
     QCOMPARE(book.column(QStringLiteral("excel"), QStringLiteral("姓名")), QStringList{"旧行"});
 }
 
+void OrderReportsTest::headlessImportPrintsOneObjectAParcel_data()
+{
+    TestBook::addBackendRows();
+}
+
 void OrderReportsTest::headlessImportPrintsOneObjectAParcel()
 {
-    TemporaryAddressBook book;
-    const RenderRun run = runCommandInProcess(QStringLiteral("orders"),
-                                              {QStringLiteral("import"), fixture(QStringLiteral("marketplace-gbk.csv")),
-                                               QStringLiteral("--book"), book.databasePath()});
+    QFETCH(QString, backend);
+    const TestBook book(backend);
+    const QStringList bookOption = book.onServer() ? QStringList{QStringLiteral("--server"), book.conninfo()}
+                                                   : QStringList{QStringLiteral("--book"), book.file()};
+    const RenderRun run =
+        runCommandInProcess(QStringLiteral("orders"),
+                            QStringList{QStringLiteral("import"), fixture(QStringLiteral("marketplace-gbk.csv"))}
+                                + bookOption);
     QVERIFY2(run.status == 0, qPrintable(run.errors));
     const QStringList lines = run.output.split(QLatin1Char('\n'), Qt::SkipEmptyParts);
     QCOMPARE(lines.size(), 2);
@@ -327,8 +337,13 @@ void OrderReportsTest::headlessImportPrintsOneObjectAParcel()
         parcels << parcel;
     }
     QCOMPARE(parcels, marketplaceParcels());
-    QCOMPARE(book.column(QStringLiteral("excel"), QStringLiteral("订单号")),
-             (QStringList{"3300000000000000001,3300000000000000002", "3300000000000000003"}));
+    QStringList orders;
+    const std::unique_ptr<Connection> connection = book.connect();
+    for (const QVariantList& row :
+         connection->select(QStringLiteral("SELECT %1 FROM excel ORDER BY %2")
+                                .arg(Connection::quotedName(orderNumbersColumn()), connection->idColumn())))
+        orders << row.value(0).toString();
+    QCOMPARE(orders, (QStringList{"3300000000000000001,3300000000000000002", "3300000000000000003"}));
 }
 
 void OrderReportsTest::headlessImportRefusesAReportWithoutNames()
