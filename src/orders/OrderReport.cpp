@@ -108,7 +108,7 @@ Place placeOf(const QString& text)
     return place;
 }
 
-QString joinedDistinct(const QStringList& parts)
+QString joinedNonEmpty(const QStringList& parts)
 {
     QStringList kept;
     for (const QString& p : parts)
@@ -228,8 +228,8 @@ void mergeParts(Parcel& parcel)
         if (whole)
             total += n;
     }
-    parcel.goods = joinedDistinct(goods);
-    parcel.remarks = joinedDistinct(remarks);
+    parcel.goods = joinedNonEmpty(goods);
+    parcel.remarks = joinedNonEmpty(remarks);
     parcel.quantity = quantities.isEmpty()             ? QString()
                       : whole && quantities.size() > 1 ? QString::number(total)
                                                        : quantities.join(QLatin1Char('+'));
@@ -359,7 +359,7 @@ OrderReport OrderReportReader::read(const OrderColumns& columns)
 
         const QString& number = order[OrderField::OrderNumber];
         const OrderPart part{number, order[OrderField::Goods], order[OrderField::Quantity],
-                             joinedDistinct(order.remarks), o.sheetRow};
+                             joinedNonEmpty(order.remarks), o.sheetRow};
         const QString& name = order[OrderField::Name];
         const QString& mobile = order[OrderField::Mobile];
         const QString key = name + QChar(0x1f) + mobile + QChar(0x1f) + place.address;
