@@ -107,6 +107,9 @@ void OrderImportPageTest::ordersButtonImportsAReportAsParcels()
     for (const QString& name : {QStringLiteral("SpeedButtonOrders"), QStringLiteral("SpeedButtonSplit")}) {
         const QRect button = f.find<QWidget>(name)->geometry();
         QVERIFY(QRect(0, 0, 982, 104).contains(button));
+        // The caption is not cut.
+        QVERIFY2(f.find<QWidget>(name)->sizeHint().width() <= button.width(),
+                 qPrintable(QStringLiteral("%1: %2").arg(name).arg(f.find<QWidget>(name)->sizeHint().width())));
         for (const QWidget* other :
              f.find<QWidget>(QStringLiteral("TabSheet3"))->findChildren<QWidget*>(QString(), Qt::FindDirectChildrenOnly)) {
             if (other->objectName() != name && other->objectName() != QLatin1String("Image6") && other->isVisible())
