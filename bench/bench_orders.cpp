@@ -11,7 +11,6 @@
 #include <QApplication>
 #include <QFile>
 #include <QRandomGenerator>
-#include <QRegularExpression>
 #include <QStringEncoder>
 #include <QTemporaryDir>
 #include <cstdio>
@@ -142,10 +141,11 @@ Generated generate(HeaderSet set, int orders, quint32 seed)
         if (again) {
             QStringList& last = out.parcels.last();
             last[0] += QLatin1Char(',') + number;
-            last[7] += QStringLiteral("；") + item;
+            if (!last[7].split(QStringLiteral("；")).contains(item))
+                last[7] += QStringLiteral("；") + item;
             last[8] = QString::number(last[8].toInt() + quantity);
-            last[9] =
-                QStringList{last[9], remark}.filter(QRegularExpression(QStringLiteral("."))).join(QStringLiteral("；"));
+            if (!remark.isEmpty() && !last[9].split(QStringLiteral("；")).contains(remark))
+                last[9] = last[9].isEmpty() ? remark : last[9] + QStringLiteral("；") + remark;
         } else {
             out.parcels << QStringList{number,     r.name,         r.mobile,
                                        QString(),  r.expectedCity, r.expectedAddress,

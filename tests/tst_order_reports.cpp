@@ -75,6 +75,8 @@ class OrderReportsTest : public QObject {
 private Q_SLOTS:
     void guardsAndBlanksAreNoPartOfACell_data();
     void guardsAndBlanksAreNoPartOfACell();
+    void mergedOrdersMakeOneLine_data();
+    void mergedOrdersMakeOneLine();
     void eachHeaderSetGivesItsParcels_data();
     void eachHeaderSetGivesItsParcels();
     void anXlsReportGivesTheSameParcels();
@@ -111,6 +113,37 @@ void OrderReportsTest::guardsAndBlanksAreNoPartOfACell()
     QFETCH(QString, cell);
     QFETCH(QString, value);
     QCOMPARE(orderCellText(cell), value);
+}
+
+void OrderReportsTest::mergedOrdersMakeOneLine_data()
+{
+    QTest::addColumn<QStringList>("goods");
+    QTest::addColumn<QStringList>("quantities");
+    QTest::addColumn<QStringList>("remarks");
+    QTest::addColumn<QStringList>("merged");   // 内件品名, 数量, 备注
+    QTest::newRow("whole numbers add up") << QStringList{"茶叶", "杯子"} << QStringList{"2", "3"}
+                                          << QStringList{"", "易碎"} << QStringList{"茶叶；杯子", "5", "易碎"};
+    QTest::newRow("the same goods once") << QStringList{"茶叶", "茶叶", "杯子"} << QStringList{"1", "1", "1"}
+                                         << QStringList{"快", "快", ""} << QStringList{"茶叶；杯子", "3", "快"};
+    QTest::newRow("fractions are listed") << QStringList{"米", "面"} << QStringList{"1.5", "2"} << QStringList{"", ""}
+                                          << QStringList{"米；面", "1.5+2", ""};
+    QTest::newRow("a quantity missing") << QStringList{"米", "面"} << QStringList{"", "2"} << QStringList{"", ""}
+                                        << QStringList{"米；面", "2", ""};
+    QTest::newRow("one order as it is") << QStringList{"米"} << QStringList{"1.5kg"} << QStringList{"放门卫"}
+                                        << QStringList{"米", "1.5kg", "放门卫"};
+}
+
+void OrderReportsTest::mergedOrdersMakeOneLine()
+{
+    QFETCH(QStringList, goods);
+    QFETCH(QStringList, quantities);
+    QFETCH(QStringList, remarks);
+    QFETCH(QStringList, merged);
+    Parcel parcel;
+    for (qsizetype i = 0; i < goods.size(); ++i)
+        parcel.parts << OrderPart{QString::number(i), goods[i], quantities[i], remarks[i], int(i) + 2};
+    mergeParts(parcel);
+    QCOMPARE((QStringList{parcel.goods, parcel.quantity, parcel.remarks}), merged);
 }
 
 void OrderReportsTest::eachHeaderSetGivesItsParcels_data()

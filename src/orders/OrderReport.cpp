@@ -108,11 +108,12 @@ Place placeOf(const QString& text)
     return place;
 }
 
-QString joinedNonEmpty(const QStringList& parts)
+// Two orders of the same goods are one line on the waybill; the quantity tells how many.
+QString joinedOnce(const QStringList& parts)
 {
     QStringList kept;
     for (const QString& p : parts)
-        if (!p.isEmpty())
+        if (!p.isEmpty() && !kept.contains(p))
             kept << p;
     return kept.join(QStringLiteral("；"));
 }
@@ -228,8 +229,8 @@ void mergeParts(Parcel& parcel)
         if (whole)
             total += n;
     }
-    parcel.goods = joinedNonEmpty(goods);
-    parcel.remarks = joinedNonEmpty(remarks);
+    parcel.goods = joinedOnce(goods);
+    parcel.remarks = joinedOnce(remarks);
     parcel.quantity = quantities.isEmpty()             ? QString()
                       : whole && quantities.size() > 1 ? QString::number(total)
                                                        : quantities.join(QLatin1Char('+'));
@@ -358,8 +359,8 @@ OrderReport OrderReportReader::read(const OrderColumns& columns)
             report.unsplit << QStringLiteral("第 %1 行：%2").arg(QString::number(o.sheetRow), place.note);
 
         const QString& number = order[OrderField::OrderNumber];
-        const OrderPart part{number, order[OrderField::Goods], order[OrderField::Quantity],
-                             joinedNonEmpty(order.remarks), o.sheetRow};
+        const OrderPart part{number, order[OrderField::Goods], order[OrderField::Quantity], joinedOnce(order.remarks),
+                             o.sheetRow};
         const QString& name = order[OrderField::Name];
         const QString& mobile = order[OrderField::Mobile];
         const QString key = name + QChar(0x1f) + mobile + QChar(0x1f) + place.address;

@@ -77,7 +77,7 @@ struct Parcel {
 };
 
 // The goods, quantity and remarks of parts merged into one parcel: goods and remarks joined with
-// "；", quantities added when all are whole numbers, else joined with "+".
+// "；", each text once; quantities added when all are whole numbers, else joined with "+".
 void mergeParts(Parcel& parcel);
 
 struct OrderReport {
