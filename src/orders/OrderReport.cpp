@@ -284,11 +284,13 @@ OrderReport OrderReportReader::read(const OrderColumns& columns)
     report.header = m_header;
     const auto fail = [&](const QString& cause) { throw Error(QStringLiteral("“%1”%2").arg(report.fileName, cause)); };
 
+    // The page asks for the columns before it gets here; the command learns what to do.
     const QStringList missing = missingOrderColumns(columns);
+    const QString mapIt = QStringLiteral("；表头不同的报表可在导入页的“订单导入”中指定列，地址簿会记住");
     if (missing.contains(QStringLiteral("收货人姓名")))
-        fail(QStringLiteral("缺少收货人姓名列（“收货人姓名”“收货人”或“收件人”）"));
+        fail(QStringLiteral("缺少收货人姓名列（“收货人姓名”“收货人”或“收件人”）") + mapIt);
     if (missing.contains(QStringLiteral("收货地址")))
-        fail(QStringLiteral("缺少收货地址列（“收货地址”，或“省”“市”“区”与“详细地址”）"));
+        fail(QStringLiteral("缺少收货地址列（“收货地址”，或“省”“市”“区”与“详细地址”）") + mapIt);
 
     // All rows are read and checked before any address is split: a report refused at its last
     // row is refused at once, and nothing of it is handed on.
