@@ -158,6 +158,10 @@ void OrderReportsTest::eachHeaderSetGivesItsParcels_data()
                  "样品；样品夹", "3", "周末送；易碎"},
                 {"A1002", "赵六", "18628000000", "", "成都", "四川省成都市武侯区人民南路4段12号", "", "辣椒酱", "10",
                  "加急"}};
+    QTest::newRow(".xlsx, orders on a first sheet not named Sheet1")
+        << "first-sheet.xlsx" << 1
+        << Rows{{"3300000000000000009", "周九", "13700137000", "", "南京", "江苏省南京市鼓楼区中山路1号", "210000",
+                 "台灯", "1", ""}};
     QTest::newRow("UTF-8 with BOM, short headers")
         << "short-headers-bom.csv" << 2
         << Rows{{"S-1", "钱七", "18628000001", "", "成都", "四川省成都市锦江区春熙路1号", "610021", "茶杯", "2", ""},

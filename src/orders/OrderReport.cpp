@@ -236,7 +236,9 @@ void mergeParts(Parcel& parcel)
                                                        : quantities.join(QLatin1Char('+'));
 }
 
-OrderReportReader::OrderReportReader(const QString& fileName) : OrderReportReader(openImportSheet(fileName))
+// Back-ends name the sheet as they please (订单报表, Sheet0, 导出数据): the orders are on the first.
+OrderReportReader::OrderReportReader(const QString& fileName)
+    : OrderReportReader(openWorkbookSheet(sniffWorkbookFormat(fileName), fileName, QString()))
 {}
 
 OrderReportReader::OrderReportReader(std::unique_ptr<WorkbookReader> reader) : m_reader(std::move(reader))

@@ -89,7 +89,7 @@ struct OrderReport {
     QStringList unsplit;
 };
 
-// An order report read from a workbook (.csv in UTF-8 or GBK, .xlsx, .xls; the import's sheet).
+// An order report read from a workbook (.csv in UTF-8 or GBK, the first sheet of .xlsx, .xls).
 // The first row that is not blank is the header. Throws corvane::Error naming the file and
 // the cause, so that nothing is imported from a report that fails anywhere.
 class OrderReportReader {

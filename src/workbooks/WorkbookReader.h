@@ -48,8 +48,8 @@ private:
 // for a file that cannot be read.
 WorkbookFormat sniffWorkbookFormat(const QString& fileName);
 
-// The sheet named sheetName of an .xls or .xlsx workbook, the whole of a .csv file, read as the
-// given format. Throws corvane::Error naming the file and the cause.
+// The sheet named sheetName of an .xls or .xlsx workbook (an empty name: its first sheet), the
+// whole of a .csv file, read as the given format. Throws corvane::Error naming the file and the cause.
 std::unique_ptr<WorkbookReader> openWorkbookSheet(WorkbookFormat format, const QString& fileName,
                                                   const QString& sheetName);
 

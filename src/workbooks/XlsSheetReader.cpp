@@ -372,7 +372,7 @@ void XlsSheetReader::readGlobals(const QString& sheetName)
                 s.appendUnicode(name, false);
             else
                 s.appendCodePage(name, false, m_codePage);
-            if (sheetOffset < 0 && name.compare(sheetName, Qt::CaseInsensitive) == 0)
+            if (sheetOffset < 0 && (sheetName.isEmpty() || name.compare(sheetName, Qt::CaseInsensitive) == 0))
                 sheetOffset = offset;
             break;
         }
@@ -399,7 +399,7 @@ void XlsSheetReader::readGlobals(const QString& sheetName)
     for (quint16 format : xfFormats)
         m_dateXf << dateFormats.value(format, isBuiltInDateFormat(format));
     if (sheetOffset < 0)
-        fail(QStringLiteral("没有名为“%1”的工作表").arg(sheetName));
+        fail(sheetName.isEmpty() ? QStringLiteral("没有工作表") : QStringLiteral("没有名为“%1”的工作表").arg(sheetName));
     readSheet(qsizetype(sheetOffset));
 }
 

@@ -171,7 +171,8 @@ XlsxSheetReader::XlsxSheetReader(const QString& fileName, const QString& sheetNa
                 const auto v = a.value(QLatin1String("date1904"));
                 date1904 = v == QLatin1String("1") || v == QLatin1String("true");
             } else if (xml.name() == QLatin1String("sheet") && sheetId.isEmpty()
-                       && a.value(QLatin1String("name")).compare(sheetName, Qt::CaseInsensitive) == 0) {
+                       && (sheetName.isEmpty()
+                           || a.value(QLatin1String("name")).compare(sheetName, Qt::CaseInsensitive) == 0)) {
                 for (const auto& attribute : a) {
                     if (attribute.name() == QLatin1String("id"))   // r:id, whatever the prefix
                         sheetId = attribute.value().toString();
@@ -182,7 +183,7 @@ XlsxSheetReader::XlsxSheetReader(const QString& fileName, const QString& sheetNa
             fail(QStringLiteral("工作簿目录已损坏（%1）").arg(xml.errorString()));
     }
     if (sheetId.isEmpty() || !workbookRels.contains(sheetId))
-        fail(QStringLiteral("没有名为“%1”的工作表").arg(sheetName));
+        fail(sheetName.isEmpty() ? QStringLiteral("没有工作表") : QStringLiteral("没有名为“%1”的工作表").arg(sheetName));
     const QString sheetPart = resolvePart(workbookPart, workbookRels.value(sheetId).second);
 
     QString stylesPart;
