@@ -216,10 +216,6 @@ void ImportPage::importOrders()
         return;
     Connection& connection = *m_book.connection;
     const QString shownPath = QDir::toNativeSeparators(QFileInfo(path).absoluteFilePath());
-    const auto failed = [&](const QString& cause) {
-        Dialogs::hint(this,
-                      withCause(QStringLiteral("订单导入失败！"), cause) + QStringLiteral("\n原来的导入列表保持不变。"));
-    };
     try {
         OrderColumns columns;
         bool chosen = false;
@@ -238,17 +234,22 @@ void ImportPage::importOrders()
         }
         OrderReportReader reader(path);
         const OrderReport report = reader.read(columns);
-        putParcelsIntoExcel(connection, report.parcels);
+        // A mapping that read the whole report is worth keeping, whatever becomes of the list.
         if (chosen)
             rememberOrderColumns(connection, reader.header(), columns);
+        putParcelsIntoExcel(connection, report.parcels);
+        // The other lists are as they were: the connection stayed open.
         m_showingAll = true;
-        reopenLists();
+        m_book.imported->Close();
+        m_book.imported->setTable(Table::Imported);
+        m_book.imported->Open();
         Dialogs::hint(this,
                       QStringLiteral("订单导入成功！\n从“%1”导入 %2 个订单，合成 %3 个包裹。")
                               .arg(shownPath, QString::number(report.orders), QString::number(report.parcels.size()))
                           + unsplitRowsText(report.unsplit));
     } catch (const Error& e) {
-        failed(e.message());
+        Dialogs::hint(this, withCause(QStringLiteral("订单导入失败！"), e.message())
+                                + QStringLiteral("\n原来的导入列表保持不变。"));
     }
 }
 
