@@ -14,6 +14,7 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QTemporaryDir>
 #include <QtTest>
 
 using namespace corvane;
@@ -80,6 +81,7 @@ private Q_SLOTS:
     void eachHeaderSetGivesItsParcels_data();
     void eachHeaderSetGivesItsParcels();
     void anXlsReportGivesTheSameParcels();
+    void oneBuyersWholeReportIsOneParcel();
     void aMergedParcelSplitsBackIntoItsOrders_data();
     void aMergedParcelSplitsBackIntoItsOrders();
     void unknownHeadersUseTheRememberedMapping();
@@ -212,6 +214,26 @@ void OrderReportsTest::anXlsReportGivesTheSameParcels()
     for (const Parcel& p : importOrderReport(connection, file).parcels)
         read << textOf(p);
     QCOMPARE(read, marketplaceParcels());
+}
+
+// A wholesale buyer: every order of the largest report one parcel, each with goods of its own,
+// read in about the time of any other report.
+void OrderReportsTest::oneBuyersWholeReportIsOneParcel()
+{
+    QTemporaryDir dir;
+    const QString file = dir.filePath(QStringLiteral("批发.csv"));
+    QByteArray report = "订单号,收货人,手机,收货地址,商品,数量\n";
+    for (int i = 0; i < OrderReportLimits::MaxOrders; ++i)
+        report += QStringLiteral("%1,张三,13800138000,浙江省 杭州市 西湖区 文三路90号,货品%1,1\n").arg(i).toUtf8();
+    writeFile(file, report);
+    OrderReportReader reader(file);
+    const OrderReport read = reader.read(recognizeOrderColumns(reader.header()));
+    QCOMPARE(read.parcels.size(), 1);
+    const Parcel& parcel = read.parcels.first();
+    QCOMPARE(parcel.orders.size(), OrderReportLimits::MaxOrders);
+    QCOMPARE(parcel.orders.last(), QString::number(OrderReportLimits::MaxOrders - 1));
+    QCOMPARE(parcel.goods.count(QStringLiteral("；")), OrderReportLimits::MaxOrders - 1);
+    QCOMPARE(parcel.quantity, QString::number(OrderReportLimits::MaxOrders));
 }
 
 void OrderReportsTest::aMergedParcelSplitsBackIntoItsOrders_data()

@@ -6,6 +6,7 @@
 
 #include <QHash>
 #include <QRegularExpression>
+#include <QSet>
 
 #include <algorithm>
 
@@ -112,9 +113,13 @@ Place placeOf(const QString& text)
 QString joinedOnce(const QStringList& parts)
 {
     QStringList kept;
-    for (const QString& p : parts)
-        if (!p.isEmpty() && !kept.contains(p))
+    QSet<QString> seen;
+    for (const QString& p : parts) {
+        if (!p.isEmpty() && !seen.contains(p)) {
+            seen.insert(p);
             kept << p;
+        }
+    }
     return kept.join(QStringLiteral("；"));
 }
 
