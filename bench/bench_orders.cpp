@@ -222,6 +222,21 @@ int main(int argc, char** argv)
     std::printf("orders: import of 10,000 orders (%d parcels) into the book: %.0f ms (goal <= 1500 ms)\n", parcels,
                 importMs);
 
+    // One wholesale buyer: 100,000 orders of one recipient, each of goods of its own, one parcel.
+    const QString oneBuyer = dir.filePath(QStringLiteral("one-buyer.csv"));
+    {
+        QByteArray bytes = "订单号,收货人,手机,收货地址,商品,数量\n";
+        for (int i = 0; i < OrderReportLimits::MaxOrders; ++i)
+            bytes += QStringLiteral("%1,张三,13800138000,浙江省 杭州市 西湖区 文三路90号,货品%1,1\n").arg(i).toUtf8();
+        if (!writeFile(oneBuyer, bytes))
+            return 1;
+    }
+    const double oneBuyerMs = medianMs(3, [&] {
+        OrderReportReader reader(oneBuyer);
+        reader.read(recognizeOrderColumns(reader.header()));
+    });
+    std::printf("orders: 100,000 orders of one buyer read as one parcel: %.0f ms\n", oneBuyerMs);
+
     // The mapping dialog on a report of 100,000 rows whose headers are not known.
     const QString hundredThousand = dir.filePath(QStringLiteral("100000.csv"));
     {

@@ -216,8 +216,7 @@ void OrderReportsTest::anXlsReportGivesTheSameParcels()
     QCOMPARE(read, marketplaceParcels());
 }
 
-// A wholesale buyer: every order of the largest report one parcel, each with goods of its own,
-// read in about the time of any other report.
+// A wholesale buyer: every order of the largest report one parcel, each order's goods named once.
 void OrderReportsTest::oneBuyersWholeReportIsOneParcel()
 {
     QTemporaryDir dir;
