@@ -30,10 +30,11 @@ OrderColumnsDialog::OrderColumnsDialog(const QString& fileName, const QStringLis
     int width = int(header.size());
     for (const QStringList& row : rows)
         width = qMax(width, int(row.size()));
+    width = qMin(width, ShownColumns);
     m_table = new QTableWidget(int(rows.size()) + 1, width, this);
     m_table->setObjectName(QStringLiteral("OrderPreview"));
     m_table->setEditTriggers(QAbstractItemView::NoEditTriggers);
-    m_table->setHorizontalHeaderLabels(header);
+    m_table->setHorizontalHeaderLabels(header.mid(0, width));
     QStringList rowLabels{QStringLiteral("导入为")};
     for (int r = 1; r <= rows.size(); ++r)
         rowLabels << QString::number(r);
@@ -48,7 +49,7 @@ OrderColumnsDialog::OrderColumnsDialog(const QString& fileName, const QStringLis
         m_choices << choice;
     }
     for (int r = 0; r < rows.size(); ++r)
-        for (int c = 0; c < rows[r].size(); ++c)
+        for (int c = 0; c < qMin(int(rows[r].size()), width); ++c)
             m_table->setItem(r + 1, c, new QTableWidgetItem(rows[r][c].left(200)));
     m_table->resizeColumnsToContents();
     layout->addWidget(m_table);

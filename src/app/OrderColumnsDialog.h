@@ -17,6 +17,8 @@ class OrderColumnsDialog : public QDialog {
     Q_OBJECT
 public:
     static constexpr int ShownRows = 10;
+    // A report wider than any back-end writes is damaged: its columns past these are not imported.
+    static constexpr int ShownColumns = 256;
 
     OrderColumnsDialog(const QString& fileName, const QStringList& header, const QVector<QStringList>& rows,
                        const OrderColumns& guess, QWidget* parent = nullptr);
