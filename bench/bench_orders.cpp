@@ -58,6 +58,7 @@ Generated generate(HeaderSet set, int orders, quint32 seed)
                                "吴", "周", "徐", "孙", "马", "朱", "胡"};
     const QStringList given{"伟", "芳", "娜", "敏", "静", "丽", "强", "磊", "军", "洋", "勇", "艳", "杰", "娟", "涛"};
     const QStringList streets{"文三路", "中山路", "人民路", "解放大道", "建设街", "和平路", "新华街", "学院路"};
+    const QStringList buildings{"东部软件园", "华贸中心", "阳光花园", "金融大厦", "锦绣小区"};
     const QStringList goods{"连衣裙", "龙井茶", "保温杯", "手机壳", "台灯", "书包", "运动鞋"};
 
     Generated out;
@@ -93,8 +94,12 @@ Generated generate(HeaderSet set, int orders, quint32 seed)
                        + QStringLiteral("号");
             r.postcode = QString::number(100000 + random.bounded(800000));
             r.expectedCity = city.shown;
-            r.expectedAddress =
-                province.full + (province.municipality ? QString() : city.full) + district.full + r.street;
+            // A building and a room after the house number, written apart as buyers type them.
+            if (random.bounded(3) == 0)
+                r.street += QLatin1Char(' ') + buildings[int(random.bounded(int(buildings.size())))]
+                            + QStringLiteral(" %1幢%2室").arg(1 + random.bounded(9)).arg(101 + random.bounded(20));
+            r.expectedAddress = province.full + (province.municipality ? QString() : city.full) + district.full
+                                + QString(r.street).remove(QLatin1Char(' '));
         }
         const QString number = set == HeaderSet::Marketplace ? QStringLiteral("33%1").arg(1000000000000000LL + i)
                                                              : QStringLiteral("N%1").arg(i);

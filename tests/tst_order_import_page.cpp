@@ -154,7 +154,8 @@ void OrderImportPageTest::splitButtonPartsTheSelectedParcel()
     QCOMPARE(columnOf(imported, QStringLiteral("内件品名")), (QStringList{"龙井茶, 250g", "连衣裙", "遮阳帽"}));
     QCOMPARE(columnOf(imported, QStringLiteral("数量")), (QStringList{"3", "1", "2"}));
     QCOMPARE(columnOf(imported, QStringLiteral("地址")),
-             (QStringList{"北京市朝阳区建国路88号", "浙江省杭州市西湖区文三路90号", "浙江省杭州市西湖区文三路90号"}));
+             (QStringList{"北京市朝阳区建国路88号华贸中心", "浙江省杭州市西湖区文三路90号",
+                          "浙江省杭州市西湖区文三路90号"}));
     QCOMPARE(f.find<DataGrid>(QStringLiteral("DBGridEh3"))->model()->rowCount(), 3);
     QCOMPARE(f.book.rows(QStringLiteral("excel")).size(), 3);
 }

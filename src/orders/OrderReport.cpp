@@ -87,13 +87,27 @@ QString withoutBlanks(QString text)
     return text.remove(blanks);
 }
 
-// The address as a waybill shows it, split by recognition: province to house number, the city's
-// short name, and a postcode written in brackets at its end.
+// The address as a waybill shows it: province to house number, the city's short name, and a
+// postcode at its end (in brackets or standing apart) taken out.
 Place placeOf(const QString& text)
 {
     Place place;
-    const RecognizedAddress found = recognizeAddress(text);
-    place.postcode = found.postcode;
+    static const QRegularExpression postcodeAtEnd(QStringLiteral("(?:^|[\\s(（])(\\d{6})\\s*[)）]?\\s*$"));
+    QString rest = text;
+    if (const QRegularExpressionMatch m = postcodeAtEnd.match(rest); m.hasMatch()) {
+        if (m.captured(1) != QLatin1String("000000"))
+            place.postcode = m.captured(1);
+        rest.truncate(m.capturedStart(1));
+        rest = rest.trimmed();
+        if (rest.endsWith(QLatin1Char('(')) || rest.endsWith(QChar(0xFF08)))
+            rest.chop(1);
+    }
+    // The whole cell is the address: given as one word, recognition finds the divisions and keeps
+    // every word after them (建国路88号 华贸中心 would lose 华贸中心 as a stray word).
+    const QString compact = withoutBlanks(rest);
+    const RecognizedAddress found = recognizeAddress(compact);
+    if (place.postcode.isEmpty())
+        place.postcode = found.postcode;
     if (!found.address.isEmpty()) {
         place.address = found.address;
         place.city = found.city;
@@ -101,8 +115,7 @@ Place placeOf(const QString& text)
         if (!city.isEmpty())
             place.note = city.first();
     } else {
-        static const QRegularExpression postcode(QStringLiteral("[(（]\\s*\\d{6}\\s*[)）]\\s*$"));
-        place.address = withoutBlanks(QString(text).remove(postcode));
+        place.address = compact;
         if (!place.address.isEmpty())
             place.note = QStringLiteral("地址里没有找到省市区，请补全城市");
     }
