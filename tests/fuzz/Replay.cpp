@@ -1,4 +1,5 @@
-// Replays files through one reader as the fuzz target does: fuzz_replay xls|xlsx|csv|template|parcel|orders FILE|FOLDER...
+// Replays files through one reader as the fuzz target does:
+// fuzz_replay xls|xlsx|csv|template|parcel|orders FILE|FOLDER...
 // A crash or a sanitizer finding ends the program with an error; a refused file does not.
 #include "ReadOrderBytes.h"
 #include "ReadParcelBytes.h"
