@@ -1,0 +1,1 @@
+#include "book/Connection.h"

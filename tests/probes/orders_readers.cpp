@@ -1,0 +1,2 @@
+#include "recognition/AddressRecognizer.h"
+#include "workbooks/WorkbookReader.h"
