@@ -48,15 +48,15 @@ int main(int argc, char* argv[])
     {
         Connection connection(file);
         const QString family = QStringLiteral("王李张刘陈杨黄赵吴周徐孙马朱胡郭何高林罗");
-        connection.ExecSQL("BEGIN");
+        connection.execute("BEGIN");
         for (int i = 0; i < 100000; ++i)
-            connection.ExecSQL("INSERT INTO inr VALUES (?1, ?2, ?3, ?4, ?5, ?6, ?7, ?8, ?9, ?10)",
+            connection.execute("INSERT INTO inr VALUES (?1, ?2, ?3, ?4, ?5, ?6, ?7, ?8, ?9, ?10)",
                                {family[i % family.size()] + QStringLiteral("先生%1").arg(i % 97), "上海",
                                 QStringLiteral("上海第%1贸易有限公司").arg(i % 1000), "200120",
                                 QStringLiteral("上海市浦东新区世纪大道%1号金茂大厦%2楼").arg(i % 300).arg(i % 88),
                                 QString::number(13000000000LL + qint64(i) * 7919 % 999999999), "021-50471234", "服装",
                                 QString::number(i % 5 + 1), ""});
-        connection.ExecSQL("COMMIT");
+        connection.execute("COMMIT");
     }
     const double mb = QFileInfo(file).size() / 1048576.0;
     QString result;

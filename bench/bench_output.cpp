@@ -11,7 +11,7 @@
 #include "book/Connection.h"
 #include "typesetting/Fonts.h"
 #include "output/ReportDataSet.h"
-#include "output/TPageRun.h"
+#include "output/PageRun.h"
 #include "output/TemplateReportPage.h"
 #include "printing/PdfFilePrintingSystem.h"
 #include "templates/Catalogue.h"
@@ -97,16 +97,16 @@ struct Result {
     bool spilled = false;
 };
 
-Result run(PrintingSystem& system, int rows, TPageRun::Destination destination)
+Result run(PrintingSystem& system, int rows, PageRun::Destination destination)
 {
     Catalogue catalogue(PrintWindowKind::Pd);
     GeneratedRows data(rows);
     TemplateReportPage page(catalogue.waybillTemplate(1),
                             SlotRows{sender, [&data](const QString& column) { return data.value(column); }});
-    page.DataSet = &data;
-    page.ShowProgress = false;
+    page.dataSet = &data;
+    page.showProgress = false;
     page.setPrintingSystem(&system);
-    TPageRun pageRun(system);
+    PageRun pageRun(system);
     pageRun.setDestination(destination);
     resetPeak();
     QElapsedTimer timer;
@@ -126,7 +126,7 @@ void writeDatabase(const QString& folder, int rows)
     const QString fileName = QDir(folder).filePath(QString::fromLatin1(Connection::DefaultFileName));
     Connection::createDatabase(fileName);
     Connection connection(fileName);
-    connection.Open();
+    connection.open();
     auto insert = [&connection](const QString& table, const QStringList& columns, auto value) {
         QStringList names, marks;
         QVariantList values;
@@ -138,16 +138,16 @@ void writeDatabase(const QString& folder, int rows)
             marks << QStringLiteral("?%1").arg(values.size() + 1);
             values << v;
         }
-        connection.ExecSQL(QStringLiteral("insert into %1 (%2) values (%3)").arg(table, names.join(','), marks.join(',')),
+        connection.execute(QStringLiteral("insert into %1 (%2) values (%3)").arg(table, names.join(','), marks.join(',')),
                            values);
     };
-    connection.ExecSQL(QStringLiteral("begin"));
+    connection.execute(QStringLiteral("begin"));
     insert(QStringLiteral("outr"), Connection::senderColumns(), sender);
     GeneratedRows data(rows);
     for (data.first(); !data.eof(); data.next())
         insert(QStringLiteral("inr"), Connection::recipientColumns(),
                [&data](const QString& c) { return data.value(c); });
-    connection.ExecSQL(QStringLiteral("commit"));
+    connection.execute(QStringLiteral("commit"));
 }
 
 // Seconds from starting `program render --window pd` in `folder` to its exit, or -1 on failure.
@@ -194,24 +194,24 @@ int main(int argc, char* argv[])
     const QString pdf = dir.filePath(QStringLiteral("batch.pdf"));
     PdfFilePrintingSystem system(pdf);
 
-    run(system, 50, TPageRun::Destination::Preview);   // warm the font caches
+    run(system, 50, PageRun::Destination::Preview);   // warm the font caches
 
     if (timed("store")) {
-        const Result store = run(system, rows, TPageRun::Destination::Preview);
+        const Result store = run(system, rows, PageRun::Destination::Preview);
         std::printf("output: template 1, %d rows into the page store: %d pages in %.2f s = %.0f pages/s, peak RSS %.1f MB%s\n",
                     rows, store.pages, store.seconds, store.pages / store.seconds, store.peakKb / 1024.0,
                     store.spilled ? " (store in its temporary file)" : "");
     }
 
     if (timed("pdf")) {
-        const Result printed = run(system, rows, TPageRun::Destination::Printer);
+        const Result printed = run(system, rows, PageRun::Destination::Printer);
         std::printf(
             "output: template 1, %d rows printed to PDF: %d pages in %.2f s = %.0f pages/s, %.1f MB file, peak RSS %.1f MB\n",
             rows, printed.pages, printed.seconds, printed.pages / printed.seconds, QFileInfo(pdf).size() / 1048576.0,
             printed.peakKb / 1024.0);
     }
     if (timed("large")) {
-        const Result large = run(system, 10 * rows, TPageRun::Destination::Preview);
+        const Result large = run(system, 10 * rows, PageRun::Destination::Preview);
         std::printf("output: template 1, %d rows into the page store: %d pages in %.2f s = %.0f pages/s, peak RSS %.1f MB%s\n",
                     10 * rows, large.pages, large.seconds, large.pages / large.seconds, large.peakKb / 1024.0,
                     large.spilled ? " (store in its temporary file)" : " (store still in memory!)");

@@ -10,7 +10,7 @@
 #include "app/PrintLogWindow.h"
 #include "typesetting/Fonts.h"
 #include "printwindows/ListDataSet.h"
-#include "output/TPageRun.h"
+#include "output/PageRun.h"
 #include "output/TemplateReportPage.h"
 #include "printing/PdfFilePrintingSystem.h"
 #include "printwindows/PrintLogRecorder.h"
@@ -81,19 +81,19 @@ struct BatchTime {
 BatchTime batchTime(Connection& connection, bool logged)
 {
     List rows(&connection);
-    rows.setSQL("select * from inr");
-    rows.Open();
+    rows.setStatement("select * from inr");
+    rows.open();
     List senders(&connection);
-    senders.setSQL("select * from outr");
-    senders.Open();
+    senders.setStatement("select * from outr");
+    senders.open();
     Catalogue catalogue(PrintWindowKind::Pd);
     const auto reader = [](List& list) {
-        return [&list](const QString& column) { return list.value(list.RecNo(), list.columnIndex(column)); };
+        return [&list](const QString& column) { return list.value(list.currentRow(), list.columnIndex(column)); };
     };
     TemplateReportPage page(catalogue.waybillTemplate(1), SlotRows{reader(senders), reader(rows)});
     ListDataSet data(&rows);
-    page.DataSet = &data;
-    page.ShowProgress = false;
+    page.dataSet = &data;
+    page.showProgress = false;
     QTemporaryDir out;
     PdfFilePrintingSystem pdf(out.filePath("batch.pdf"));
     page.setPrintingSystem(&pdf);
@@ -103,9 +103,9 @@ BatchTime batchTime(Connection& connection, bool logged)
     BatchTime time;
     QElapsedTimer t;
     // After the recorder's own: the hand-over is timed once the log is committed.
-    QObject::connect(&page, &ReportPage::printStarted, [&](TPageRun* run, QWidget*) {
-        QObject::connect(run, &TPageRun::sendingStarted, [&] { time.layoutMs = double(t.nsecsElapsed()) / 1e6; });
-        QObject::connect(run, &TPageRun::handingOver,
+    QObject::connect(&page, &ReportPage::printStarted, [&](PageRun* run, QWidget*) {
+        QObject::connect(run, &PageRun::sendingStarted, [&] { time.layoutMs = double(t.nsecsElapsed()) / 1e6; });
+        QObject::connect(run, &PageRun::handingOver,
                          [&] { time.finishMs = double(t.nsecsElapsed()) / 1e6 - time.layoutMs; });
     });
     const double cpu = cpuSeconds(CLOCK_PROCESS_CPUTIME_ID), threadCpu = cpuSeconds(CLOCK_THREAD_CPUTIME_ID);
@@ -163,10 +163,10 @@ void printBatchFigures(Connection& connection, const char* book)
 // The batch's 2,000 recipients and their sender.
 void addBatchRows(Connection& connection, const QDateTime& start)
 {
-    connection.ExecSQL("INSERT INTO outr (姓名, 城市, 手机) VALUES ('王立新', '杭州', '13858123467')");
+    connection.execute("INSERT INTO outr (姓名, 城市, 手机) VALUES ('王立新', '杭州', '13858123467')");
     connection.transaction([&] {
         for (int i = 0; i < 2000; ++i)
-            connection.ExecSQL("INSERT INTO inr (姓名, 城市, 收件单位, 地址, 手机) VALUES (?1, '上海', ?2, ?3, ?4)",
+            connection.execute("INSERT INTO inr (姓名, 城市, 收件单位, 地址, 手机) VALUES (?1, '上海', ?2, ?3, ?4)",
                                {sheet(i, start).recipientName(), QStringLiteral("上海第%1贸易有限公司").arg(i % 1000),
                                 QStringLiteral("上海市浦东新区世纪大道%1号").arg(i % 300), mobileOf(i)});
     });
@@ -186,7 +186,7 @@ void printWriterSteps(Connection& connection, const QDateTime& start, const char
     {
         Connection fresh = connection.onServer() ? Connection(Connection::Server{connection.server()})
                                                  : Connection(connection.fileName());
-        fresh.Open();
+        fresh.open();
         PrintLog(fresh).ensure();
     }
     std::printf("%s: a writer's connection opened and the log's tables checked in %.1f ms\n", book,
@@ -326,7 +326,7 @@ int main(int argc, char* argv[])
     const QString file = dir.filePath("data.mdb");
     Connection::createDatabase(file);
     Connection connection(file);
-    connection.Open();
+    connection.open();
     const double fillSeconds = fillLog(connection, count, start);
     std::printf("file: %lld log entries written in one transaction in %.1f s (%.0f per second)\n", count, fillSeconds,
                 double(count) / fillSeconds);
@@ -349,13 +349,13 @@ int main(int argc, char* argv[])
         const QString conninfo = admin + QStringLiteral(" dbname=bench");
         ServerBackend(conninfo).createBook();
         Connection server(Connection::Server{conninfo});
-        server.Open();
+        server.open();
         const qint64 serverCount = count;
         const double serverFill = fillLog(server, serverCount, start);
         // As a log grown over two years stands: vacuumed and analysed (else the server's own
         // vacuum of the fresh million rows runs during the measurements).
         for (const char* table : {"print_log", "print_log_keys"})
-            server.ExecSQL(QStringLiteral("VACUUM ANALYZE %1").arg(QLatin1String(table)));
+            server.execute(QStringLiteral("VACUUM ANALYZE %1").arg(QLatin1String(table)));
         std::printf("server: %lld log entries written in one transaction in %.1f s (%.0f per second)\n", serverCount,
                     serverFill, double(serverCount) / serverFill);
         printSearchFigures(server, serverCount, start, "server");

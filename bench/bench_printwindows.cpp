@@ -5,13 +5,13 @@
 #include "book/Connection.h"
 #include "book/DemoData.h"
 #include "app/Desktop.h"
-#include "app/MainUnit.h"
+#include "app/MainWindow.h"
 #include "app/Startup.h"
 #include "core/Dialogs.h"
 #include "typesetting/Fonts.h"
-#include "output/TPageRun.h"
+#include "output/PageRun.h"
 #include "output/TemplateReportPage.h"
-#include "outputwindows/TQRStandardPreview.h"
+#include "outputwindows/PreviewWindow.h"
 #include "outputwindows/WidgetReportWindows.h"
 #include "printing/PdfFilePrintingSystem.h"
 #include "printwindows/BatchQuery.h"
@@ -56,13 +56,13 @@ public:
 void fillRecipients(int rows)
 {
     Connection connection;
-    connection.Open();
-    connection.ExecSQL(QStringLiteral("begin"));
-    connection.ExecSQL(QStringLiteral("delete from inr"));
+    connection.open();
+    connection.execute(QStringLiteral("begin"));
+    connection.execute(QStringLiteral("delete from inr"));
     static const QStringList cities{"北京", "上海", "广州", "深圳", "杭州", "成都", "武汉", "南京"};
     for (int r = 0; r < rows; ++r) {
         const QString city = cities[r % 8];
-        connection.ExecSQL(QStringLiteral("insert into inr (姓名, 城市, 收件单位, 邮编, 地址, 手机, 电话, 内件品名, 数量) "
+        connection.execute(QStringLiteral("insert into inr (姓名, 城市, 收件单位, 邮编, 地址, 手机, 电话, 内件品名, 数量) "
                                           "values (?1, ?2, ?3, ?4, ?5, ?6, ?7, ?8, ?9)"),
                            {QStringLiteral("收件人%1").arg(r), city,
                             city + QStringLiteral("贸易有限公司第%1分部").arg(r % 50), QString::number(100000 + r),
@@ -70,7 +70,7 @@ void fillRecipients(int rows)
                             QStringLiteral("139%1").arg(10000000 + r), QStringLiteral("010-6%1").arg(1000000 + r),
                             QStringLiteral("茶叶礼盒"), QString::number(1 + r % 5)});
     }
-    connection.ExecSQL(QStringLiteral("commit"));
+    connection.execute(QStringLiteral("commit"));
 }
 
 double msSince(const QElapsedTimer& timer)
@@ -91,12 +91,12 @@ PreviewFigures batchPreview(PrintWindow& window)
     PreviewFigures figures;
     TemplateReportPage& page = window.reportPage(window.shownTemplate());
     QElapsedTimer timer;
-    QPointer<TQRStandardPreview> shown;
+    QPointer<PreviewWindow> shown;
     QMetaObject::Connection opened =
-        QObject::connect(&page, &ReportPage::previewOpened, &window, [&](TQRStandardPreview* preview) {
+        QObject::connect(&page, &ReportPage::previewOpened, &window, [&](PreviewWindow* preview) {
             shown = preview;
-            TPageRun* run = page.previewRun();
-            QObject::connect(run, &TPageRun::pageAvailable, &window, [&figures, &timer](int pages) {
+            PageRun* run = page.previewRun();
+            QObject::connect(run, &PageRun::pageAvailable, &window, [&figures, &timer](int pages) {
                 if (figures.firstPageMs < 0)
                     figures.firstPageMs = msSince(timer);
                 figures.pages = pages;
@@ -104,8 +104,8 @@ PreviewFigures batchPreview(PrintWindow& window)
         });
     auto* poll = new QTimer(&window);
     QObject::connect(poll, &QTimer::timeout, &window, [&] {
-        TPageRun* run = page.previewRun();
-        if (run && run->status() == TPageRun::Status::Finished && shown) {
+        PageRun* run = page.previewRun();
+        if (run && run->status() == PageRun::Status::Finished && shown) {
             figures.allPagesMs = msSince(timer);
             figures.pages = run->pagesFinished();
             figures.peakKb = statusKb("VmHWM:");
@@ -115,7 +115,7 @@ PreviewFigures batchPreview(PrintWindow& window)
     poll->start(1);
     resetPeak();
     timer.start();
-    window.SpeedButton3Click();
+    window.preview();
     delete poll;
     QObject::disconnect(opened);
     return figures;
@@ -126,12 +126,12 @@ struct RateFigures {
     double seconds = 0;
 };
 
-RateFigures layOut(PrintWindow& window, int templateNumber, PrintingSystem& system, TPageRun::Destination destination)
+RateFigures layOut(PrintWindow& window, int templateNumber, PrintingSystem& system, PageRun::Destination destination)
 {
     TemplateReportPage& page = window.reportPage(templateNumber);
     page.setPrintingSystem(&system);
-    page.ShowProgress = false;
-    TPageRun run(system);
+    page.showProgress = false;
+    PageRun run(system);
     run.setDestination(destination);
     QElapsedTimer timer;
     timer.start();
@@ -159,7 +159,7 @@ int main(int argc, char* argv[])
     Connection::createDatabase(QStringLiteral("data.mdb"));
     {
         Connection connection;
-        connection.Open();
+        connection.open();
         addDemoRows(connection);
     }
     fillRecipients(2000);
@@ -170,8 +170,8 @@ int main(int argc, char* argv[])
     // The same steps as createMainWindow, timed apart.
     QElapsedTimer timer;
     timer.start();
-    std::unique_ptr<TMainForm> form = std::make_unique<TMainForm>();
-    form->FormCreate();
+    std::unique_ptr<MainWindow> form = std::make_unique<MainWindow>();
+    form->startUp();
     const double mainWindow = msSince(timer);
     form->createPrintWindows();
     const double created = msSince(timer);
@@ -198,7 +198,7 @@ int main(int argc, char* argv[])
                 QCoreApplication::processEvents();
                 const double ms = msSince(timer);
                 if (qEnvironmentVariableIsSet("CORVANE_BENCH_DETAIL"))
-                    std::printf("  %s template %d: %.1f ms\n", window.traits().className, templateNumber, ms);
+                    std::printf("  %s template %d: %.1f ms\n", window.traits().objectName, templateNumber, ms);
                 (pass == 0 ? worstFirst : worstAgain) = qMax(pass == 0 ? worstFirst : worstAgain, ms);
                 window.hide();
             }
@@ -215,7 +215,7 @@ int main(int argc, char* argv[])
         batch.prepare(QStringLiteral("EMS快递单模板"), 1, 592);
         batch.show();
         QCoreApplication::processEvents();
-        batch.FormActivate();
+        batch.requery();
         const PreviewFigures figures = batchPreview(batch);
         std::printf("printwindows: 批量预览 over %d rows: first page %.0f ms, all %d pages %.0f ms, peak RSS %.1f MB "
                     "(goal: first page <= 200 ms, all 2,000 pages <= 1 s, memory flat)\n",
@@ -223,13 +223,13 @@ int main(int argc, char* argv[])
         batch.hide();
     }
 
-    // The batch's rates through TPdForm's report page of template 1, same rows as bench_output.
-    batch.FormActivate();
-    layOut(batch, 1, printing, TPageRun::Destination::Preview);   // warm the caches
-    const RateFigures store = layOut(batch, 1, printing, TPageRun::Destination::Preview);
+    // The batch's rates through the Pd window's report page of template 1, same rows as bench_output.
+    batch.requery();
+    layOut(batch, 1, printing, PageRun::Destination::Preview);   // warm the caches
+    const RateFigures store = layOut(batch, 1, printing, PageRun::Destination::Preview);
     std::printf("printwindows: TPdForm template 1, 2,000 rows into the page store: %d pages in %.2f s = %.0f pages/s\n",
                 store.pages, store.seconds, store.pages / store.seconds);
-    const RateFigures pdf = layOut(batch, 1, printing, TPageRun::Destination::Printer);
+    const RateFigures pdf = layOut(batch, 1, printing, PageRun::Destination::Printer);
     std::printf(
         "printwindows: TPdForm template 1, 2,000 rows printed to PDF: %d pages in %.2f s = %.0f pages/s, %.1f MB file\n",
         pdf.pages, pdf.seconds, pdf.pages / pdf.seconds,

@@ -105,7 +105,7 @@ int main(int argc, char* argv[])
         Connection serverBook(Connection::Server{conninfo});
         fill(fileBook);
         fill(serverBook);
-        serverBook.ExecSQL(QStringLiteral("VACUUM ANALYZE inr"));
+        serverBook.execute(QStringLiteral("VACUUM ANALYZE inr"));
     }
     const QString pdf = folder.filePath(QStringLiteral("one.pdf"));
     for (const QStringList& where : {QStringList{"--book", file}, QStringList{"--server", conninfo}}) {

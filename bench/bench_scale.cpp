@@ -6,7 +6,7 @@
 #include "book/Connection.h"
 #include "book/List.h"
 #include "app/DataGrid.h"
-#include "app/MainUnit.h"
+#include "app/MainWindow.h"
 #include "app/Startup.h"
 #include "core/Dialogs.h"
 #include "typesetting/Fonts.h"
@@ -129,15 +129,15 @@ void makeBook(const QString& file)
 void listLayerStartup(const QString& file)
 {
     Connection connection(file);
-    connection.Open();
+    connection.open();
     connection.checkAddressBook();
     List senders(&connection), recipients(&connection), imported(&connection);
-    senders.setSQL(QStringLiteral("select * from outr"));
-    recipients.setSQL(QStringLiteral("select * from inr"));
-    imported.setSQL(QStringLiteral("select * from excel"));
-    senders.Open();
-    recipients.Open();
-    imported.Open();
+    senders.setStatement(QStringLiteral("select * from outr"));
+    recipients.setStatement(QStringLiteral("select * from inr"));
+    imported.setStatement(QStringLiteral("select * from excel"));
+    senders.open();
+    recipients.open();
+    imported.open();
 }
 
 // Message boxes would wait for a click that never comes.
@@ -161,7 +161,7 @@ void clickAndPaint(QAbstractButton* button, QWidget* grid)
 }
 
 struct Window {
-    std::unique_ptr<TMainForm> form;
+    std::unique_ptr<MainWindow> form;
     DataGrid* grid = nullptr;
     QLineEdit* mobile = nullptr;
     QAbstractButton* search = nullptr;
@@ -187,8 +187,8 @@ struct Window {
     {
         mobile->setText(QStringLiteral("139"));
         clickAndPaint(search, grid->viewport());
-        if (form->ADOQuery2()->RecordCount() != recipientCount)
-            std::fprintf(stderr, "the window's search found %d rows\n", form->ADOQuery2()->RecordCount());
+        if (form->recipients()->rowCount() != recipientCount)
+            std::fprintf(stderr, "the window's search found %d rows\n", form->recipients()->rowCount());
     }
     void refreshAll() { clickAndPaint(refresh, grid->viewport()); }
 };
@@ -276,20 +276,20 @@ int main(int argc, char* argv[])
     List recipients(&connection);
     for (int i = 0; i < rounds; ++i) {
         const double list = elapsedMs([&] {
-            recipients.Close();
+            recipients.close();
             recipients.setSearch(QStringLiteral("inr"), QStringLiteral("手机"), QStringLiteral("139"));
-            recipients.Open();
+            recipients.open();
         });
-        recipients.Close();
+        recipients.close();
         search.add(list, elapsedMs([&] { w.searchAll(); }));
     }
     for (int i = 0; i < rounds; ++i) {
         const double list = elapsedMs([&] {
-            recipients.Close();
-            recipients.setSQL(QStringLiteral("select * from inr"));
-            recipients.Open();
+            recipients.close();
+            recipients.setStatement(QStringLiteral("select * from inr"));
+            recipients.open();
         });
-        recipients.Close();
+        recipients.close();
         refresh.add(list, elapsedMs([&] { w.refreshAll(); }));
     }
     w.close();

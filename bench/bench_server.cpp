@@ -92,11 +92,11 @@ int main(int argc, char* argv[])
         QElapsedTimer t;
         t.start();
         Connection first(folder.filePath(QStringLiteral("fresh.mdb")));
-        first.Open();
+        first.open();
         const double firstMs = t.nsecsElapsed() / 1e6;
         const double laterMs = medianMs(5, [&] {
             Connection later(folder.filePath(QStringLiteral("fresh.mdb")));
-            later.Open();
+            later.open();
         });
         std::printf("open the file: first connection %.1f ms, later ones %.1f ms (median of 5)\n", firstMs, laterMs);
     }
@@ -107,9 +107,9 @@ int main(int argc, char* argv[])
             fill(fileBook, rows);
         QElapsedTimer load;
         load.start();
-        serverBook.ExecSQL(QStringLiteral("DELETE FROM inr"));
+        serverBook.execute(QStringLiteral("DELETE FROM inr"));
         fill(serverBook, rows);
-        serverBook.ExecSQL(QStringLiteral("ANALYZE inr"));
+        serverBook.execute(QStringLiteral("ANALYZE inr"));
         std::printf("load %d recipients onto the server: %.1f s\n", rows, load.nsecsElapsed() / 1e9);
         for (Connection* book : {&fileBook, &serverBook}) {
             if (rows > 100000 && !book->onServer())
@@ -119,21 +119,21 @@ int main(int argc, char* argv[])
                  {std::pair{"手机", "13912"}, std::pair{"收件单位", "第999贸易"}, std::pair{"姓名", "先生96"}}) {
                 const double ms = medianMs(5, [&] {
                     list.setTable(Table::Recipients, Search{QString::fromUtf8(column), QString::fromUtf8(text)});
-                    list.Open();
+                    list.open();
                 });
                 std::printf("search %s \"%s\" at %d recipients (%s): %.1f ms, %d rows (median of 5; goal on the "
                             "server <= 200 ms at 1,000,000)\n",
-                            column, text, rows, book->onServer() ? "server" : "file", ms, list.RecordCount());
+                            column, text, rows, book->onServer() ? "server" : "file", ms, list.rowCount());
             }
             const double allMs = medianMs(3, [&] {
                 list.setTable(Table::Recipients);
-                list.Open();
+                list.open();
             });
             std::printf("刷新 (every row) at %d recipients (%s): %.0f ms (median of 3)\n", rows,
                         book->onServer() ? "server" : "file", allMs);
         }
     }
-    serverBook.Close();
+    serverBook.close();
     serverScript(QStringLiteral("stop"), serverFolder.path());
     return 0;
 }

@@ -10,7 +10,7 @@
 #include "book/ServerBackend.h"
 #include "app/DataGrid.h"
 #include "app/Desktop.h"
-#include "app/MainUnit.h"
+#include "app/MainWindow.h"
 #include "app/Startup.h"
 #include "core/Dialogs.h"
 #include "typesetting/Fonts.h"
@@ -87,7 +87,7 @@ double median(std::vector<double> values)
 }
 
 struct Window {
-    std::unique_ptr<TMainForm> form;
+    std::unique_ptr<MainWindow> form;
     QAbstractButton* refresh = nullptr;
     DataGrid* grid = nullptr;
 
@@ -112,8 +112,8 @@ struct Window {
         QCoreApplication::processEvents();
         grid->viewport()->repaint();
         const double ms = t.nsecsElapsed() / 1e6;
-        if (form->ADOQuery2()->RecordCount() != recipientCount)
-            qFatal("刷新 listed %d rows", form->ADOQuery2()->RecordCount());
+        if (form->recipients()->rowCount() != recipientCount)
+            qFatal("刷新 listed %d rows", form->recipients()->rowCount());
         return ms;
     }
 };
@@ -151,16 +151,16 @@ int main(int argc, char* argv[])
     Connection serverBook(Connection::Server{conninfo});
     for (Connection* book : {&fileBook, &serverBook}) {
         fill(*book);
-        book->ExecSQL(QStringLiteral("INSERT INTO outr (姓名, 城市) VALUES ('王立新', '杭州')"));
+        book->execute(QStringLiteral("INSERT INTO outr (姓名, 城市) VALUES ('王立新', '杭州')"));
     }
-    serverBook.ExecSQL(QStringLiteral("ANALYZE inr"));
+    serverBook.execute(QStringLiteral("ANALYZE inr"));
 
     Window onFile([&] { OpenBook::set(file); });
     Window onServer([&] { OpenBook::setServer(conninfo); });
     // Another station changes one row before each timed 刷新 of the second kind.
     int change = 0;
     const auto changeElsewhere = [&](Connection& book) {
-        book.ExecSQL(QStringLiteral("UPDATE inr SET 备注 = ?1 WHERE %1 = (SELECT min(%1) FROM inr)").arg(book.idColumn()),
+        book.execute(QStringLiteral("UPDATE inr SET 备注 = ?1 WHERE %1 = (SELECT min(%1) FROM inr)").arg(book.idColumn()),
                      {QStringLiteral("改%1").arg(++change)});
         QCoreApplication::processEvents();   // the notice reaches the window before the press
     };
@@ -189,7 +189,7 @@ int main(int argc, char* argv[])
 
     onServer.form.reset();
     onFile.form.reset();
-    serverBook.Close();
+    serverBook.close();
     OpenBook::reset();
     Dialogs::install(nullptr);
     Desktop::install(nullptr);

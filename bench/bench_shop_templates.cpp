@@ -185,7 +185,7 @@ int main(int argc, char** argv)
     const QString bookPath = dir.filePath(QStringLiteral("data.mdb"));
     Connection::createDatabase(bookPath);
     Connection connection(bookPath);
-    connection.Open();
+    connection.open();
     const ShopTemplate shop = sixtyBoxes();
     const SlotRows rows{[](const QString& c) { return c + QStringLiteral("的内容"); },
                         [](const QString& c) { return c + QStringLiteral("的内容"); }};

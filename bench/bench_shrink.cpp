@@ -11,7 +11,7 @@
 #include "typesetting/Fonts.h"
 #include "output/PrintingSystem.h"
 #include "output/ReportDataSet.h"
-#include "output/TPageRun.h"
+#include "output/PageRun.h"
 #include "output/TemplateReportPage.h"
 #include "printing/PdfFilePrintingSystem.h"
 #include "templates/Catalogue.h"
@@ -136,8 +136,8 @@ TemplateReportPage* makePage(WaybillTemplate& waybillTemplate, AddressSet& rows,
                                                  [&rows](const QString& column) {
                                                      return AddressSet::value(rows.row() + 11, column);
                                                  }});
-    page->DataSet = &rows;
-    page->ShowProgress = false;
+    page->dataSet = &rows;
+    page->showProgress = false;
     page->setPrintingSystem(&system);
     return page;
 }
@@ -182,13 +182,13 @@ double threadSeconds()
 }
 
 // Processor seconds to lay a batch of `rows` out on the pd window's template 1 towards `destination`.
-double batchSeconds(PrintingSystem& system, int rows, bool shrink, TPageRun::Destination destination)
+double batchSeconds(PrintingSystem& system, int rows, bool shrink, PageRun::Destination destination)
 {
     Catalogue catalogue(PrintWindowKind::Pd);
     catalogue.setShrinkToFit(shrink);
     AddressSet set(rows);
     std::unique_ptr<TemplateReportPage> page(makePage(catalogue.waybillTemplate(1), set, system));
-    TPageRun run(system);
+    PageRun run(system);
     run.setDestination(destination);
     const double start = threadSeconds();
     page->layout(run);
@@ -232,12 +232,12 @@ int main(int argc, char* argv[])
         const char* name;
         const char* part;
         PrintingSystem* system;
-        TPageRun::Destination destination;
+        PageRun::Destination destination;
     };
     NoPrintingSystem none;
     constexpr int rounds = 7;
-    for (const Path& path : {Path{"into the page store", "store", &none, TPageRun::Destination::Preview},
-                             Path{"printed to PDF", "pdf", &pdf, TPageRun::Destination::Printer}}) {
+    for (const Path& path : {Path{"into the page store", "store", &none, PageRun::Destination::Preview},
+                             Path{"printed to PDF", "pdf", &pdf, PageRun::Destination::Printer}}) {
         if (!only.isEmpty() && only != QLatin1String(path.part))
             continue;
         std::vector<double> seconds[2];

@@ -177,7 +177,7 @@ int main(int argc, char* argv[])
     const QString database = dir.filePath("data.mdb");
     Connection::createDatabase(database);
     Connection connection(database);
-    connection.Open();
+    connection.open();
 
     const int rows = 10000;
     struct Format {
@@ -196,7 +196,7 @@ int main(int argc, char* argv[])
         const double ms = medianMs(
             5,
             [&] {
-                connection.ExecSQL("DELETE FROM excel");
+                connection.execute("DELETE FROM excel");
                 imported = importWorkbookIntoExcel(connection, path);
             },
             &cpu);
@@ -206,17 +206,17 @@ int main(int argc, char* argv[])
     }
 
     // Export of 10,000 recipients from the list, as "数据导出" does it.
-    connection.ExecSQL("INSERT INTO inr SELECT * FROM excel");
+    connection.execute("INSERT INTO inr SELECT * FROM excel");
     List list(&connection);
-    list.setSQL("select * from inr");
-    list.Open();
+    list.setStatement("select * from inr");
+    list.open();
     const QString exported = dir.filePath("export.xls");
     double exportCpu = 0;
     const double exportMs = medianMs(
         5, [&] { exportListToXls(list, exported); }, &exportCpu);
     std::printf("export %d recipients to .xls:          %7.1f ms, processor %6.1f ms (median of 5; goal <= 1000 ms), "
                 "%lld bytes\n",
-                list.RecordCount(), exportMs, exportCpu, static_cast<long long>(QFileInfo(exported).size()));
+                list.rowCount(), exportMs, exportCpu, static_cast<long long>(QFileInfo(exported).size()));
 
     // Heap while reading: the same for ten times the rows means memory is flat in the row count.
     for (const Format& f : {formats[1], formats[2]}) {

@@ -58,7 +58,7 @@ void BackupMenuTest::backupAppendsTheExtension()
     QCOMPARE(QDir(f.book.path()).entryList(QDir::Files, QDir::Name),
              (QStringList{"data.mdb", "备份.bak", "备份.bak.bak"}));
     // The lists stay open during a backup.
-    QVERIFY(f.form().ADOQuery2()->Active());
+    QVERIFY(f.form().recipients()->isActive());
 }
 
 void BackupMenuTest::backupCancelledOrFailed()
@@ -106,7 +106,7 @@ void BackupMenuTest::restoreReplacesTheAddressBookAndEnds()
                  .arg(native(f.book.path() + QLatin1Char('/') + kept[0])));
     QCOMPARE(f.book.column(QStringLiteral("inr"), QStringLiteral("姓名")), (QStringList{"备份前", "第二位"}));
     QVERIFY(!f.form().isVisible());
-    QVERIFY(!f.form().ADOConnection1().Connected());
+    QVERIFY(!f.form().connection().isOpen());
 }
 
 void BackupMenuTest::restoreCancelledAtTheQuestionChangesNothing()
@@ -124,7 +124,7 @@ void BackupMenuTest::restoreCancelledAtTheQuestionChangesNothing()
     QCOMPARE(fileContents(f.book.databasePath()), before);
     QVERIFY(keptCopies(f.book.path()).isEmpty());
     QVERIFY(f.form().isVisible());
-    QVERIFY(f.form().ADOQuery2()->Active());
+    QVERIFY(f.form().recipients()->isActive());
 }
 
 void BackupMenuTest::backupAndRestoreActOnTheOpenBook()
@@ -137,7 +137,7 @@ void BackupMenuTest::backupAndRestoreActOnTheOpenBook()
         QDir::setCurrent(elsewhere.path());
         Connection::createDatabase(elsewhere.filePath(QStringLiteral("data.mdb")));
         Connection other(elsewhere.filePath(QStringLiteral("data.mdb")));
-        other.ExecSQL(QStringLiteral("INSERT INTO inr (姓名) VALUES ('别处的')"));
+        other.execute(QStringLiteral("INSERT INTO inr (姓名) VALUES ('别处的')"));
     }
     const QByteArray otherBook = fileContents(elsewhere.filePath(QStringLiteral("data.mdb")));
     const QString programBook = QCoreApplication::applicationDirPath() + QStringLiteral("/data.mdb");
@@ -153,9 +153,9 @@ void BackupMenuTest::backupAndRestoreActOnTheOpenBook()
     {
         Connection copy(backup);
         List rows(&copy);
-        rows.setSQL(QStringLiteral("select * from inr"));
-        rows.Open();
-        QCOMPARE(rows.FieldByName(QStringLiteral("姓名")).AsString(), QStringLiteral("打开的"));
+        rows.setStatement(QStringLiteral("select * from inr"));
+        rows.open();
+        QCOMPARE(rows.field(QStringLiteral("姓名")).text(), QStringLiteral("打开的"));
     }
 
     f.book.insert(QStringLiteral("inr"), {"后来的"});
@@ -191,14 +191,14 @@ void BackupMenuTest::restoreRefusesAFileThatIsNoAddressBook()
     QCOMPARE(fileContents(f.book.databasePath()), before);
     // Nothing changed: the program runs on with its lists open.
     QVERIFY(f.form().isVisible());
-    QVERIFY(f.form().ADOQuery2()->Active());
-    QCOMPARE(f.form().ADOQuery2()->RecordCount(), 1);
+    QVERIFY(f.form().recipients()->isActive());
+    QCOMPARE(f.form().recipients()->rowCount(), 1);
 
     // Cancelled: nothing at all.
     f.dialogs.clear();
     f.triggerMenu(QStringLiteral("N2"));
     QVERIFY(f.dialogs.messages.isEmpty());
-    QVERIFY(f.form().ADOQuery2()->Active());
+    QVERIFY(f.form().recipients()->isActive());
 }
 
 void BackupMenuTest::restoreThatCannotWriteKeepsTheOldFile()
@@ -224,16 +224,16 @@ void BackupMenuTest::restoreThatCannotWriteKeepsTheOldFile()
     QCOMPARE(fileContents(f.book.databasePath()), before);
     QVERIFY(keptCopies(f.book.path()).isEmpty());
     // The connection was closed for the copy; the next list opened reconnects.
-    QVERIFY(!f.form().ADOQuery2()->Active());
+    QVERIFY(!f.form().recipients()->isActive());
     f.click(QStringLiteral("SpeedButton20"));
-    QCOMPARE(f.form().ADOQuery2()->RecordCount(), 1);
+    QCOMPARE(f.form().recipients()->rowCount(), 1);
 }
 
 void BackupMenuTest::restoreDialogTakesTheImportTitleOnceUsed()
 {
     MainWindowFixture f;
     f.triggerMenu(QStringLiteral("N2"));
-    f.form().SpeedButton5Click();
+    f.click("SpeedButton5");
     f.click(QStringLiteral("SpeedButton21"));
     f.triggerMenu(QStringLiteral("N2"));
     QCOMPARE(f.dialogs.fileDialogs.size(), 3);

@@ -68,11 +68,11 @@ void createWithKey(const QString& path, const QByteArray& key)
 void fillRecipients(test::TemporaryAddressBook& book, int rows)
 {
     Connection connection(book.databasePath());
-    connection.ExecSQL(QStringLiteral("BEGIN"));
+    connection.execute(QStringLiteral("BEGIN"));
     for (int i = 0; i < rows; ++i)
-        connection.ExecSQL(QStringLiteral("INSERT INTO inr (姓名, 地址) VALUES (?1, ?2)"),
+        connection.execute(QStringLiteral("INSERT INTO inr (姓名, 地址) VALUES (?1, ?2)"),
                            {QStringLiteral("收件人%1").arg(i), QStringLiteral("浙江省杭州市西湖区文三路%1号").arg(i)});
-    connection.ExecSQL(QStringLiteral("COMMIT"));
+    connection.execute(QStringLiteral("COMMIT"));
 }
 
 mode_t modeOf(const QString& path)
@@ -86,7 +86,7 @@ QString openFailure(const QString& file)
 {
     try {
         Connection connection(file);
-        connection.Open();
+        connection.open();
         connection.checkAddressBook();
         return QString();
     } catch (const Error& e) {
@@ -206,11 +206,11 @@ void BackupRestoreTest::backupIsAConsistentSnapshot()
     test::TemporaryAddressBook book;
     book.insert(QStringLiteral("inr"), {"已提交"});
     Connection writer;
-    writer.ExecSQL(QStringLiteral("BEGIN IMMEDIATE"));
-    writer.ExecSQL(QStringLiteral("INSERT INTO inr (姓名) VALUES ('未提交')"));
+    writer.execute(QStringLiteral("BEGIN IMMEDIATE"));
+    writer.execute(QStringLiteral("INSERT INTO inr (姓名) VALUES ('未提交')"));
     const QString backup = book.path() + QStringLiteral("/copy.bak");
     backupDatabase(book.databasePath(), backup);
-    writer.ExecSQL(QStringLiteral("COMMIT"));
+    writer.execute(QStringLiteral("COMMIT"));
     const Rows rows = rowsOf(backup, QStringLiteral("inr"));
     QCOMPARE(rows.size(), 1);
     QCOMPARE(rows.front().front(), QStringLiteral("已提交"));
@@ -275,7 +275,7 @@ void BackupRestoreTest::restoreRefusesWrongFiles()
     } else if (kind == QLatin1String("no excel") || kind == QLatin1String("no column")) {
         QVERIFY(QFile::copy(book.databasePath(), source));
         Connection c(source);
-        c.ExecSQL(kind == QLatin1String("no excel")
+        c.execute(kind == QLatin1String("no excel")
                       ? QStringLiteral("DROP TABLE excel")
                       : QStringLiteral("DROP TABLE inr; CREATE TABLE inr (姓名 TEXT, 城市 TEXT)"));
     }
@@ -322,11 +322,11 @@ void BackupRestoreTest::backupWaitsForABusyBook()
     QSemaphore locked, release;
     std::thread holder([&] {
         Connection other(file);
-        other.ExecSQL(QStringLiteral("BEGIN EXCLUSIVE"));
-        other.ExecSQL(QStringLiteral("INSERT INTO inr (姓名) VALUES ('李四')"));
+        other.execute(QStringLiteral("BEGIN EXCLUSIVE"));
+        other.execute(QStringLiteral("INSERT INTO inr (姓名) VALUES ('李四')"));
         locked.release();
         release.tryAcquire(1, releasedInTime ? 300 : Connection::BusyTimeoutMs + 3000);
-        other.ExecSQL(QStringLiteral("COMMIT"));
+        other.execute(QStringLiteral("COMMIT"));
     });
     locked.acquire();
     const QString backup = book.path() + QStringLiteral("/copy.bak");
@@ -406,7 +406,7 @@ void BackupRestoreTest::killedServerCopyLeavesNothing()
         auto file = source.connect();
         file->transaction([&] {
             for (int i = 0; i < recipients; ++i)
-                file->ExecSQL(QStringLiteral("INSERT INTO inr (姓名, 地址) VALUES (?1, ?2)"),
+                file->execute(QStringLiteral("INSERT INTO inr (姓名, 地址) VALUES (?1, ?2)"),
                               {QStringLiteral("收件人%1").arg(i), QStringLiteral("浙江省杭州市西湖区文三路%1号").arg(i)});
         });
     }
@@ -459,8 +459,8 @@ void BackupRestoreTest::whatIsWrittenIsForItsOwnerOnly()
     const QString kept = keepBeside(book.databasePath(), QStringLiteral("损坏"));
     Connection connection(book.databasePath());
     List list(&connection);
-    list.setSQL(QStringLiteral("select * from inr"));
-    list.Open();
+    list.setStatement(QStringLiteral("select * from inr"));
+    list.open();
     const QString exported = book.path() + QStringLiteral("/收件人.xls");
     exportListToXls(list, exported);
     for (const QString& file : {backup, kept, exported})

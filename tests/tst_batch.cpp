@@ -8,9 +8,9 @@
 #include "book/List.h"
 #include "core/Error.h"
 #include "typesetting/Fonts.h"
-#include "output/TPageRun.h"
+#include "output/PageRun.h"
 #include "output/TemplateReportPage.h"
-#include "outputwindows/TQRStandardPreview.h"
+#include "outputwindows/PreviewWindow.h"
 #include "printwindows/BatchQuery.h"
 #include "printwindows/PrintWindow.h"
 #include "printwindows/ViewBox.h"
@@ -77,7 +77,7 @@ private Q_SLOTS:
         MainWindowFixture f(Rows{otherSender, senderRow},
                             Rows{recipientRow("孙悦"), recipientRow("周强"), recipientRow("吴敏")});
         f.clickRow(QStringLiteral("DBGridEh1"), 1);   // the sender grid: 王立新
-        QCOMPARE(f.form().ADOQuery1()->RecNo(), 1);
+        QCOMPARE(f.form().senders()->currentRow(), 1);
         PrintWindow& w = *f.form().printWindow(PrintWindowKind::Pd);
         const Catalogue& catalogue = w.model().catalogue();
         QList<std::shared_ptr<QPicture>> pages;
@@ -111,16 +111,16 @@ private Q_SLOTS:
     {
         MainWindowFixture f(Rows{senderRow}, Rows{recipientRow("孙悦")});
         PrintWindow& w = *f.form().printWindow(PrintWindowKind::Pd);
-        QCOMPARE(w.batch()->ADOQuery1()->RecordCount(), 1);
+        QCOMPARE(w.batch()->rows()->rowCount(), 1);
         // Added on the recipient page, through the main window's own list.
-        List& recipients = *f.form().ADOQuery2();
-        recipients.Append();
-        recipients.FieldByName(QStringLiteral("姓名")).setAsString(QStringLiteral("新来的"));
-        recipients.Post();
-        QCOMPARE(w.batch()->ADOQuery1()->RecordCount(), 1);   // a snapshot until activated
+        List& recipients = *f.form().recipients();
+        recipients.append();
+        recipients.field(QStringLiteral("姓名")).setText(QStringLiteral("新来的"));
+        recipients.post();
+        QCOMPARE(w.batch()->rows()->rowCount(), 1);   // a snapshot until activated
         QList<std::shared_ptr<QPicture>> pages;
         QVERIFY(openFromMenu(f, PrintWindowKind::Pd, "EMS3", [&](PrintWindow& win) {
-            QCOMPARE(win.batch()->ADOQuery1()->RecordCount(), 2);
+            QCOMPARE(win.batch()->rows()->rowCount(), 2);
             QCOMPARE(win.batchSummary(), QStringLiteral("寄件人：王立新 · 共 2 张"));
             pages = previewPages(win);
         }));
@@ -155,7 +155,7 @@ private Q_SLOTS:
         PrintWindow& w = *f.form().printWindow(PrintWindowKind::Ped);
         QList<std::shared_ptr<QPicture>> pages;
         QVERIFY(openFromMenu(f, PrintWindowKind::Ped, "EMS4", [&](PrintWindow& win) {
-            QVERIFY(!win.batch()->ADOQuery1()->Active());
+            QVERIFY(!win.batch()->rows()->isActive());
             QVERIFY(win.viewBox(7)->lines().isEmpty());
             QCOMPARE(win.batchSummary(), QStringLiteral("寄件人：王立新 · 收件人未能读取，共 1 张"));
             pages = previewPages(win);
@@ -172,7 +172,7 @@ private Q_SLOTS:
         f.book.insert(QStringLiteral("excel"), recipientRow("郑导"));
         f.dialogs.clear();
         QVERIFY(openFromMenu(f, PrintWindowKind::Ped, "EMS4", [&](PrintWindow& win) {
-            QVERIFY(win.batch()->ADOQuery1()->Active());
+            QVERIFY(win.batch()->rows()->isActive());
             QCOMPARE(win.viewBox(7)->lines(), QStringList{"郑导"});
         }));
         QVERIFY(f.dialogs.messages.isEmpty());
@@ -221,30 +221,30 @@ private Q_SLOTS:
                 QEvent activation(QEvent::WindowActivate);
                 QCoreApplication::sendEvent(&win, &activation);
             };
-            QPointer<TQRStandardPreview> preview;
-            connect(&page, &ReportPage::previewOpened, &win, [&](TQRStandardPreview* opened) {
+            QPointer<PreviewWindow> preview;
+            connect(&page, &ReportPage::previewOpened, &win, [&](PreviewWindow* opened) {
                 preview = opened;
-                connect(page.previewRun(), &TPageRun::progressChanged, &win, activate);
+                connect(page.previewRun(), &PageRun::progressChanged, &win, activate);
             });
             connect(&page, &ReportPage::printStarted, &win,
-                    [&](TPageRun* run, QWidget*) { connect(run, &TPageRun::progressChanged, &win, activate); });
+                    [&](PageRun* run, QWidget*) { connect(run, &PageRun::progressChanged, &win, activate); });
             QTimer poll;
             connect(&poll, &QTimer::timeout, &win, [&] {
-                TPageRun* run = page.previewRun();
-                if (!preview || !run || run->status() != TPageRun::Status::Finished || !page.available())
+                PageRun* run = page.previewRun();
+                if (!preview || !run || run->status() != PageRun::Status::Finished || !page.available())
                     return;
                 poll.stop();
                 for (int n = 1; n <= run->pagesFinished(); ++n)
-                    pages << std::shared_ptr<QPicture>(run->GetPage(n).release());
-                preview->SpeedButton(9)->click();   // 打 印
+                    pages << std::shared_ptr<QPicture>(run->page(n).release());
+                preview->button(9)->click();   // 打 印
                 preview->close();
             });
             poll.start(5);
             win.findChild<QToolButton*>(QStringLiteral("SpeedButton3"))->click();
             disconnect(&page, nullptr, &win, nullptr);
             win.activateWindow();
-            QTRY_COMPARE(win.batch()->ADOQuery1()->RecordCount(), 41);
-            rowsAfterwards = win.batch()->ADOQuery1()->RecordCount();
+            QTRY_COMPARE(win.batch()->rows()->rowCount(), 41);
+            rowsAfterwards = win.batch()->rows()->rowCount();
         }));
         QVERIFY2(activations >= 20, qPrintable(QString::number(activations)));
         QCOMPARE(rowsAfterwards, 41);
@@ -268,8 +268,8 @@ private Q_SLOTS:
         QVERIFY(openFromMenu(f, PrintWindowKind::Pd, "EMS3", [&](PrintWindow& win) {
             windowCaption = win.windowTitle();
             TemplateReportPage& page = win.reportPage(win.shownTemplate());
-            QPointer<TQRStandardPreview> preview;
-            connect(&page, &ReportPage::previewOpened, &win, [&](TQRStandardPreview* opened) { preview = opened; });
+            QPointer<PreviewWindow> preview;
+            connect(&page, &ReportPage::previewOpened, &win, [&](PreviewWindow* opened) { preview = opened; });
             QTimer poll;
             connect(&poll, &QTimer::timeout, &win, [&] {
                 if (!preview || !page.previewRun() || !page.available())
@@ -277,7 +277,7 @@ private Q_SLOTS:
                 poll.stop();
                 caption = preview->windowTitle();
                 panel = preview->statusPanel(2)->text();
-                preview->SpeedButton(9)->click();   // 打 印
+                preview->button(9)->click();   // 打 印
                 preview->close();
             });
             poll.start(5);
@@ -297,25 +297,25 @@ private Q_SLOTS:
     void closeWhilePreviewOrPrintIsOpen()
     {
         MainWindowFixture f(Rows{senderRow}, Rows{recipientRow("孙悦"), recipientRow("周强")});
-        QPointer<TQRStandardPreview> preview;
+        QPointer<PreviewWindow> preview;
         bool visibleDuringPrint = false;
         bool previewGone = false;
         QVERIFY(openFromMenu(f, PrintWindowKind::Pd, "EMS3", [&](PrintWindow& win) {
             TemplateReportPage& page = win.reportPage(win.shownTemplate());
-            connect(&page, &ReportPage::printStarted, &win, [&](TPageRun* run, QWidget*) {
-                connect(run, &TPageRun::progressChanged, &win, [&] {
-                    win.SpeedButton4Click();
+            connect(&page, &ReportPage::printStarted, &win, [&](PageRun* run, QWidget*) {
+                connect(run, &PageRun::progressChanged, &win, [&] {
+                    pressClose(win);
                     visibleDuringPrint = win.isVisible();
                 });
             });
-            connect(&page, &ReportPage::previewOpened, &win, [&](TQRStandardPreview* opened) { preview = opened; });
+            connect(&page, &ReportPage::previewOpened, &win, [&](PreviewWindow* opened) { preview = opened; });
             QTimer poll;
             connect(&poll, &QTimer::timeout, &win, [&] {
                 if (!preview || !page.previewRun() || !page.available())
                     return;
                 poll.stop();
-                preview->SpeedButton(9)->click();   // 打 印, with a close tried on the way
-                win.SpeedButton4Click();
+                preview->button(9)->click();   // 打 印, with a close tried on the way
+                pressClose(win);
             });
             poll.start(5);
             win.findChild<QToolButton*>(QStringLiteral("SpeedButton3"))->click();

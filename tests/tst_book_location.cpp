@@ -160,9 +160,9 @@ void BookLocationTest::firstStartMakesAnEmptyUserBookOnce()
     QCOMPARE(entriesIn(user.work.path()), QStringList());
     {
         Connection connection(user.userBook());
-        connection.Open();
+        connection.open();
         connection.checkAddressBook();
-        connection.ExecSQL(QStringLiteral("insert into outr (姓名) values ('王小明')"));
+        connection.execute(QStringLiteral("insert into outr (姓名) values ('王小明')"));
     }
     QVERIFY(OpenBook::createdNotice(first.path).contains(user.userBook()));
 
@@ -202,11 +202,11 @@ void BookLocationTest::theUserBookIsForItsOwnerOnly()
     QCOMPARE(modeOf(user.home.path() + QStringLiteral("/.local")), 0755);
     // What the engine writes beside it while it writes takes the book's mode.
     Connection connection(user.userBook());
-    connection.Open();
-    connection.ExecSQL(QStringLiteral("BEGIN IMMEDIATE"));
-    connection.ExecSQL(QStringLiteral("insert into outr (姓名) values ('王小明')"));
+    connection.open();
+    connection.execute(QStringLiteral("BEGIN IMMEDIATE"));
+    connection.execute(QStringLiteral("insert into outr (姓名) values ('王小明')"));
     QCOMPARE(modeOf(user.userBook() + QStringLiteral("-journal")), 0600);
-    connection.ExecSQL(QStringLiteral("COMMIT"));
+    connection.execute(QStringLiteral("COMMIT"));
     // So does the lock the running program holds beside it.
     const mode_t again = ::umask(022);
     SingleInstance instance(user.userBook());
@@ -244,19 +244,19 @@ void BookLocationTest::everyConnectionOpensTheChosenBook()
     Connection::createDatabase(chosen);
     {
         Connection connection(chosen);
-        connection.ExecSQL(QStringLiteral("insert into inr (姓名) values ('李四')"));
+        connection.execute(QStringLiteral("insert into inr (姓名) values ('李四')"));
     }
     AnsweringDialogs dialogs;
     RecordingDesktop desktop;
     OpenBook::start(chosen);
     {
-        const std::unique_ptr<TMainForm> form = createMainWindow();
+        const std::unique_ptr<MainWindow> form = createMainWindow();
         QVERIFY2(form, qPrintable(dialogs.texts().join('\n')));
-        QCOMPARE(form->ADOConnection1().fileName(), chosen);
-        QCOMPARE(form->ADOQuery2()->RecordCount(), 1);
+        QCOMPARE(form->connection().fileName(), chosen);
+        QCOMPARE(form->recipients()->rowCount(), 1);
         for (PrintWindowKind kind : {PrintWindowKind::Pd, PrintWindowKind::Ped}) {
             QVERIFY(form->printWindow(kind)->batch());
-            QCOMPARE(form->printWindow(kind)->batch()->ADOConnection1().fileName(), chosen);
+            QCOMPARE(form->printWindow(kind)->batch()->connection().fileName(), chosen);
         }
         QCOMPARE(form->printWindow(PrintWindowKind::Pd)->batch()->pageCount(), 1);
         QCOMPARE(Connection().fileName(), chosen);
@@ -293,7 +293,7 @@ void BookLocationTest::renderTakesBookOption()
     Connection::createDatabase(chosen);
     {
         Connection connection(chosen);
-        connection.ExecSQL(QStringLiteral("insert into inr (姓名) values ('甲'), ('乙')"));
+        connection.execute(QStringLiteral("insert into inr (姓名) values ('甲'), ('乙')"));
     }
     const QStringList args{"--window", "dd", "--template", "1", "--recipient-row", "2", "--pdf", "a.pdf"};
     const RenderRun here = runRenderInProcess(args);

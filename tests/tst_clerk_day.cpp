@@ -149,12 +149,12 @@ void ClerkDayTest::twoStationsEditOneRow()
     {
         Connection stationA(f.book.databasePath());
         List list(&stationA);
-        list.setSQL(QStringLiteral("select * from inr"));
-        list.Open();
-        list.setRecNo(1);
-        list.Edit();
-        list.FieldByName(QStringLiteral("手机")).setAsString(QStringLiteral("18600000001"));
-        list.Post();
+        list.setStatement(QStringLiteral("select * from inr"));
+        list.open();
+        list.setCurrentRow(1);
+        list.edit();
+        list.field(QStringLiteral("手机")).setText(QStringLiteral("18600000001"));
+        list.post();
     }
     Rows afterA = customers;
     afterA[1][5] = "18600000001";
@@ -218,7 +218,7 @@ void ClerkDayTest::batchOnAnA4PrinterThenReprintFromAJammedSheet()
     QCOMPARE(pressed, (QStringList{QStringLiteral("打 印"), QStringLiteral("关 闭")}));
     QTRY_VERIFY_WITH_TIMEOUT(jobCompletedAfter(a4Queue, before), 60000);
 
-    PrintLog log(f.form().ADOConnection1());
+    PrintLog log(f.form().connection());
     QList<PrintLogEntry> printed = log.search({});
     std::reverse(printed.begin(), printed.end());
     QList<QPair<int, int>> places;

@@ -184,10 +184,10 @@ void CommandLineTest::oneWaybillPrintsTheRowAtItsPlace()
     const QStringList names{"甲某", "乙某", "丙某", "丁某", "戊某"};
     {
         const std::unique_ptr<Connection> connection = book.connect();
-        connection->Open();
+        connection->open();
         for (const QString& name : names)
             connection->insert(QStringLiteral("inr"), {QStringLiteral("姓名")}, {name});
-        connection->ExecSQL(QStringLiteral("DELETE FROM inr WHERE 姓名 = ?1"), {names.at(1)});
+        connection->execute(QStringLiteral("DELETE FROM inr WHERE 姓名 = ?1"), {names.at(1)});
     }
     const QStringList where =
         book.onServer() ? QStringList{"--server", book.conninfo()} : QStringList{"--book", book.file()};

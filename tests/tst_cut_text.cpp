@@ -2,9 +2,9 @@
 // records the rest (page, field, whole value) for the preview's status bar and render --check.
 // The values are Han text, whose width does not depend on the Latin type that stands in for 宋体.
 #include "output/CutTextReport.h"
-#include "output/TPageRun.h"
+#include "output/PageRun.h"
 #include "output/TemplateReportPage.h"
-#include "outputwindows/TQRStandardPreview.h"
+#include "outputwindows/PreviewWindow.h"
 #include "testsupport/AddressBookRows.h"
 #include "testsupport/AnsweringDialogs.h"
 #include "testsupport/OutputFixtures.h"
@@ -68,11 +68,11 @@ class TestCutText : public QObject {
 private:
     InstalledPrintingDouble system;
 
-    QList<TPageRun::CutText> cutsOf(PrintWindowKind window, int number, const Row& sender, const Row& recipient)
+    QList<PageRun::CutText> cutsOf(PrintWindowKind window, int number, const Row& sender, const Row& recipient)
     {
         Catalogue catalogue(window);
         TemplateReportPage page(catalogue.waybillTemplate(number), SlotRows{reader(sender), reader(recipient)});
-        TPageRun run(system);
+        PageRun run(system);
         page.layout(run);
         return run.cutTexts();
     }
@@ -106,7 +106,7 @@ private Q_SLOTS:
         QFETCH(QString, column);
         QFETCH(QString, value);
         QFETCH(QString, field);
-        const QList<TPageRun::CutText> cuts =
+        const QList<PageRun::CutText> cuts =
             cutsOf(PrintWindowKind::Dd, templateNumber, demoSender, with(demoRecipient, column, value));
         QCOMPARE(cuts.size(), 1);
         QCOMPARE(cuts.first().page, 1);
@@ -122,9 +122,9 @@ private Q_SLOTS:
         Catalogue catalogue(PrintWindowKind::Dd);
         TemplateReportPage page(catalogue.waybillTemplate(2),
                                 SlotRows{reader(demoSender), reader(with(demoRecipient, "城市", "乌鲁木齐"))});
-        TPageRun run(system);
+        PageRun run(system);
         page.layout(run);
-        const RecordedSheet sheet = replay(*run.GetPage(1));
+        const RecordedSheet sheet = replay(*run.page(1));
         QVERIFY(sheet.find(QStringLiteral("乌鲁木齐")));   // slot 33, ordinary type
         QVERIFY(sheet.find(QStringLiteral("乌鲁木")));     // slot 464, first line only
         QVERIFY(!sheet.find(QStringLiteral("齐")));
@@ -143,7 +143,7 @@ private Q_SLOTS:
     {
         QFETCH(PrintWindowKind, window);
         QFETCH(int, templateNumber);
-        const QList<TPageRun::CutText> cuts = cutsOf(window, templateNumber, demoSender, demoRecipient);
+        const QList<PageRun::CutText> cuts = cutsOf(window, templateNumber, demoSender, demoRecipient);
         QVERIFY2(cuts.isEmpty(), qPrintable(cutTextLines(cuts).join(QLatin1Char('\n'))));
         QVERIFY(cutTextSummary(cuts).isEmpty());
     }
@@ -162,8 +162,8 @@ private Q_SLOTS:
                                                  return longCompany;
                                              return recipient.value(column);
                                          }});
-        page.DataSet = &rows;
-        TPageRun run(system);
+        page.dataSet = &rows;
+        PageRun run(system);
         page.layout(run);
         QCOMPARE(run.pageCount(), 4);
         const QStringList lines = cutTextLines(run.cutTexts());
@@ -174,7 +174,7 @@ private Q_SLOTS:
 
         // A new run starts with an empty list.
         rows.rows = {"北京"};
-        TPageRun again(system);
+        PageRun again(system);
         page.layout(again);
         QVERIFY(again.cutTexts().isEmpty());
     }
@@ -188,7 +188,7 @@ private Q_SLOTS:
                                 SlotRows{reader(demoSender), reader(with(demoRecipient, "收件单位", longCompany))});
         QString statusText;
         bool statusShown = false;
-        connect(&page, &ReportPage::previewOpened, this, [&](TQRStandardPreview* window) {
+        connect(&page, &ReportPage::previewOpened, this, [&](PreviewWindow* window) {
             whenLaidOut(page, window, [&, window] {
                 QToolButton* status = window->cutTextStatus();
                 if (const QString shots = qEnvironmentVariable("CORVANE_SHOT_DIR"); !shots.isEmpty())
@@ -198,7 +198,7 @@ private Q_SLOTS:
                 status->click();
             });
         });
-        page.Preview();
+        page.preview();
         QVERIFY(statusShown);
         QCOMPARE(statusText, QStringLiteral("1 页共 1 处文字未能完整打印"));
         QCOMPARE(dialogs.messages.size(), 1);
@@ -215,7 +215,7 @@ private Q_SLOTS:
         Connection::createDatabase(QStringLiteral("data.mdb"));
         {
             Connection connection;
-            connection.Open();
+            connection.open();
             appendAddressRows(connection, QStringLiteral("outr"),
                               {{{"姓名", "王立新"}, {"寄件单位", "杭州青禾茶叶有限公司"}}});
             appendAddressRows(connection, QStringLiteral("inr"),
@@ -249,10 +249,10 @@ private Q_SLOTS:
         Catalogue catalogue(PrintWindowKind::Dd);
         TemplateReportPage page(catalogue.waybillTemplate(2), SlotRows{reader(demoSender), reader(demoRecipient)});
         bool statusShown = true;
-        connect(&page, &ReportPage::previewOpened, this, [&](TQRStandardPreview* window) {
+        connect(&page, &ReportPage::previewOpened, this, [&](PreviewWindow* window) {
             whenLaidOut(page, window, [&, window] { statusShown = !window->cutTextStatus()->isHidden(); });
         });
-        page.Preview();
+        page.preview();
         QVERIFY(!statusShown);
     }
 };

@@ -22,18 +22,18 @@ namespace {
 
 void addRecipient(List& list, const QStringList& values)
 {
-    list.Append();
+    list.append();
     const QStringList& columns = Connection::recipientColumns();
     for (int i = 0; i < values.size(); ++i)
-        list.FieldByName(columns[i]).setAsString(values[i]);
-    list.Post();
+        list.field(columns[i]).setText(values[i]);
+    list.post();
 }
 
 QStringList column(List& list, const QString& name)
 {
     QStringList values;
-    for (list.First(); !list.Eof(); list.Next())
-        values << list.FieldByName(name).AsString();
+    for (list.first(); !list.atEnd(); list.next())
+        values << list.field(name).text();
     return values;
 }
 
@@ -45,13 +45,13 @@ struct FourRowGrid {
     FourRowGrid(const QString& file, const QVector<int>& selected)
         : connection(file), list(&connection), grid(&list, DataGrid::recipientColumns(), true)
     {
-        list.setSQL("select * from inr");
-        list.Open();
+        list.setStatement("select * from inr");
+        list.open();
         for (const char* name : {"一", "二", "三", "四"})
             addRecipient(list, {QString::fromUtf8(name)});
         grid.resize(600, 300);
         grid.show();
-        list.setRecNo(1);
+        list.setCurrentRow(1);
         for (int row : selected)
             grid.selectionModel()->select(grid.model()->index(row, 0),
                                           QItemSelectionModel::Select | QItemSelectionModel::Rows);
@@ -131,13 +131,13 @@ private Q_SLOTS:
         QVERIFY(f.open(QIODevice::ReadOnly));
         QVERIFY(!f.read(16).startsWith("SQLite format 3"));
         Connection c(m_file);
-        c.Open();
+        c.open();
         QCOMPARE(c.tableColumns("outr"), Connection::senderColumns());
         QCOMPARE(c.tableColumns("inr"), Connection::recipientColumns());
         QCOMPARE(c.tableColumns("excel"), Connection::recipientColumns());
         List list(&c);
-        list.setSQL("select * from inr");
-        list.Open();
+        list.setStatement("select * from inr");
+        list.open();
         addRecipient(list, {"张三"});
         QVERIFY(!QFile::exists(m_file + "-wal"));
         QVERIFY(!QFile::exists(m_file + "-journal"));   // rollback journal gone after the commit
@@ -147,32 +147,32 @@ private Q_SLOTS:
     {
         Connection c(m_file);
         List list(&c);
-        list.setSQL("select * from outr");
-        list.Open();
-        QCOMPARE(list.RecordCount(), 0);
-        QVERIFY(list.Eof());
-        QCOMPARE(list.Fields(), Connection::senderColumns());
+        list.setStatement("select * from outr");
+        list.open();
+        QCOMPARE(list.rowCount(), 0);
+        QVERIFY(list.atEnd());
+        QCOMPARE(list.columns(), Connection::senderColumns());
         for (const QString& name : Connection::senderColumns())
-            QCOMPARE(list.FieldByName(name).AsString(), QString());
-        QVERIFY_THROWS_EXCEPTION(Error, list.FieldByName("no such column"));
+            QCOMPARE(list.field(name).text(), QString());
+        QVERIFY_THROWS_EXCEPTION(Error, list.field("no such column"));
     }
 
     void editOnEmptyListWritesNewRow()
     {
         Connection c(m_file);
         List list(&c);
-        list.setSQL("select * from outr");
-        list.Open();
-        list.Edit();
-        list.FieldByName("年").setAsString("2026");
-        list.FieldByName("月").setAsString("12");
-        list.FieldByName("日").setAsString("10");
-        list.Post();
-        QCOMPARE(list.RecordCount(), 1);
-        list.Open();
-        QCOMPARE(list.RecordCount(), 1);
-        QCOMPARE(list.FieldByName("年").AsString(), QString("2026"));
-        QCOMPARE(list.FieldByName("姓名").AsString(), QString());   // never written: reads empty
+        list.setStatement("select * from outr");
+        list.open();
+        list.edit();
+        list.field("年").setText("2026");
+        list.field("月").setText("12");
+        list.field("日").setText("10");
+        list.post();
+        QCOMPARE(list.rowCount(), 1);
+        list.open();
+        QCOMPARE(list.rowCount(), 1);
+        QCOMPARE(list.field("年").text(), QString("2026"));
+        QCOMPARE(list.field("姓名").text(), QString());   // never written: reads empty
     }
 
     void recordTablesAreAddedToAnOldBookAndKeepTheirValues()
@@ -215,19 +215,19 @@ private Q_SLOTS:
     {
         Connection c(m_file);
         List list(&c);
-        list.setSQL("select * from inr");
-        list.Open();
+        list.setStatement("select * from inr");
+        list.open();
         for (const char* name : {"甲", "乙", "丙", "丁", "戊"})
             addRecipient(list, {QString::fromUtf8(name)});
         list.deleteRows({0, 2});   // 甲 and 丙
         QCOMPARE(column(list, "姓名"), QStringList({"乙", "丁", "戊"}));
-        list.setRecNo(1);   // 丁
-        list.Edit();
-        list.FieldByName("手机").setAsString("13800000000");
-        list.Post();
-        list.setRecNo(2);
-        list.Delete();   // 戊
-        list.Open();
+        list.setCurrentRow(1);   // 丁
+        list.edit();
+        list.field("手机").setText("13800000000");
+        list.post();
+        list.setCurrentRow(2);
+        list.remove();   // 戊
+        list.open();
         QCOMPARE(column(list, "姓名"), QStringList({"乙", "丁"}));
         QCOMPARE(column(list, "手机"), QStringList({"", "13800000000"}));
     }
@@ -264,22 +264,22 @@ private Q_SLOTS:
         QFETCH(QStringList, expected);
         Connection c(m_file);
         List list(&c);
-        list.setSQL("select * from inr");
-        list.Open();
+        list.setStatement("select * from inr");
+        list.open();
         addRecipient(list, {"a", "", "", "", "C:\\路", "13912345678"});
         addRecipient(list, {"b", "", "华科技公司", "", "", "18613000000"});
         addRecipient(list, {"c", "", "O'Brien贸易", "", "", "15800000013"});
         addRecipient(list, {"d", "", "\"老字号\"", "", "", "15800000000"});
         addRecipient(list, {"e", "", "100%科技", "", "", ""});
         addRecipient(list, {"f_x", "", "", "", "", ""});
-        list.Close();
+        list.close();
         list.setSearch("inr", column, text);
-        QVERIFY(list.SQL().startsWith(QStringLiteral("select * from inr where %1 like ").arg(column)));
-        list.Open();
+        QVERIFY(list.statement().startsWith(QStringLiteral("select * from inr where %1 like ").arg(column)));
+        list.open();
         QCOMPARE(::column(list, "姓名"), expected);
-        list.setSQL("select * from inr");
-        list.Open();
-        QCOMPARE(list.RecordCount(), 6);   // the table survived whatever was typed
+        list.setStatement("select * from inr");
+        list.open();
+        QCOMPARE(list.rowCount(), 6);   // the table survived whatever was typed
     }
 
     // Another connection changes the table between this list's read and its write. The write
@@ -318,26 +318,26 @@ private Q_SLOTS:
         QFETCH(bool, refused);
         Connection c(m_file);
         List list(&c);
-        list.setSQL("select * from inr");
-        list.Open();
+        list.setStatement("select * from inr");
+        list.open();
         // 丙 has absent (NULL) columns; the others have empty strings where nothing was typed.
         for (const char* name : {"甲", "乙"})
             addRecipient(list, {QString::fromUtf8(name), "", "", "", "", ""});
-        c.ExecSQL("insert into inr (姓名) values ('丙')");
+        c.execute("insert into inr (姓名) values ('丙')");
         addRecipient(list, {"丁", "北京"});
-        list.Open();
+        list.open();
 
         Connection other(m_file);
-        other.ExecSQL(elsewhere);
+        other.execute(elsewhere);
 
         const QStringList words = here.split(' ');
         QString message;
         try {
             if (words[0] == "modify") {
-                list.setRecNo(words[1].toInt());
-                list.Edit();
-                list.FieldByName("姓名").setAsString(list.FieldByName("姓名").AsString() + "改");
-                list.Post();
+                list.setCurrentRow(words[1].toInt());
+                list.edit();
+                list.field("姓名").setText(list.field("姓名").text() + "改");
+                list.post();
             } else {
                 QVector<int> rows;
                 for (const QString& r : words[1].split(','))
@@ -355,8 +355,8 @@ private Q_SLOTS:
             QCOMPARE(list.state(), List::State::Browse);
         }
         List fresh(&other);
-        fresh.setSQL("select * from inr");
-        fresh.Open();
+        fresh.setStatement("select * from inr");
+        fresh.open();
         QCOMPARE(column(fresh, "姓名"), expected);
     }
 
@@ -365,16 +365,16 @@ private Q_SLOTS:
         // Values of any length and characters outside the basic plane come back as they went in.
         Connection c(m_file);
         List list(&c);
-        list.setSQL("select * from inr");
-        list.Open();
+        list.setStatement("select * from inr");
+        list.open();
         const QString address = QString(40000, QChar(u'路')) + QStringLiteral("𠀀𪚥");
         addRecipient(list, {"甲", "", "", "", address});
         addRecipient(list, {"乙", "", "", "", "短"});
-        list.setRecNo(0);
-        list.Edit();
-        list.FieldByName("城市").setAsString("杭州");
-        list.Post();
-        list.Open();
+        list.setCurrentRow(0);
+        list.edit();
+        list.field("城市").setText("杭州");
+        list.post();
+        list.open();
         QCOMPARE(list.value(0, list.columnIndex("地址")), address);
         QCOMPARE(list.value(0, list.columnIndex("城市")), QString("杭州"));
         QCOMPARE(list.value(1, list.columnIndex("地址")), QString("短"));
@@ -384,17 +384,17 @@ private Q_SLOTS:
     {
         Connection main(m_file), batch(m_file);
         List recipients(&main), batchList(&batch);
-        recipients.setSQL("select * from inr");
-        batchList.setSQL("select * from inr");
-        recipients.Open();
-        batchList.Open();
-        QCOMPARE(batchList.RecordCount(), 0);
+        recipients.setStatement("select * from inr");
+        batchList.setStatement("select * from inr");
+        recipients.open();
+        batchList.open();
+        QCOMPARE(batchList.rowCount(), 0);
         addRecipient(recipients, {"新客户", "广州"});
-        QCOMPARE(batchList.RecordCount(), 0);   // a static snapshot until it opens again
-        batchList.Close();
-        batchList.Open();
-        QCOMPARE(batchList.RecordCount(), 1);
-        QCOMPARE(batchList.FieldByName("城市").AsString(), QString("广州"));
+        QCOMPARE(batchList.rowCount(), 0);   // a static snapshot until it opens again
+        batchList.close();
+        batchList.open();
+        QCOMPARE(batchList.rowCount(), 1);
+        QCOMPARE(batchList.field("城市").text(), QString("广州"));
     }
 
     // A list opened over the rows another list already holds takes that snapshot instead of
@@ -418,19 +418,19 @@ private Q_SLOTS:
         QFETCH(QStringList, names);
         Connection main(m_file), batch(m_file), other(m_file);
         List recipients(&main);
-        recipients.setSQL("select * from inr");
-        recipients.Open();
+        recipients.setStatement("select * from inr");
+        recipients.open();
         addRecipient(recipients, {"甲"});
         addRecipient(recipients, {"乙"});
-        recipients.Close();
-        recipients.Open();   // a snapshot that is the table as it is
+        recipients.close();
+        recipients.open();   // a snapshot that is the table as it is
 
         List second(&batch);
-        second.setSQL("select * from inr");
+        second.setStatement("select * from inr");
         const auto run = [](Connection& connection, const QString& sql) {
             List statement(&connection);
-            statement.setSQL(sql);
-            statement.ExecSQL();
+            statement.setStatement(sql);
+            statement.execute();
         };
         if (change == "post")
             addRecipient(recipients, {"丙"});
@@ -447,7 +447,7 @@ private Q_SLOTS:
             run(batch, "insert into inr (姓名) values ('庚')");
         } else if (change == "search")
             second.setSearch("inr", "姓名", "乙");
-        second.Open();
+        second.open();
         QCOMPARE(column(second, "姓名"), names);
         if (change == "transaction")
             run(batch, "rollback");
@@ -465,17 +465,17 @@ private Q_SLOTS:
     {
         Connection c(m_file);
         List list(&c);
-        list.setSQL("select * from inr");
-        list.Open();
+        list.setStatement("select * from inr");
+        list.open();
         addRecipient(list, {"x"});
         DataGrid grid(&list, DataGrid::recipientColumns(), true);
         QCOMPARE(grid.verticalHeader()->count(), 1);
-        c.Close();
-        QVERIFY(!list.Active());
-        QCOMPARE(list.RecordCount(), 0);
+        c.close();
+        QVERIFY(!list.isActive());
+        QCOMPARE(list.rowCount(), 0);
         QCOMPARE(grid.verticalHeader()->count(), 0);   // the grid shows nothing, not stale rows
-        list.Open();                                   // reopens the connection
-        QCOMPARE(list.RecordCount(), 1);
+        list.open();                                   // reopens the connection
+        QCOMPARE(list.rowCount(), 1);
         QCOMPARE(grid.verticalHeader()->count(), 1);
     }
 
@@ -502,12 +502,12 @@ private Q_SLOTS:
         Connection c(file);
         QString message;
         try {
-            c.Open();
+            c.open();
         } catch (const Error& e) {
             message = e.message();
         }
         QVERIFY2(!message.isEmpty(), "opening must fail");
-        QVERIFY(!c.Connected());
+        QVERIFY(!c.isOpen());
         QCOMPARE(QFile::exists(file), exists);   // nothing is created
         if (exists) {
             QFile f(file);
@@ -524,11 +524,11 @@ private Q_SLOTS:
         QFile::copy(m_file, file);
         {
             Connection c(file);
-            c.Open();
-            c.ExecSQL("PRAGMA rekey = 'another'");
+            c.open();
+            c.execute("PRAGMA rekey = 'another'");
         }
         Connection c(file);
-        QVERIFY_THROWS_EXCEPTION(Error, c.Open());
+        QVERIFY_THROWS_EXCEPTION(Error, c.open());
     }
 
     void createRefusesExistingFile() { QVERIFY_THROWS_EXCEPTION(Error, Connection::createDatabase(m_file)); }
@@ -540,31 +540,31 @@ private Q_SLOTS:
     {
         Connection c(m_file);
         List list(&c);
-        list.setSQL("select * from inr");
-        list.Open();
+        list.setStatement("select * from inr");
+        list.open();
         DataGrid grid(&list, DataGrid::recipientColumns(), true);
         QAbstractItemModelTester tester(grid.model(), QAbstractItemModelTester::FailureReportingMode::QtTest);
         for (const char* name : {"一", "二", "三", "四", "五"})
             addRecipient(list, {QString::fromUtf8(name), QStringLiteral("北京")});
         QCOMPARE(grid.model()->rowCount(), 5);
         for (int row : {4, 0, 2, 2, 1})
-            list.setRecNo(row);
-        list.setRecNo(3);
-        list.Edit();
-        list.FieldByName(Connection::recipientColumns()[1]).setAsString(QStringLiteral("上海"));
-        list.Post();
+            list.setCurrentRow(row);
+        list.setCurrentRow(3);
+        list.edit();
+        list.field(Connection::recipientColumns()[1]).setText(QStringLiteral("上海"));
+        list.post();
         QCOMPARE(grid.model()->data(grid.model()->index(3, 1)).toString(), QStringLiteral("上海"));
-        list.setRecNo(0);
-        list.Delete();
+        list.setCurrentRow(0);
+        list.remove();
         list.deleteRows({0, 2});
         QCOMPARE(grid.model()->rowCount(), 2);
-        list.Close();
+        list.close();
         QCOMPARE(grid.model()->rowCount(), 0);
-        list.Open();
+        list.open();
         QCOMPARE(grid.model()->rowCount(), 2);
         list.deleteRows({0, 1});
         QCOMPARE(grid.model()->rowCount(), 0);
-        list.setRecNo(0);
+        list.setCurrentRow(0);
         addRecipient(list, {QStringLiteral("六"), QStringLiteral("深圳")});
         QCOMPARE(grid.model()->rowCount(), 1);
     }
@@ -573,8 +573,8 @@ private Q_SLOTS:
     {
         Connection c(m_file);
         List list(&c);
-        list.setSQL("select * from inr");
-        list.Open();
+        list.setStatement("select * from inr");
+        list.open();
         addRecipient(list, {"一", "北京"});
         addRecipient(list, {"二", "上海"});
         addRecipient(list, {"三", "深圳"});
@@ -585,7 +585,7 @@ private Q_SLOTS:
         QCOMPARE(model->headerData(3, Qt::Horizontal).toString(), QString("邮政编码"));
         QCOMPARE(model->headerData(4, Qt::Horizontal).toString(), QString("收件地址"));
         QCOMPARE(model->data(model->index(1, 1)).toString(), QString("上海"));
-        list.setRecNo(0);
+        list.setCurrentRow(0);
         QCOMPARE(model->data(model->index(1, 0), Qt::BackgroundRole).value<QColor>(), QColor(238, 238, 238));
         QCOMPARE(model->data(model->index(2, 0), Qt::BackgroundRole).value<QColor>(), QColor(Qt::white));
         QCOMPARE(grid.columnWidth(4), 180);
@@ -630,7 +630,7 @@ private Q_SLOTS:
         DataGrid& grid = f.grid;
         QTest::keyClick(&grid, Qt::Key_Delete, Qt::ControlModifier);
         QCOMPARE(dialogs.texts(), QStringList{question});
-        list.Open();
+        list.open();
         QCOMPARE(column(list, "姓名"), left);
     }
 
@@ -654,7 +654,7 @@ private Q_SLOTS:
         const QRect cell = grid.visualRect(grid.model()->index(clicked, 1));
         QTest::mouseClick(grid.viewport(), Qt::RightButton, {}, cell.center());
         QCOMPARE(grid.selectedRows(), selected);
-        QCOMPARE(list.RecNo(), 1);
+        QCOMPARE(list.currentRow(), 1);
     }
 
     void arrowKeysMoveWithoutSelecting_data()
@@ -678,9 +678,9 @@ private Q_SLOTS:
         List& list = f.list;
         DataGrid& grid = f.grid;
         QTest::keyClick(&grid, Qt::Key(key));
-        QCOMPARE(list.RecNo(), current);
+        QCOMPARE(list.currentRow(), current);
         QCOMPARE(grid.selectedRows(), QVector<int>());
-        list.setRecNo(1);
+        list.setCurrentRow(1);
         QTest::keyClick(&grid, Qt::Key_Down, Qt::ShiftModifier);
         QVERIFY(grid.selectedRows().contains(2));   // Shift still selects
     }

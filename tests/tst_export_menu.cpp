@@ -47,9 +47,9 @@ private Q_SLOTS:
 void ExportMenuTest::cancelChangesNothing()
 {
     MainWindowFixture f({}, recipients(3));
-    f.form().SpeedButton5Click();
+    f.click("SpeedButton5");
     f.click(QStringLiteral("SpeedButton6"));
-    QCOMPARE(f.form().PageControl1()->currentWidget()->objectName(), QStringLiteral("TabSheet2"));
+    QCOMPARE(f.form().pages()->currentWidget()->objectName(), QStringLiteral("TabSheet2"));
     QCOMPARE(f.dialogs.fileDialogs, (QVector<QStringList>{{"save", "", ""}}));
     QVERIFY(f.dialogs.messages.isEmpty());
     QCOMPARE(QDir(f.book.path()).entryList(QDir::Files), QStringList{"data.mdb"});
@@ -58,16 +58,16 @@ void ExportMenuTest::cancelChangesNothing()
 void ExportMenuTest::exportsEveryRowWithTheSelectionOnTheFifth()
 {
     MainWindowFixture f({}, recipients(7));
-    f.form().SpeedButton2Click();
+    f.click("SpeedButton2");
     f.clickRow(QStringLiteral("DBGridEh2"), 4);
-    QCOMPARE(f.form().ADOQuery2()->RecNo(), 4);
+    QCOMPARE(f.form().recipients()->currentRow(), 4);
     const QString name = f.book.path() + QStringLiteral("/客户");
     f.dialogs.fileNames << name;
     f.click(QStringLiteral("SpeedButton6"));
     QCOMPARE(f.dialogs.texts(), QStringList{"数据导出成功！"});
     QCOMPARE(exported(name + QStringLiteral(".xls")), SheetRows{Connection::recipientColumns()} + recipients(7));
-    QCOMPARE(f.form().ADOQuery2()->RecordCount(), 7);
-    QCOMPARE(f.form().ADOQuery2()->RecNo(), 6);
+    QCOMPARE(f.form().recipients()->rowCount(), 7);
+    QCOMPARE(f.form().recipients()->currentRow(), 6);
 }
 
 void ExportMenuTest::extensionIsAlwaysAdded()
@@ -87,7 +87,7 @@ void ExportMenuTest::extensionIsAlwaysAdded()
 void ExportMenuTest::exportsTheSearchResult()
 {
     MainWindowFixture f({}, recipients(12));
-    f.form().SpeedButton2Click();
+    f.click("SpeedButton2");
     f.type(QStringLiteral("Edit20"), QStringLiteral("人1"));
     f.click(QStringLiteral("SpeedButton19"));
     const QString name = f.book.path() + QStringLiteral("/found");

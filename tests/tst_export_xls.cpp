@@ -140,14 +140,14 @@ void ExportXlsTest::exportWritesEveryRowFromTheFirst()
     }
     Connection connection;
     List list(&connection);
-    list.setSQL(QStringLiteral("select * from inr"));
-    list.Open();
-    list.setRecNo(4);   // the fifth recipient selected
+    list.setStatement(QStringLiteral("select * from inr"));
+    list.open();
+    list.setCurrentRow(4);   // the fifth recipient selected
     const QString path = book.path() + QStringLiteral("/out.xls");
     exportListToXls(list, path);
     compareWithBothReaders(path, {{"Sheet1", Rows{Connection::recipientColumns()} + rows}});
-    QCOMPARE(list.RecordCount(), 6);
-    QCOMPARE(list.RecNo(), 5);
+    QCOMPARE(list.rowCount(), 6);
+    QCOMPARE(list.currentRow(), 5);
     // Twice in a row: the same rows again.
     exportListToXls(list, path);
     compareWithBothReaders(path, {{"Sheet1", Rows{Connection::recipientColumns()} + rows}});
@@ -161,15 +161,15 @@ void ExportXlsTest::exportOfSearchResultAndEmptyList()
     Connection connection;
     List list(&connection);
     list.setSearch(QStringLiteral("inr"), QStringLiteral("姓名"), QStringLiteral("人3"));
-    list.Open();
+    list.open();
     const QString path = book.path() + QStringLiteral("/found.xls");
     exportListToXls(list, path);
     compareWithBothReaders(path, {{"Sheet1", Rows{Connection::recipientColumns(), recipient(3)}}});
 
     book.exec(QStringLiteral("DELETE FROM inr"));
-    list.Close();
-    list.setSQL(QStringLiteral("select * from inr"));
-    list.Open();
+    list.close();
+    list.setStatement(QStringLiteral("select * from inr"));
+    list.open();
     exportListToXls(list, path);
     compareWithBothReaders(path, {{"Sheet1", Rows{Connection::recipientColumns()}}});
 }

@@ -58,7 +58,7 @@ QString rowCountLabel(const MainWindowFixture& f)
 QStringList names(List* list)
 {
     QStringList out;
-    for (int r = 0; r < list->RecordCount(); ++r)
+    for (int r = 0; r < list->rowCount(); ++r)
         out << list->value(r, list->columnIndex(QStringLiteral("姓名")));
     return out;
 }
@@ -90,8 +90,8 @@ private Q_SLOTS:
 void ImportPageTest::layout()
 {
     MainWindowFixture f;
-    f.form().SpeedButton5Click();
-    QCOMPARE(f.form().PageControl1()->currentWidget()->objectName(), QStringLiteral("TabSheet3"));
+    f.click("SpeedButton5");
+    QCOMPARE(f.form().pages()->currentWidget()->objectName(), QStringLiteral("TabSheet3"));
     struct Place {
         const char* name;
         QRect rect;
@@ -135,15 +135,15 @@ void ImportPageTest::emptyPathKeepsTheListAndAsksForOne()
 {
     MainWindowFixture f;
     f.book.insert(QStringLiteral("excel"), {"旧行"});
-    f.form().SpeedButton5Click();
-    QCOMPARE(f.form().ADOQuery3()->RecordCount(), 1);
+    f.click("SpeedButton5");
+    QCOMPARE(f.form().imported()->rowCount(), 1);
     QCOMPARE(rowCountLabel(f), QStringLiteral("导入 1 条"));
     setPath(f, QStringLiteral("   "));
     f.click(QStringLiteral("SpeedButton22"));
     QCOMPARE(f.dialogs.texts(), QStringList{"请正确选择相关路径！"});
     QCOMPARE(f.dialogs.messages.front().title, QStringLiteral("提示"));
     QCOMPARE(f.book.column(QStringLiteral("excel"), QStringLiteral("姓名")), QStringList{"旧行"});
-    QCOMPARE(f.form().ADOQuery3()->RecordCount(), 1);
+    QCOMPARE(f.form().imported()->rowCount(), 1);
 }
 
 void ImportPageTest::importsEachFormat_data()
@@ -161,12 +161,12 @@ void ImportPageTest::importsEachFormat()
     QFETCH(QString, file);
     QFETCH(int, rows);
     MainWindowFixture f;
-    f.form().SpeedButton5Click();
+    f.click("SpeedButton5");
     // Blanks around a typed path are not part of it.
     setPath(f, QStringLiteral("  ") + fixture(file) + QStringLiteral(" \t"));
     f.click(QStringLiteral("SpeedButton22"));
     QCOMPARE(f.dialogs.texts(), QStringList{success(fixture(file), rows)});
-    QCOMPARE(f.form().ADOQuery3()->RecordCount(), rows);
+    QCOMPARE(f.form().imported()->rowCount(), rows);
     QCOMPARE(rowCountLabel(f), QStringLiteral("导入 %1 条").arg(rows));
     QCOMPARE(f.book.rows(QStringLiteral("excel")).size(), rows);
     // The path box keeps its text.
@@ -176,13 +176,13 @@ void ImportPageTest::importsEachFormat()
 void ImportPageTest::importTwiceKeepsOneCopy()
 {
     MainWindowFixture f;
-    f.form().SpeedButton5Click();
+    f.click("SpeedButton5");
     setPath(f, fixture(QStringLiteral("recipients.xls")));
     f.click(QStringLiteral("SpeedButton22"));
     f.click(QStringLiteral("SpeedButton22"));
     const QString once = success(fixture(QStringLiteral("recipients.xls")), 5);
     QCOMPARE(f.dialogs.texts(), (QStringList{once, once}));
-    QCOMPARE(names(f.form().ADOQuery3()), (QStringList{"张三", "李四", "王五", "赵六", "钱七"}));
+    QCOMPARE(names(f.form().imported()), (QStringList{"张三", "李四", "王五", "赵六", "钱七"}));
     QCOMPARE(f.find<DataGrid>(QStringLiteral("DBGridEh3"))->model()->rowCount(), 5);
 }
 
@@ -212,7 +212,7 @@ void ImportPageTest::badFilesFailAndKeepThePreviousList()
     QFETCH(QString, file);
     QFETCH(QString, cause);
     MainWindowFixture f;
-    f.form().SpeedButton5Click();
+    f.click("SpeedButton5");
     setPath(f, fixture(QStringLiteral("recipients.xls")));
     f.click(QStringLiteral("SpeedButton22"));
     const QVector<QStringList> good = f.book.rows(QStringLiteral("excel"));
@@ -236,8 +236,8 @@ void ImportPageTest::badFilesFailAndKeepThePreviousList()
              qPrintable(text));
     QCOMPARE(f.dialogs.messages.front().title, QStringLiteral("提示"));
     QCOMPARE(f.book.rows(QStringLiteral("excel")), good);
-    QVERIFY(f.form().ADOQuery3()->Active());
-    QCOMPARE(f.form().ADOQuery3()->RecordCount(), 5);
+    QVERIFY(f.form().imported()->isActive());
+    QCOMPARE(f.form().imported()->rowCount(), 5);
     QCOMPARE(rowCountLabel(f), QStringLiteral("导入 5 条"));
 }
 
@@ -247,18 +247,18 @@ void ImportPageTest::listsAfterAnImport()
                         {{"甲", "杭州"}, {"乙", "北京"}, {"丙", "上海"}});
     f.find<QLineEdit>(QStringLiteral("Edit28"))->setText(QStringLiteral("王"));
     // A search on the recipient page is replaced by every recipient.
-    f.form().ADOQuery2()->setSearch(QStringLiteral("inr"), QStringLiteral("姓名"), QStringLiteral("乙"));
-    f.form().ADOQuery2()->Open();
-    QCOMPARE(f.form().ADOQuery2()->RecordCount(), 1);
+    f.form().recipients()->setSearch(QStringLiteral("inr"), QStringLiteral("姓名"), QStringLiteral("乙"));
+    f.form().recipients()->open();
+    QCOMPARE(f.form().recipients()->rowCount(), 1);
 
-    f.form().SpeedButton5Click();
+    f.click("SpeedButton5");
     setPath(f, fixture(QStringLiteral("recipients.xlsx")));
     f.click(QStringLiteral("SpeedButton22"));
     QCOMPARE(f.dialogs.texts(), QStringList{success(fixture(QStringLiteral("recipients.xlsx")), 5)});
-    QCOMPARE(names(f.form().ADOQuery1()), (QStringList{"王小明", "王大锤"}));
-    QCOMPARE(f.form().ADOQuery1()->FieldByName(QStringLiteral("姓名")).AsString(), QStringLiteral("王小明"));
-    QCOMPARE(f.form().ADOQuery2()->RecordCount(), 3);
-    QCOMPARE(f.form().ADOConnection1().fileName(), QDir::currentPath() + QStringLiteral("/data.mdb"));
+    QCOMPARE(names(f.form().senders()), (QStringList{"王小明", "王大锤"}));
+    QCOMPARE(f.form().senders()->field(QStringLiteral("姓名")).text(), QStringLiteral("王小明"));
+    QCOMPARE(f.form().recipients()->rowCount(), 3);
+    QCOMPARE(f.form().connection().fileName(), QDir::currentPath() + QStringLiteral("/data.mdb"));
 }
 
 void ImportPageTest::importFromAnotherFolderFillsTheOpenBook()
@@ -266,13 +266,13 @@ void ImportPageTest::importFromAnotherFolderFillsTheOpenBook()
     // The working folder changes after start-up (a file dialog, a script): the import still
     // reconnects to the book that is open, and makes no data.mdb elsewhere.
     MainWindowFixture f;
-    f.form().SpeedButton5Click();
+    f.click("SpeedButton5");
     QTemporaryDir elsewhere;
     QVERIFY(QDir::setCurrent(elsewhere.path()));
     setPath(f, fixture(QStringLiteral("recipients.xls")));
     f.click(QStringLiteral("SpeedButton22"));
     QCOMPARE(f.dialogs.texts(), QStringList{success(fixture(QStringLiteral("recipients.xls")), 5)});
-    QCOMPARE(f.form().ADOConnection1().fileName(), f.book.databasePath());
+    QCOMPARE(f.form().connection().fileName(), f.book.databasePath());
     QVERIFY(!QFile::exists(elsewhere.filePath(QStringLiteral("data.mdb"))));
     QCOMPARE(f.book.rows(QStringLiteral("excel")).size(), 5);
     QVERIFY(QDir::setCurrent(f.book.path()));
@@ -282,7 +282,7 @@ void ImportPageTest::missingDatabaseCannotConnect()
 {
     MainWindowFixture f;
     f.book.insert(QStringLiteral("excel"), {"旧行"});
-    f.form().SpeedButton5Click();
+    f.click("SpeedButton5");
     // The open book is gone when the import reconnects to it.
     const QString moved = f.book.path() + QStringLiteral("/moved.mdb");
     QVERIFY(QFile::rename(f.book.databasePath(), moved));
@@ -302,7 +302,7 @@ void ImportPageTest::missingDatabaseCannotConnect()
 void ImportPageTest::chooseButtonFillsThePath()
 {
     MainWindowFixture f;
-    f.form().SpeedButton5Click();
+    f.click("SpeedButton5");
     f.dialogs.fileNames << QStringLiteral("/data/客户.xls");
     f.click(QStringLiteral("SpeedButton21"));
     QCOMPARE(f.find<QLineEdit>(QStringLiteral("Edit22"))->text(), QStringLiteral("/data/客户.xls"));
@@ -321,10 +321,10 @@ void ImportPageTest::chooseButtonFillsThePath()
 void ImportPageTest::searchAndRefresh()
 {
     MainWindowFixture f;
-    f.form().SpeedButton5Click();
+    f.click("SpeedButton5");
     setPath(f, fixture(QStringLiteral("recipients.xls")));
     f.click(QStringLiteral("SpeedButton22"));
-    List* imported = f.form().ADOQuery3();
+    List* imported = f.form().imported();
 
     f.type(QStringLiteral("Edit30"), QStringLiteral("科技"));
     f.click(QStringLiteral("SpeedButton23"));
@@ -340,7 +340,7 @@ void ImportPageTest::searchAndRefresh()
     QCOMPARE(names(imported), QStringList{"张三"});
 
     f.click(QStringLiteral("SpeedButton24"));
-    QCOMPARE(imported->RecordCount(), 5);
+    QCOMPARE(imported->rowCount(), 5);
     QCOMPARE(rowCountLabel(f), QStringLiteral("导入 5 条"));
     QCOMPARE(f.texts({"Edit23", "Edit24", "Edit30"}), (QStringList{"", "", ""}));
 
@@ -348,9 +348,9 @@ void ImportPageTest::searchAndRefresh()
     f.type(QStringLiteral("Edit23"), QStringLiteral("张"));
     f.type(QStringLiteral("Edit30"), QStringLiteral("贸易"));
     f.click(QStringLiteral("SpeedButton23"));
-    f.form().SpeedButton5Click();
+    f.click("SpeedButton5");
     QCOMPARE(f.texts({"Edit23", "Edit24", "Edit30"}), (QStringList{"", "", "贸易"}));
-    QCOMPARE(imported->RecordCount(), 5);
+    QCOMPARE(imported->rowCount(), 5);
 }
 
 QTEST_MAIN(ImportPageTest)

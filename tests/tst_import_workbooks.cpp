@@ -281,7 +281,7 @@ void ImportWorkbooksTest::failureAfterSomeRowsAddsNone()
     QVERIFY_THROWS_EXCEPTION(Error, importWorkbookIntoExcel(connection, book.path() + QStringLiteral("/broken.csv")));
     QCOMPARE(book.rows(QStringLiteral("excel")).size(), 0);
     // The connection is usable afterwards: no transaction was left open.
-    connection.ExecSQL(QStringLiteral("INSERT INTO excel (姓名) VALUES ('x')"));
+    connection.execute(QStringLiteral("INSERT INTO excel (姓名) VALUES ('x')"));
     QCOMPARE(book.rows(QStringLiteral("excel")).size(), 1);
 }
 
@@ -304,19 +304,19 @@ void ImportWorkbooksTest::damagedBytesNeverHangOrCrash()
     const QString path = book.path() + QStringLiteral("/damaged");
     int failed = 0;
     List imported(&connection);
-    imported.setSQL(QStringLiteral("select * from excel"));
+    imported.setStatement(QStringLiteral("select * from excel"));
     for (qsizetype at = 0; at < original.size(); at += original.size() / 50) {
         QByteArray bytes = original;
         for (qsizetype i = at; i < std::min(at + 8, bytes.size()); ++i)
             bytes[i] = char(~bytes[i]);
         writeFile(path, bytes);
-        connection.ExecSQL(QStringLiteral("DELETE FROM excel"));
+        connection.execute(QStringLiteral("DELETE FROM excel"));
         try {
             importWorkbookIntoExcel(connection, path);
         } catch (const Error&) {
             ++failed;
-            imported.Open();
-            QCOMPARE(imported.RecordCount(), 0);
+            imported.open();
+            QCOMPARE(imported.rowCount(), 0);
         }
     }
     QVERIFY(failed > 0);

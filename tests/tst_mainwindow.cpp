@@ -160,7 +160,7 @@ void MainWindowTest::statusBar()
 void MainWindowTest::opensOnTheRecipientPageWithEmptyBoxes()
 {
     MainWindowFixture f({{"王立新", "", "", "", "", "", "", "", "", "2024", "05", "01"}});
-    QCOMPARE(f.form().PageControl1()->currentWidget()->objectName(), QString("TabSheet2"));
+    QCOMPARE(f.form().pages()->currentWidget()->objectName(), QString("TabSheet2"));
     QStringList boxes = boxNames(1, 24) << "Edit29";
     for (const QString& name : boxes) {
         if (auto* box = f.find<QLineEdit>(name))
@@ -290,7 +290,7 @@ void MainWindowTest::helpKey()
     // Where the desktop grants a global grab, its key opens the same help.
     MainWindowFixture f;
     f.desktop.grabSucceeds = true;
-    f.form().FormCreate();
+    f.form().startUp();
     QVERIFY(f.desktop.helpKey);
     f.desktop.helpKey();
     QCOMPARE(f.desktop.opened.size(), 1);
@@ -341,7 +341,7 @@ void MainWindowTest::closeAndExit()
 
     MainWindowFixture f({}, {{"张伟"}});
     f.desktop.grabSucceeds = true;
-    f.form().FormCreate();
+    f.form().startUp();
     QVERIFY(f.desktop.helpKey);
     f.type("Edit10", "未保存的内容");
     QTest::mouseClick(f.find<QWidget>(control), Qt::LeftButton);
@@ -355,8 +355,8 @@ void MainWindowTest::importButtonShowsTheImportList()
     MainWindowFixture f;
     f.book.insert("excel", {"周强", "武汉"});
     f.click("SpeedButton5");
-    QCOMPARE(f.form().PageControl1()->currentWidget()->objectName(), QString("TabSheet3"));
-    QCOMPARE(f.form().ADOQuery3()->RecordCount(), 1);
+    QCOMPARE(f.form().pages()->currentWidget()->objectName(), QString("TabSheet3"));
+    QCOMPARE(f.form().imported()->rowCount(), 1);
 }
 
 void MainWindowTest::desktopEntry_data()

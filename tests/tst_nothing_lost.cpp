@@ -5,7 +5,7 @@
 #include "book/List.h"
 #include "app/Commands.h"
 #include "app/DataGrid.h"
-#include "app/MainUnit.h"
+#include "app/MainWindow.h"
 #include "app/Startup.h"
 #include "output/TemplateReportPage.h"
 #include "printing/PdfFilePrintingSystem.h"
@@ -61,7 +61,7 @@ struct Scene {
     TemporaryAddressBook book;
     AnsweringDialogs dialogs;
     RecordingDesktop desktop;
-    std::unique_ptr<TMainForm> window;
+    std::unique_ptr<MainWindow> window;
     QVector<QStringList> expectedRecipients;   // inr as it must be afterwards
     int status = 0;                            // exit status of a command
     QString told;                              // messages shown or printed
@@ -82,8 +82,8 @@ struct Scene {
     {
         Connection connection(book.databasePath());
         List list(&connection);
-        list.setSQL(QStringLiteral("select * from inr"));
-        list.Open();
+        list.setStatement(QStringLiteral("select * from inr"));
+        list.open();
         change(connection, list);
     }
 
@@ -148,11 +148,11 @@ struct Scene {
         QSemaphore locked;
         std::thread holder([&] {
             Connection other(book.databasePath());
-            other.Open();
-            other.ExecSQL(QStringLiteral("BEGIN EXCLUSIVE"));
+            other.open();
+            other.execute(QStringLiteral("BEGIN EXCLUSIVE"));
             locked.release();
             std::this_thread::sleep_for(std::chrono::milliseconds(ms));
-            other.ExecSQL(QStringLiteral("COMMIT"));
+            other.execute(QStringLiteral("COMMIT"));
         });
         locked.acquire();
         attempt();
@@ -309,10 +309,10 @@ const QVector<Reproduction>& reproductions()
              Catalogue catalogue(PrintWindowKind::Dd);
              const auto blank = [](const QString&) { return QStringLiteral("李娜"); };
              TemplateReportPage page(catalogue.waybillTemplate(1), SlotRows{blank, blank});
-             page.ShowProgress = false;
+             page.showProgress = false;
              PdfFilePrintingSystem device(QStringLiteral("/dev/full"));
              page.setPrintingSystem(&device);
-             page.Print();
+             page.print();
              QCOMPARE(s.dialogs.messages.size(), 1);
              QCOMPARE(s.dialogs.messages.first().icon, MessageIcon::Stop);
              QCOMPARE(s.dialogs.messages.first().title, QApplication::applicationDisplayName());
@@ -327,10 +327,10 @@ const QVector<Reproduction>& reproductions()
              Catalogue catalogue(PrintWindowKind::Dd);
              const auto blank = [](const QString&) { return QStringLiteral("李娜"); };
              TemplateReportPage page(catalogue.waybillTemplate(1), SlotRows{blank, blank});
-             page.ShowProgress = false;
+             page.showProgress = false;
              PdfFilePrintingSystem device(QFileInfo(QStringLiteral("small/waybill.pdf")).absoluteFilePath());
              page.setPrintingSystem(&device);
-             page.Print();
+             page.print();
              QCOMPARE(s.dialogs.messages.size(), 1);
              s.told += s.dialogs.texts().join('\n');
              expectPreviousWaybillAlone();
@@ -340,8 +340,8 @@ const QVector<Reproduction>& reproductions()
          [](Scene& s) {
              QVERIFY(s.openWindow());
              s.otherCopy([](Connection&, List& list) {
-                 list.setRecNo(1);   // 李娜
-                 list.Delete();
+                 list.setCurrentRow(1);   // 李娜
+                 list.remove();
              });
              s.expectedRecipients.removeAt(1);
              s.doubleClickRecipient(1);
@@ -349,24 +349,24 @@ const QVector<Reproduction>& reproductions()
              s.press(QStringLiteral("SpeedButton16"));
              QVERIFY2(!s.told.contains(QStringLiteral("修改记录成功")), qPrintable(s.told));
              // Read again: the grid shows what the book holds.
-             QCOMPARE(s.window->ADOQuery2()->RecordCount(), 5);
+             QCOMPARE(s.window->recipients()->rowCount(), 5);
          }},
         {"stale delete of a row whose rowid went to a new row",
          {"已被其他程序修改或删除", "没有删除任何记录"},
          [](Scene& s) {
              QVERIFY(s.openWindow());
              s.otherCopy([](Connection&, List& list) {
-                 list.setRecNo(5);   // 赵磊, the last rowid
-                 list.Delete();
-                 list.Append();
-                 list.FieldByName(QStringLiteral("姓名")).setAsString(QStringLiteral("NEWGUY"));
-                 list.Post();
+                 list.setCurrentRow(5);   // 赵磊, the last rowid
+                 list.remove();
+                 list.append();
+                 list.field(QStringLiteral("姓名")).setText(QStringLiteral("NEWGUY"));
+                 list.post();
              });
              s.expectedRecipients.removeLast();
              s.expectedRecipients << padded({"NEWGUY"}, Connection::recipientColumns().size());
              s.selectRecipient(5);
              s.press(QStringLiteral("SpeedButton17"));
-             QCOMPARE(s.window->ADOQuery2()->RecordCount(), 6);
+             QCOMPARE(s.window->recipients()->rowCount(), 6);
          }},
         {"a 40,000-character address survives a modify of another box",
          {"修改记录成功"},
@@ -399,7 +399,7 @@ const QVector<Reproduction>& reproductions()
          {},
          [](Scene& s) {
              s.whileLocked(1000, [&] { QVERIFY2(s.openWindow(), qPrintable(s.told)); });
-             QCOMPARE(s.window->ADOQuery2()->RecordCount(), 6);
+             QCOMPARE(s.window->recipients()->rowCount(), 6);
          }},
         {"render while another program writes for a second",
          {},
@@ -465,8 +465,8 @@ void NothingLostTest::reproduction()
     QCOMPARE(scene.book.rows(QStringLiteral("outr")), senders);
     Connection check(scene.book.databasePath());
     List integrity(&check);
-    integrity.setSQL(QStringLiteral("PRAGMA integrity_check"));
-    integrity.Open();
+    integrity.setStatement(QStringLiteral("PRAGMA integrity_check"));
+    integrity.open();
     QCOMPARE(integrity.value(0, 0), QStringLiteral("ok"));
 }
 

@@ -6,8 +6,8 @@
 #include "output/DeviceScale.h"
 #include "output/FaceLineMetrics.h"
 #include "output/PageCanvas.h"
-#include "output/TPageRun.h"
-#include "output/TPageStore.h"
+#include "output/PageRun.h"
+#include "output/PageStore.h"
 #include "testsupport/OutputFixtures.h"
 #include "testsupport/PrintingTestDouble.h"
 
@@ -137,18 +137,18 @@ private Q_SLOTS:
     void singlePrintGivesOnePageAndOneHandlerCall()
     {
         OutputWaybill waybill;
-        TPageRun run(system);
-        QSignalSpy available(&run, &TPageRun::pageAvailable);
-        QSignalSpy progress(&run, &TPageRun::progressChanged);
+        PageRun run(system);
+        QSignalSpy available(&run, &PageRun::pageAvailable);
+        QSignalSpy progress(&run, &PageRun::progressChanged);
         QVERIFY(waybill.page.layout(run));
         QCOMPARE(waybill.beforePrintCalls, 1);
         QCOMPARE(run.pageCount(), 1);
         QCOMPARE(run.pagesFinished(), 1);
-        QCOMPARE(run.status(), TPageRun::Status::Finished);
+        QCOMPARE(run.status(), PageRun::Status::Finished);
         QCOMPARE(spyValues(available), QList<int>{1});
         QVERIFY(progress.isEmpty());
         QVERIFY(waybill.page.available());
-        const RecordedSheet page = replay(*run.GetPage(1));
+        const RecordedSheet page = replay(*run.page(1));
         QVERIFY(page.find(QStringLiteral("寄件人")));
         QVERIFY(page.find(QStringLiteral("横幅")));
     }
@@ -157,9 +157,9 @@ private Q_SLOTS:
     {
         OutputWaybill waybill;
         waybill.useRows(numberedRows(3));
-        TPageRun run(system);
-        QSignalSpy available(&run, &TPageRun::pageAvailable);
-        QSignalSpy progress(&run, &TPageRun::progressChanged);
+        PageRun run(system);
+        QSignalSpy available(&run, &PageRun::pageAvailable);
+        QSignalSpy progress(&run, &PageRun::progressChanged);
         QVERIFY(waybill.page.layout(run));
         QCOMPARE(waybill.printedTexts, numberedRows(3));
         QCOMPARE(run.pageCount(), 3);
@@ -168,7 +168,7 @@ private Q_SLOTS:
         QCOMPARE(waybill.rows->countAsked, 1);
         QVERIFY(waybill.rows->eof());   // left after its last row
         for (int k = 1; k <= 3; ++k) {
-            const RecordedSheet page = replay(*run.GetPage(k));
+            const RecordedSheet page = replay(*run.page(k));
             QVERIFY2(page.find(QStringLiteral("行%1").arg(k)), qPrintable(page.allText()));
         }
     }
@@ -178,14 +178,14 @@ private Q_SLOTS:
         OutputWaybill waybill;
         waybill.useRows(numberedRows(3));
         QStringList log;
-        auto handler = waybill.page.band.BeforePrint;
-        waybill.page.band.BeforePrint = [&](DetailBand& band, bool& print) {
+        auto handler = waybill.page.band.beforePrint;
+        waybill.page.band.beforePrint = [&](DetailBand& band, bool& print) {
             handler(band, print);
             log << QStringLiteral("H%1").arg(waybill.beforePrintCalls);
         };
-        TPageRun run(system);
-        connect(&run, &TPageRun::pageAvailable, this, [&](int n) { log << QStringLiteral("A%1").arg(n); });
-        connect(&run, &TPageRun::progressChanged, this, [&](int p) { log << QStringLiteral("P%1").arg(p); });
+        PageRun run(system);
+        connect(&run, &PageRun::pageAvailable, this, [&](int n) { log << QStringLiteral("A%1").arg(n); });
+        connect(&run, &PageRun::progressChanged, this, [&](int p) { log << QStringLiteral("P%1").arg(p); });
         waybill.page.layout(run);
         QCOMPARE(log.join(QLatin1Char(' ')), QStringLiteral("H1 P33 H2 A1 P66 H3 A2 P100 A3"));
     }
@@ -194,8 +194,8 @@ private Q_SLOTS:
     {
         OutputWaybill waybill;
         waybill.useRows(numberedRows(7));
-        TPageRun run(system);
-        QSignalSpy progress(&run, &TPageRun::progressChanged);
+        PageRun run(system);
+        QSignalSpy progress(&run, &PageRun::progressChanged);
         waybill.page.layout(run);
         QCOMPARE(spyValues(progress), (QList<int>{14, 28, 42, 57, 71, 85, 100}));
     }
@@ -212,8 +212,8 @@ private Q_SLOTS:
         OutputWaybill waybill;
         waybill.useRows({});
         waybill.rows->open = open;
-        TPageRun run(system);
-        QSignalSpy progress(&run, &TPageRun::progressChanged);
+        PageRun run(system);
+        QSignalSpy progress(&run, &PageRun::progressChanged);
         waybill.page.layout(run);
         QCOMPARE(run.pageCount(), 1);
         QCOMPARE(waybill.beforePrintCalls, 1);
@@ -259,14 +259,14 @@ private Q_SLOTS:
             system.printers.clear();
         OutputWaybill waybill(pageWidth, pageLength, bandHeight);
         waybill.useRows(numberedRows(rows));
-        TPageRun run(system);
+        PageRun run(system);
         waybill.page.layout(run);
         QCOMPARE(run.pageCount(), pages);
         QCOMPARE(run.settings().paperWidth, paperWidth);
         QCOMPARE(run.settings().paperLength, paperLength);
         QCOMPARE(waybill.beforePrintCalls, rows);
         // The recordings have the paper's proportions at screen resolution.
-        const std::unique_ptr<QPicture> first = run.GetPage(1);
+        const std::unique_ptr<QPicture> first = run.page(1);
         QCOMPARE(first->boundingRect().size(),
                  QSize(roundHalfEven(paperWidth * 96 / 254), roundHalfEven(paperLength * 96 / 254)));
     }
@@ -276,9 +276,9 @@ private Q_SLOTS:
         system.printers = {PrintingTestDouble::a4OnlyPrinter(QStringLiteral("Office"))};
         OutputWaybill waybill(2300, 1270, 1270);
         waybill.useRows(numberedRows(2));
-        TPageRun run(system);
+        PageRun run(system);
         waybill.page.layout(run);
-        const RecordedSheet page = replay(*run.GetPage(1));
+        const RecordedSheet page = replay(*run.page(1));
         const DrawnText* first = page.find(QStringLiteral("行1"));
         const DrawnText* second = page.find(QStringLiteral("行2"));
         QVERIFY(first && second);
@@ -289,8 +289,8 @@ private Q_SLOTS:
     void landscapeExchangesThePageSides()
     {
         OutputWaybill waybill;
-        waybill.page.Page.Orientation = PageOrientation::Landscape;
-        TPageRun run(system);
+        waybill.page.page.orientation = PageOrientation::Landscape;
+        PageRun run(system);
         waybill.page.layout(run);
         QCOMPARE(run.pageWidth(), 1270.0);
         QCOMPARE(run.pageHeight(), 2300.0);
@@ -717,7 +717,7 @@ private Q_SLOTS:
         OutputWaybill batch(2300, 1270, 1270);
         batch.useRows({QStringLiteral("1"), QStringLiteral("2")});
         const BandElement original = *printBox(batch);
-        batch.page.band.BeforePrint = [&](DetailBand&, bool&) {
+        batch.page.band.beforePrint = [&](DetailBand&, bool&) {
             BandElement& box = *printBox(batch);
             box = original;
             box.lines = QStringList{address};
@@ -725,32 +725,32 @@ private Q_SLOTS:
             if (batch.rows->current() == QStringLiteral("2"))
                 changeBox(box);
         };
-        TPageRun batchRun(system);
+        PageRun batchRun(system);
         QVERIFY(batch.page.layout(batchRun));
         QCOMPARE(batchRun.pageCount(), 2);
 
         OutputWaybill alone(2300, 1270, 1270);
-        alone.page.band.BeforePrint = [&](DetailBand&, bool&) {
+        alone.page.band.beforePrint = [&](DetailBand&, bool&) {
             BandElement& box = *printBox(alone);
             box.lines = QStringList{address};
             box.rect.height = Tenths(box.rect.height.value * 4);
             changeBox(box);
         };
-        TPageRun aloneRun(system);
+        PageRun aloneRun(system);
         QVERIFY(alone.page.layout(aloneRun));
 
-        const QStringList first = boxLines(replay(*batchRun.GetPage(1)));
-        const QStringList second = boxLines(replay(*batchRun.GetPage(2)));
+        const QStringList first = boxLines(replay(*batchRun.page(1)));
+        const QStringList second = boxLines(replay(*batchRun.page(2)));
         QVERIFY2(second.size() >= 2, qPrintable(second.join(QLatin1Char('\n'))));
         QVERIFY2(second != first, qPrintable(second.join(QLatin1Char('\n'))));
-        QCOMPARE(second, boxLines(replay(*aloneRun.GetPage(1))));
+        QCOMPARE(second, boxLines(replay(*aloneRun.page(1))));
     }
 
     void pageStoreSpillsToATemporaryFileAndFetchesByNumber()
     {
         QString fileName;
         {
-            TPageStore store;
+            PageStore store;
             PageRecording recording(&store.fonts());
             const QFont font(QStringLiteral("宋体"), 10);
             int n = 0;
@@ -762,7 +762,7 @@ private Q_SLOTS:
                 store.append(recording.bytes());
                 QVERIFY(n < 10000);
             }
-            QVERIFY(store.byteSize() > TPageStore::memoryLimit);
+            QVERIFY(store.byteSize() > PageStore::memoryLimit);
             fileName = store.fileName();
             QVERIFY(QFile::exists(fileName));
             for (int i = 0; i < 5; ++i) {
@@ -788,49 +788,49 @@ private Q_SLOTS:
     {
         OutputWaybill waybill;
         waybill.useRows(numberedRows(2));
-        TPageRun run(system);
-        QVERIFY(!run.GetPage(1));   // not begun
+        PageRun run(system);
+        QVERIFY(!run.page(1));   // not begun
         std::unique_ptr<QPicture> duringFirstRow = std::make_unique<QPicture>();
-        auto handler = waybill.page.band.BeforePrint;
-        waybill.page.band.BeforePrint = [&](DetailBand& band, bool& print) {
+        auto handler = waybill.page.band.beforePrint;
+        waybill.page.band.beforePrint = [&](DetailBand& band, bool& print) {
             handler(band, print);
             if (waybill.beforePrintCalls == 2)
-                duringFirstRow = run.GetPage(1);   // page 1 not closed before page 2 begins
+                duringFirstRow = run.page(1);   // page 1 not closed before page 2 begins
         };
         waybill.page.layout(run);
         QVERIFY(!duringFirstRow);
-        QVERIFY(run.GetPage(2));
-        QVERIFY(!run.GetPage(0));
-        QVERIFY(!run.GetPage(3));
+        QVERIFY(run.page(2));
+        QVERIFY(!run.page(0));
+        QVERIFY(!run.page(3));
     }
 
     void skippedBandUsesNoSpace()
     {
         OutputWaybill waybill;
         waybill.useRows(numberedRows(4));
-        auto handler = waybill.page.band.BeforePrint;
-        waybill.page.band.BeforePrint = [&](DetailBand& band, bool& print) {
+        auto handler = waybill.page.band.beforePrint;
+        waybill.page.band.beforePrint = [&](DetailBand& band, bool& print) {
             handler(band, print);
             print = waybill.beforePrintCalls % 2 == 0;
         };
-        TPageRun run(system);
+        PageRun run(system);
         waybill.page.layout(run);
         QCOMPARE(run.pageCount(), 2);
-        QVERIFY(replay(*run.GetPage(1)).find(QStringLiteral("行2")));
+        QVERIFY(replay(*run.page(1)).find(QStringLiteral("行2")));
     }
 
     void aBusyPageRefusesASecondRun()
     {
         OutputWaybill waybill;
         bool second = true;
-        auto handler = waybill.page.band.BeforePrint;
-        waybill.page.band.BeforePrint = [&](DetailBand& band, bool& print) {
+        auto handler = waybill.page.band.beforePrint;
+        waybill.page.band.beforePrint = [&](DetailBand& band, bool& print) {
             handler(band, print);
-            TPageRun other(system);
+            PageRun other(system);
             QVERIFY(!waybill.page.available());
             second = waybill.page.layout(other);
         };
-        TPageRun run(system);
+        PageRun run(system);
         QVERIFY(waybill.page.layout(run));
         QVERIFY(!second);
         QCOMPARE(waybill.beforePrintCalls, 1);
@@ -841,15 +841,15 @@ private Q_SLOTS:
     {
         OutputWaybill waybill;
         waybill.useRows(numberedRows(5));
-        auto handler = waybill.page.band.BeforePrint;
-        waybill.page.band.BeforePrint = [&](DetailBand& band, bool& print) {
+        auto handler = waybill.page.band.beforePrint;
+        waybill.page.band.beforePrint = [&](DetailBand& band, bool& print) {
             handler(band, print);
             if (waybill.beforePrintCalls == 3)
                 throw Error(QStringLiteral("列不存在"));
         };
-        TPageRun run(system);
+        PageRun run(system);
         QVERIFY_THROWS_EXCEPTION(Error, waybill.page.layout(run));
-        QCOMPARE(run.status(), TPageRun::Status::Finished);
+        QCOMPARE(run.status(), PageRun::Status::Finished);
         QCOMPARE(run.pagesFinished(), 2);
         QVERIFY(waybill.page.available());
         for (const BandElement& e : waybill.page.band.elements)

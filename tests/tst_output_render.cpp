@@ -44,7 +44,7 @@ private Q_SLOTS:
         QDir::setCurrent(dir.path());
         Connection::createDatabase(QStringLiteral("data.mdb"));
         Connection connection;
-        connection.Open();
+        connection.open();
         appendAddressRows(connection, QStringLiteral("outr"),
                           {{{"姓名", "王立新"}, {"手机", "13858123467"}, {"寄件单位", "青禾茶叶"}},
                            {{"姓名", "赵寄二"}, {"手机", "13800000002"}, {"寄件单位", "第二公司"}}});

@@ -1,7 +1,7 @@
 // A catalogue template as a report page: only the print boxes and the banner label are laid
 // out, in whole-point type, filled before each band from the rows, following moves and type
 // changes made in the catalogue.
-#include "output/TPageRun.h"
+#include "output/PageRun.h"
 #include "output/TemplateReportPage.h"
 #include "testsupport/OutputFixtures.h"
 #include "testsupport/PrintingTestDouble.h"
@@ -45,10 +45,10 @@ private Q_SLOTS:
         TemplateReportPage page(waybill, SlotRows{});
         QCOMPARE(page.objectName(), QStringLiteral("QuickRep1"));
         QCOMPARE(page.band.name, QStringLiteral("QRBand1"));
-        QCOMPARE(page.Page.Width.value, 2300.0);
-        QCOMPARE(page.Page.Length.value, 1270.0);
-        QCOMPARE(page.Page.PaperSize, PaperKind::UserDefined);
-        QCOMPARE(page.band.Height.value, 480 * 254.0 / 96);
+        QCOMPARE(page.page.width.value, 2300.0);
+        QCOMPARE(page.page.length.value, 1270.0);
+        QCOMPARE(page.page.paperSize, PaperKind::UserDefined);
+        QCOMPARE(page.band.height.value, 480 * 254.0 / 96);
         QCOMPARE(page.band.elements.size(), waybill.textSlots.size() + 1);
         for (int i = 0; i < waybill.textSlots.size(); ++i) {
             const BandElement& box = page.band.elements.at(i);
@@ -96,12 +96,12 @@ private Q_SLOTS:
                                 SlotRows{senderValue, [&rows](const QString& column) {
                                              return column == QStringLiteral("城市") ? rows.current() : QString();
                                          }});
-        page.DataSet = &rows;
-        TPageRun run(system);
+        page.dataSet = &rows;
+        PageRun run(system);
         page.layout(run);
         QCOMPARE(run.pageCount(), 3);
         for (int k = 1; k <= 3; ++k) {
-            const RecordedSheet sheet = replay(*run.GetPage(k));
+            const RecordedSheet sheet = replay(*run.page(k));
             int cityCount = 0;
             for (const DrawnText& text : sheet.texts)
                 cityCount += text.text == rows.rows.at(k - 1);
@@ -116,11 +116,11 @@ private Q_SLOTS:
         Catalogue catalogue(PrintWindowKind::Dd);
         TemplateReportPage page(catalogue.waybillTemplate(1),
                                 SlotRows{senderValue, [](const QString&) { return QString(); }});
-        TPageRun run(system);
+        PageRun run(system);
         page.layout(run);
         QCOMPARE(page.band.element(QStringLiteral("QRRichText9"))->lines, QStringList{});
         QCOMPARE(page.band.element(QStringLiteral("QRRichText1"))->lines, QStringList{"王立新"});
-        const RecordedSheet sheet = replay(*run.GetPage(1));
+        const RecordedSheet sheet = replay(*run.page(1));
         QVERIFY(sheet.find(QStringLiteral("王立新")));
     }
 
@@ -129,17 +129,17 @@ private Q_SLOTS:
         Catalogue catalogue(PrintWindowKind::Dd);
         TemplateReportPage page(catalogue.waybillTemplate(1),
                                 SlotRows{senderValue, [](const QString&) { return QString(); }});
-        TPageRun before(system);
+        PageRun before(system);
         page.layout(before);
-        const DrawnText first = *replay(*before.GetPage(1)).find(QStringLiteral("王立新"));
+        const DrawnText first = *replay(*before.page(1)).find(QStringLiteral("王立新"));
 
         catalogue.moveAll(TemplateShift(10, -4));
         QFont type(QStringLiteral("宋体"));
         type.setPixelSize(20);
         catalogue.setOrdinaryType(type, Qt::black);
-        TPageRun after(system);
+        PageRun after(system);
         page.layout(after);
-        const DrawnText moved = *replay(*after.GetPage(1)).find(QStringLiteral("王立新"));
+        const DrawnText moved = *replay(*after.page(1)).find(QStringLiteral("王立新"));
         QCOMPARE(moved.baseline.x() - first.baseline.x(), 10.0);
         QCOMPARE(moved.font.pointSize(), 15);   // 20 px = 15 pt
         QVERIFY(moved.baseline.y() < first.baseline.y() + 4);

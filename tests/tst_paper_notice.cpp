@@ -14,7 +14,7 @@
 #include "output/TemplateReportPage.h"
 #include "outputwindows/PaperNotice.h"
 #include "outputwindows/PrinterSetupDialog.h"
-#include "outputwindows/TQRStandardPreview.h"
+#include "outputwindows/PreviewWindow.h"
 #include "printwindows/PrintWindow.h"
 #include "templates/Catalogue.h"
 
@@ -119,15 +119,15 @@ private Q_SLOTS:
                     return;
                 windowNoticeAtFirst = notice->notice();
                 TemplateReportPage& page = win.reportPage(win.shownTemplate());
-                page.ReportTitle = title;
+                page.reportTitle = title;
 
                 // Each preview, once laid out: 设 置 → the A4-only queue, or 打 印 on the last.
-                QPointer<TQRStandardPreview> preview;
-                connect(&page, &ReportPage::previewOpened, &win, [&preview](TQRStandardPreview* p) { preview = p; });
+                QPointer<PreviewWindow> preview;
+                connect(&page, &ReportPage::previewOpened, &win, [&preview](PreviewWindow* p) { preview = p; });
                 int pass = 0;
                 auto* poll = new QTimer(&win);
                 connect(poll, &QTimer::timeout, &win, [&] {
-                    if (!preview || !page.previewRun() || page.previewRun()->status() != TPageRun::Status::Finished)
+                    if (!preview || !page.previewRun() || page.previewRun()->status() != PageRun::Status::Finished)
                         return;
                     poll->stop();
                     auto* shown = preview->findChild<PaperNotice*>(QStringLiteral("PaperNotice"));
@@ -135,10 +135,10 @@ private Q_SLOTS:
                     previewNoticeAtOpen << shown->notice();
                     if (pass == 3) {
                         jobBefore = newestJob(a4Queue);
-                        QTest::mouseClick(preview->SpeedButton(9), Qt::LeftButton);   // 打 印
+                        QTest::mouseClick(preview->button(9), Qt::LeftButton);   // 打 印
                     } else {
                         const auto chosen = answerSetupDialog(a4Queue);
-                        QTest::mouseClick(preview->SpeedButton(8), Qt::LeftButton);   // 设 置
+                        QTest::mouseClick(preview->button(8), Qt::LeftButton);   // 设 置
                         offered = chosen->printers;
                         previewNoticeAfterSetup << shown->notice();
                         if (pass == 1) {
@@ -147,7 +147,7 @@ private Q_SLOTS:
                             previewNoticeButtonOpensSetup = again->seen;
                         }
                     }
-                    QTest::mouseClick(preview->SpeedButton(10), Qt::LeftButton);   // 关 闭
+                    QTest::mouseClick(preview->button(10), Qt::LeftButton);   // 关 闭
                 });
                 auto* previewButton = win.findChild<QToolButton*>(QStringLiteral("SpeedButton3"));
                 const auto previewOnce = [&] {

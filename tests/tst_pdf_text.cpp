@@ -110,7 +110,7 @@ void PdfTextTest::initTestCase()
     QDir::setCurrent(dir.path());
     Connection::createDatabase(QStringLiteral("data.mdb"));
     Connection connection;
-    connection.Open();
+    connection.open();
     appendAddressRows(connection, QStringLiteral("outr"),
                       {{{"姓名", senderName}, {"地址", senderAddress}, {"电话", phone}}});
     appendAddressRows(connection, QStringLiteral("inr"),
@@ -258,10 +258,10 @@ void PdfTextTest::printToFileWritesTheTextPrinted()
                                      [](const QString& column) { return value(column, false); }});
     QtPrintingSystem system;
     page.setPrintingSystem(&system);
-    page.ShowProgress = false;
+    page.showProgress = false;
     const QString pdf = dir.filePath(QStringLiteral("chosen.pdf"));
     QFile::remove(pdf);
-    page.PrinterSettings.OutputFileName = pdf;
+    page.printerSettings.outputFileName = pdf;
     QVERIFY(page.printJob());
     const QString text = pdfText(pdf);
     for (const QString& printed : {senderName, senderAddress, recipientName, phone})

@@ -1,10 +1,10 @@
 // The preview window over a real page run: status, progress, thumbnails, zoom, keys, the
 // setup and print buttons, closing (also in the middle of a batch or of a print run).
-#include "output/TPageRun.h"
+#include "output/PageRun.h"
 #include "outputwindows/PageImage.h"
 #include "outputwindows/PaperNotice.h"
 #include "outputwindows/PreviewPageView.h"
-#include "outputwindows/TQRStandardPreview.h"
+#include "outputwindows/PreviewWindow.h"
 #include "outputwindows/ThumbGrid.h"
 #include "testsupport/AnsweringDialogs.h"
 #include "testsupport/OutputFixtures.h"
@@ -47,21 +47,21 @@ private Q_SLOTS:
         QString caption;
         QRect geometry;
         QStringList captions;
-        connect(&waybill.page, &ReportPage::previewOpened, this, [&](TQRStandardPreview* window) {
+        connect(&waybill.page, &ReportPage::previewOpened, this, [&](PreviewWindow* window) {
             statusAtOpen = window->statusPanel(1)->text();
             caption = window->windowTitle();
             geometry = window->frameGeometry();
             for (int i = 1; i <= 10; ++i)
-                captions << window->SpeedButton(i)->text();
-            QCOMPARE(window->Tabs()->tabText(0), QStringLiteral("缩略图"));
+                captions << window->button(i)->text();
+            QCOMPARE(window->tabs()->tabText(0), QStringLiteral("缩略图"));
             whenLaidOut(waybill.page, window, [&, window] {
                 statusAfter << window->statusPanel(1)->text();
-                thumbRows = window->ThumbGridWidget()->rowCount();
+                thumbRows = window->thumbGrid()->rowCount();
                 progressPanel = window->statusPanel(0)->text();
                 QVERIFY(window->QRPreview()->image()->hasPage());
             });
         });
-        waybill.page.Preview();
+        waybill.page.preview();
         QCOMPARE(waybill.beforePrintCalls, 1);
         QCOMPARE(statusAtOpen, QStringLiteral("第 1/0 页"));
         QCOMPARE(statusAfter, QStringList{QStringLiteral("第 1/1 页")});
@@ -83,20 +83,20 @@ private Q_SLOTS:
         QStringList progressTexts;
         int rowsAtEnd = 0;
         int pageInView = 0;
-        connect(&waybill.page, &ReportPage::previewOpened, this, [&](TQRStandardPreview* window) {
-            connect(window->run(), &TPageRun::pageAvailable, this,
+        connect(&waybill.page, &ReportPage::previewOpened, this, [&](PreviewWindow* window) {
+            connect(window->run(), &PageRun::pageAvailable, this,
                     [&, window](int) { statuses << window->statusPanel(1)->text(); });
-            connect(window->run(), &TPageRun::progressChanged, this, [&, window](int) {
+            connect(window->run(), &PageRun::progressChanged, this, [&, window](int) {
                 const QString text = window->statusPanel(0)->text();
                 if (progressTexts.isEmpty() || progressTexts.last() != text)
                     progressTexts << text;
             });
             whenLaidOut(waybill.page, window, [&, window] {
-                rowsAtEnd = window->ThumbGridWidget()->rowCount();
+                rowsAtEnd = window->thumbGrid()->rowCount();
                 pageInView = window->QRPreview()->pageNumber();
             });
         });
-        waybill.page.Preview();
+        waybill.page.preview();
         QStringList expected;
         for (int n = 2; n <= 40; ++n)
             expected << QStringLiteral("第 1/%1 页").arg(n);
@@ -121,14 +121,14 @@ private Q_SLOTS:
         QSize afterBadSize;
         QPoint centred;
         QPoint expectedCentre;
-        connect(&waybill.page, &ReportPage::previewOpened, this, [&](TQRStandardPreview* window) {
+        connect(&waybill.page, &ReportPage::previewOpened, this, [&](PreviewWindow* window) {
             whenLaidOut(waybill.page, window, [&, window] {
                 PreviewPageView* view = window->QRPreview();
                 QCOMPARE(view->zoomMode(), PreviewPageView::ZoomMode::FitPage);
                 const QSize area = view->maximumViewportSize();
                 expectedFit = qMin(qRound(area.width() / 869.0 * 95), qRound(area.height() / 480.0 * 95));
                 fitZoom = view->zoom();
-                window->SpeedButton(3)->click();
+                window->button(3)->click();
                 at100 = view->image()->size();
                 expectedCentre =
                     QPoint(qMax(0, (area.width() - at100.width()) / 2), qMax(0, (area.height() - at100.height()) / 2));
@@ -139,7 +139,7 @@ private Q_SLOTS:
                 afterBadSize = view->image()->size();
             });
         });
-        waybill.page.Preview();
+        waybill.page.preview();
         QCOMPARE(fitZoom, expectedFit);
         QCOMPARE(at100, QSize(873, 484));
         QCOMPARE(centred, expectedCentre);
@@ -181,20 +181,20 @@ private Q_SLOTS:
         int page = 0;
         int selectedRow = -1;
         QString status;
-        connect(&waybill.page, &ReportPage::previewOpened, this, [&](TQRStandardPreview* window) {
+        connect(&waybill.page, &ReportPage::previewOpened, this, [&](PreviewWindow* window) {
             whenLaidOut(waybill.page, window, [&, window] {
                 window->showPage(startPage);
                 if (button)
-                    window->SpeedButton(button)->click();
+                    window->button(button)->click();
                 else
                     QTest::keyClick(window->QRPreview(), Qt::Key(key), Qt::KeyboardModifiers(modifiers));
                 page = window->QRPreview()->pageNumber();
-                selectedRow = window->ThumbGridWidget()->currentRow();
+                selectedRow = window->thumbGrid()->currentRow();
                 status = window->statusPanel(1)->text();
                 QVERIFY(window->QRPreview()->image()->hasPage());
             });
         });
-        waybill.page.Preview();
+        waybill.page.preview();
         QCOMPARE(page, expectedPage);
         QCOMPARE(status, QStringLiteral("第 %1/6 页").arg(expectedPage));
         QCOMPARE(selectedRow, expectedPage - 1);
@@ -205,13 +205,13 @@ private Q_SLOTS:
         OutputWaybill waybill;
         waybill.useRows(numberedRows(4));
         int page = 0;
-        connect(&waybill.page, &ReportPage::previewOpened, this, [&](TQRStandardPreview* window) {
+        connect(&waybill.page, &ReportPage::previewOpened, this, [&](PreviewWindow* window) {
             whenLaidOut(waybill.page, window, [&, window] {
-                window->ThumbGridWidget()->selectRow(2);
+                window->thumbGrid()->selectRow(2);
                 page = window->QRPreview()->pageNumber();
             });
         });
-        waybill.page.Preview();
+        waybill.page.preview();
         QCOMPARE(page, 3);
     }
 
@@ -219,24 +219,24 @@ private Q_SLOTS:
     {
         OutputWaybill waybill;
         waybill.useRows(numberedRows(8));
-        TQRStandardPreview* preview = nullptr;
+        PreviewWindow* preview = nullptr;
         bool emptyWhileLaidOut = false;
         int pageShown = 0;
         bool filledLater = false;
-        connect(&waybill.page, &ReportPage::previewOpened, this, [&](TQRStandardPreview* window) {
+        connect(&waybill.page, &ReportPage::previewOpened, this, [&](PreviewWindow* window) {
             preview = window;
             whenLaidOut(waybill.page, window, [&, window] { filledLater = window->QRPreview()->image()->hasPage(); });
         });
-        auto handler = waybill.page.band.BeforePrint;
-        waybill.page.band.BeforePrint = [&](DetailBand& band, bool& print) {
+        auto handler = waybill.page.band.beforePrint;
+        waybill.page.band.beforePrint = [&](DetailBand& band, bool& print) {
             handler(band, print);
             if (waybill.beforePrintCalls == 6) {
-                preview->SpeedButton(7)->click();   // 末 页: page 5 is being laid out
+                preview->button(7)->click();   // 末 页: page 5 is being laid out
                 pageShown = preview->QRPreview()->pageNumber();
                 emptyWhileLaidOut = !preview->QRPreview()->image()->hasPage();
             }
         };
-        waybill.page.Preview();
+        waybill.page.preview();
         QCOMPARE(pageShown, 5);
         QVERIFY(emptyWhileLaidOut);
         QVERIFY(filledLater);
@@ -246,27 +246,27 @@ private Q_SLOTS:
     {
         OutputWaybill waybill;
         waybill.useRows(numberedRows(100));
-        TQRStandardPreview* preview = nullptr;
-        connect(&waybill.page, &ReportPage::previewOpened, this, [&](TQRStandardPreview* window) { preview = window; });
-        auto handler = waybill.page.band.BeforePrint;
-        waybill.page.band.BeforePrint = [&](DetailBand& band, bool& print) {
+        PreviewWindow* preview = nullptr;
+        connect(&waybill.page, &ReportPage::previewOpened, this, [&](PreviewWindow* window) { preview = window; });
+        auto handler = waybill.page.band.beforePrint;
+        waybill.page.band.beforePrint = [&](DetailBand& band, bool& print) {
             handler(band, print);
             if (waybill.beforePrintCalls == 10)
-                preview->SpeedButton(10)->click();
+                preview->button(10)->click();
         };
-        QPointer<TQRStandardPreview> watch;
-        connect(&waybill.page, &ReportPage::previewOpened, this, [&](TQRStandardPreview* window) { watch = window; });
-        waybill.page.Preview();
+        QPointer<PreviewWindow> watch;
+        connect(&waybill.page, &ReportPage::previewOpened, this, [&](PreviewWindow* window) { watch = window; });
+        waybill.page.preview();
         QCOMPARE(waybill.beforePrintCalls, 10);
         QVERIFY(!waybill.page.previewRun());
         QVERIFY(waybill.page.available());
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
         QVERIFY(!watch);
         // A new preview lays the page out again, in a new window.
-        waybill.page.band.BeforePrint = handler;
+        waybill.page.band.beforePrint = handler;
         connect(&waybill.page, &ReportPage::previewOpened, this,
-                [&](TQRStandardPreview* window) { whenLaidOut(waybill.page, window, [] {}); });
-        waybill.page.Preview();
+                [&](PreviewWindow* window) { whenLaidOut(waybill.page, window, [] {}); });
+        waybill.page.preview();
         QCOMPARE(waybill.beforePrintCalls, 110);
     }
 
@@ -276,11 +276,11 @@ private Q_SLOTS:
     {
         OutputWaybill waybill;
         waybill.useRows(numberedRows(30));
-        QPointer<TQRStandardPreview> preview;
-        connect(&waybill.page, &ReportPage::previewOpened, this, [&](TQRStandardPreview* window) { preview = window; });
+        QPointer<PreviewWindow> preview;
+        connect(&waybill.page, &ReportPage::previewOpened, this, [&](PreviewWindow* window) { preview = window; });
         bool visibleAfterEscape = false;
-        auto handler = waybill.page.band.BeforePrint;
-        waybill.page.band.BeforePrint = [&](DetailBand& band, bool& print) {
+        auto handler = waybill.page.band.beforePrint;
+        waybill.page.band.beforePrint = [&](DetailBand& band, bool& print) {
             handler(band, print);
             if (waybill.beforePrintCalls == 10) {
                 QTest::keyClick(preview, Qt::Key_Escape);
@@ -289,7 +289,7 @@ private Q_SLOTS:
             if (waybill.beforePrintCalls == 20 && preview)
                 preview->close();
         };
-        waybill.page.Preview();
+        waybill.page.preview();
         QVERIFY(visibleAfterEscape);
         QCOMPARE(waybill.beforePrintCalls, 20);
         QVERIFY(!waybill.page.previewRun());
@@ -302,14 +302,14 @@ private Q_SLOTS:
         waybill.useRows(numberedRows(5));
         system.answerSetup = [](PrinterSetupRequest&) { return false; };
         QList<bool> enabled;
-        connect(&waybill.page, &ReportPage::previewOpened, this, [&](TQRStandardPreview* window) {
+        connect(&waybill.page, &ReportPage::previewOpened, this, [&](PreviewWindow* window) {
             whenLaidOut(waybill.page, window, [&, window] {
-                window->SpeedButton(8)->click();
+                window->button(8)->click();
                 for (int i = 1; i <= 10; ++i)
-                    enabled << window->SpeedButton(i)->isEnabled();
+                    enabled << window->button(i)->isEnabled();
             });
         });
-        waybill.page.Preview();
+        waybill.page.preview();
         QCOMPARE(enabled, (QList<bool>{false, false, false, true, true, true, true, true, true, true}));
         QCOMPARE(system.setupRequests.size(), 1);
         QCOMPARE(system.setupRequests.first().minPage, 1);
@@ -322,14 +322,14 @@ private Q_SLOTS:
         OutputWaybill waybill;
         waybill.useRows(numberedRows(3));
         int pagesKept = 0;
-        connect(&waybill.page, &ReportPage::previewOpened, this, [&](TQRStandardPreview* window) {
+        connect(&waybill.page, &ReportPage::previewOpened, this, [&](PreviewWindow* window) {
             whenLaidOut(waybill.page, window, [&, window] {
-                window->SpeedButton(9)->click();
-                window->SpeedButton(9)->click();
+                window->button(9)->click();
+                window->button(9)->click();
                 pagesKept = window->run()->pagesFinished();
             });
         });
-        waybill.page.Preview();
+        waybill.page.preview();
         QCOMPARE(waybill.beforePrintCalls, 9);
         QCOMPARE(system.jobs.size(), 2);
         QCOMPARE(system.jobs.first().sheets.size(), 3);
@@ -340,18 +340,18 @@ private Q_SLOTS:
     {
         OutputWaybill waybill;
         waybill.useRows(numberedRows(6));
-        TQRStandardPreview* preview = nullptr;
-        connect(&waybill.page, &ReportPage::previewOpened, this, [&](TQRStandardPreview* window) {
+        PreviewWindow* preview = nullptr;
+        connect(&waybill.page, &ReportPage::previewOpened, this, [&](PreviewWindow* window) {
             preview = window;
-            whenLaidOut(waybill.page, window, [window] { window->SpeedButton(9)->click(); });
+            whenLaidOut(waybill.page, window, [window] { window->button(9)->click(); });
         });
-        auto handler = waybill.page.band.BeforePrint;
-        waybill.page.band.BeforePrint = [&](DetailBand& band, bool& print) {
+        auto handler = waybill.page.band.beforePrint;
+        waybill.page.band.beforePrint = [&](DetailBand& band, bool& print) {
             handler(band, print);
             if (waybill.beforePrintCalls == 6 + 3)   // third row of the print run
                 preview->close();
         };
-        waybill.page.Preview();
+        waybill.page.preview();
         QCOMPARE(waybill.beforePrintCalls, 9);
         QCOMPARE(system.jobs.size(), 1);
         QVERIFY(system.jobs.first().aborted);
@@ -364,13 +364,13 @@ private Q_SLOTS:
         OutputWaybill waybill;
         ThumbGrid::Geometry geometry;
         int width = 0;
-        connect(&waybill.page, &ReportPage::previewOpened, this, [&](TQRStandardPreview* window) {
+        connect(&waybill.page, &ReportPage::previewOpened, this, [&](PreviewWindow* window) {
             whenLaidOut(waybill.page, window, [&, window] {
-                geometry = window->ThumbGridWidget()->geometry();
-                width = window->ThumbGridWidget()->width();
+                geometry = window->thumbGrid()->thumbLayout();
+                width = window->thumbGrid()->width();
             });
         });
-        waybill.page.Preview();
+        waybill.page.preview();
         QCOMPARE(geometry.columnWidth, width - 4);
         QCOMPARE(geometry.thumbWidth, width - 24);
         QCOMPARE(geometry.thumbHeight, qRound(geometry.thumbWidth * 1270.0 / 2300.0 - geometry.textHeight));
@@ -395,7 +395,7 @@ private Q_SLOTS:
         QStringList notices;
         bool shownAtOpen = false;
         int pages = 0;
-        connect(&waybill.page, &ReportPage::previewOpened, this, [&](TQRStandardPreview* window) {
+        connect(&waybill.page, &ReportPage::previewOpened, this, [&](PreviewWindow* window) {
             PaperNotice* notice = window->findChild<PaperNotice*>(QStringLiteral("PaperNotice"));
             QVERIFY(notice);
             whenLaidOut(waybill.page, window, [&, window, notice] {
@@ -405,21 +405,21 @@ private Q_SLOTS:
                 QCOMPARE(notice->setupButton()->text(), QStringLiteral("打印机设置"));
                 QTest::mouseClick(notice->setupButton(), Qt::LeftButton);
                 notices << notice->notice();
-                QTest::mouseClick(window->SpeedButton(8), Qt::LeftButton);
+                QTest::mouseClick(window->button(8), Qt::LeftButton);
                 notices << notice->notice();
                 QVERIFY(notice->isVisible());
-                QTest::mouseClick(window->SpeedButton(8), Qt::LeftButton);
+                QTest::mouseClick(window->button(8), Qt::LeftButton);
                 notices << notice->notice();
                 QVERIFY(!notice->isVisible());
             });
         });
-        waybill.page.Preview();
+        waybill.page.preview();
         QVERIFY(shownAtOpen);
         QCOMPARE(pages, 2);   // three 127 mm forms, two on each A4 page
         const QString twoOnA4 = QStringLiteral("打印机不支持自定义纸张：每页 2 张 A4");
         QCOMPARE(notices, (QStringList{twoOnA4, QString(), twoOnA4, QString()}));
         QCOMPARE(system.setupRequests.size(), 3);
-        QCOMPARE(waybill.page.PrinterSettings.PrinterIndex, 1);
+        QCOMPARE(waybill.page.printerSettings.printerIndex, 1);
     }
 
     // On A4 paper a 230 mm waybill is wider than the page: the page image and its thumbnails
@@ -429,10 +429,10 @@ private Q_SLOTS:
         system.printers = {PrintingTestDouble::a4OnlyPrinter(QStringLiteral("A4"))};
         OutputWaybill waybill;
         waybill.useRows(numberedRows(2));
-        TPageRun run(system);
+        PageRun run(system);
         waybill.page.layout(run);
         QCOMPARE(run.settings().paperWidth, 2100.0);
-        const std::unique_ptr<QPicture> page = run.GetPage(1);
+        const std::unique_ptr<QPicture> page = run.page(1);
         QVERIFY(page);
         const int w = 149, h = 213;   // a thumbnail of the 193 px wide list
         QImage image(w + 40, h, QImage::Format_RGB32);

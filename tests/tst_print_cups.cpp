@@ -1,7 +1,7 @@
 // Printing through the real CUPS queue (the cups-pdf test printer): the PDF that arrives has
 // the waybill's size, the right sheets, and the print boxes where the template puts them.
 #include "output/PrinterDevice.h"
-#include "output/TPageRun.h"
+#include "output/PageRun.h"
 #include "output/TemplateReportPage.h"
 #include "printing/QtPrintingSystem.h"
 #include "testsupport/CupsPdfQueue.h"
@@ -66,11 +66,11 @@ private Q_SLOTS:
                                          },
                                          [](const QString&) { return QStringLiteral("收件"); }});
         page.setPrintingSystem(&system);
-        page.PrinterSettings.PrinterIndex = queueIndex;
-        page.ReportTitle = QStringLiteral("corvane-test-single");
-        const QSet<QString> before = cupsPdfFiles(page.ReportTitle);
+        page.printerSettings.printerIndex = queueIndex;
+        page.reportTitle = QStringLiteral("corvane-test-single");
+        const QSet<QString> before = cupsPdfFiles(page.reportTitle);
         QVERIFY(page.printJob());
-        const QString pdf = waitForNewCupsPdf(page.ReportTitle, before);
+        const QString pdf = waitForNewCupsPdf(page.reportTitle, before);
         QVERIFY2(!pdf.isEmpty(), "no PDF arrived from the queue within 30 s");
 
         const PdfFacts facts = pdfInfo(pdf);
@@ -101,25 +101,25 @@ private Q_SLOTS:
                                              return column == QStringLiteral("姓名") ? block.repeated(rows.position + 1)
                                                                                      : QString();
                                          }});
-        page.DataSet = &rows;
+        page.dataSet = &rows;
         page.setPrintingSystem(&system);
-        page.PrinterSettings.PrinterIndex = queueIndex;
-        page.PrinterSettings.FirstPage = 2;
-        page.PrinterSettings.LastPage = 3;
+        page.printerSettings.printerIndex = queueIndex;
+        page.printerSettings.firstPage = 2;
+        page.printerSettings.lastPage = 3;
         int handlerCalls = 0;
-        auto handler = page.band.BeforePrint;
-        page.band.BeforePrint = [&](DetailBand& band, bool& print) {
+        auto handler = page.band.beforePrint;
+        page.band.beforePrint = [&](DetailBand& band, bool& print) {
             ++handlerCalls;
             handler(band, print);
         };
-        page.ReportTitle = QStringLiteral("corvane-test-batch");
-        const QSet<QString> before = cupsPdfFiles(page.ReportTitle);
+        page.reportTitle = QStringLiteral("corvane-test-batch");
+        const QSet<QString> before = cupsPdfFiles(page.reportTitle);
         const int newestBefore = newestCupsJobId(cupsPdfQueueName());
         QVERIFY(page.printJob());
         QCOMPARE(handlerCalls, 5);
         // One job, not one per waybill: the print service holds every job the call made.
-        QCOMPARE(cupsJobsAfter(cupsPdfQueueName(), newestBefore, page.ReportTitle).size(), 1);
-        const QString pdf = waitForNewCupsPdf(page.ReportTitle, before);
+        QCOMPARE(cupsJobsAfter(cupsPdfQueueName(), newestBefore, page.reportTitle).size(), 1);
+        const QString pdf = waitForNewCupsPdf(page.reportTitle, before);
         QVERIFY2(!pdf.isEmpty(), "no PDF arrived from the queue within 30 s");
         const PdfFacts facts = pdfInfo(pdf);
         QCOMPARE(facts.pages, 2);
@@ -151,12 +151,12 @@ private Q_SLOTS:
         TemplateReportPage page(catalogue.waybillTemplate(1),
                                 SlotRows{[](const QString&) { return QStringLiteral("寄件"); },
                                          [](const QString&) { return QStringLiteral("收件"); }});
-        page.DataSet = &rows;
+        page.dataSet = &rows;
         page.setPrintingSystem(&system);
-        page.PrinterSettings.PrinterIndex = queueIndex;
-        auto handler = page.band.BeforePrint;
+        page.printerSettings.printerIndex = queueIndex;
+        auto handler = page.band.beforePrint;
         int handlerCalls = 0;
-        page.band.BeforePrint = [&](DetailBand& band, bool& print) {
+        page.band.beforePrint = [&](DetailBand& band, bool& print) {
             handler(band, print);
             if (++handlerCalls == 3) {
                 if (wholePage)
@@ -165,20 +165,20 @@ private Q_SLOTS:
                     page.activeRun()->cancel();
             }
         };
-        page.ReportTitle = wholePage ? QStringLiteral("corvane-test-aborted") : QStringLiteral("corvane-test-cancelled");
-        const QSet<QString> before = cupsPdfFiles(page.ReportTitle);
+        page.reportTitle = wholePage ? QStringLiteral("corvane-test-aborted") : QStringLiteral("corvane-test-cancelled");
+        const QSet<QString> before = cupsPdfFiles(page.reportTitle);
         const int newestBefore = newestCupsJobId(cupsPdfQueueName());
         QVERIFY(page.printJob());
         QCOMPARE(handlerCalls, 3);
-        const QList<CupsJob> jobs = cupsJobsAfter(cupsPdfQueueName(), newestBefore, page.ReportTitle);
+        const QList<CupsJob> jobs = cupsJobsAfter(cupsPdfQueueName(), newestBefore, page.reportTitle);
         if (sheetsArriving == 0) {
             // The print service never heard of the job, so nothing of it can print later.
             QVERIFY2(jobs.isEmpty(), qPrintable(QStringLiteral("job %1 reached the queue").arg(jobs.value(0).id)));
-            QCOMPARE(cupsPdfFiles(page.ReportTitle), before);
+            QCOMPARE(cupsPdfFiles(page.reportTitle), before);
             return;
         }
         QCOMPARE(jobs.size(), 1);
-        const QString pdf = waitForNewCupsPdf(page.ReportTitle, before);
+        const QString pdf = waitForNewCupsPdf(page.reportTitle, before);
         QVERIFY2(!pdf.isEmpty(), "no PDF arrived from the queue within 30 s");
         QCOMPARE(pdfInfo(pdf).pages, sheetsArriving);
         QFile::remove(pdf);
@@ -193,18 +193,18 @@ private Q_SLOTS:
         TemplateReportPage page(catalogue.waybillTemplate(1),
                                 SlotRows{[](const QString&) { return QStringLiteral("寄件"); },
                                          [](const QString&) { return QStringLiteral("收件"); }});
-        page.DataSet = &rows;
+        page.dataSet = &rows;
         page.setPrintingSystem(&system);
-        page.PrinterSettings.PrinterIndex = queueIndex;
-        page.ReportTitle = QStringLiteral("corvane-test-send-cancelled");
+        page.printerSettings.printerIndex = queueIndex;
+        page.reportTitle = QStringLiteral("corvane-test-send-cancelled");
         int sendings = 0;
-        connect(&page, &ReportPage::printStarted, this, [&](TPageRun* run, QWidget*) {
-            connect(run, &TPageRun::sendingStarted, this, [&sendings, run] {
+        connect(&page, &ReportPage::printStarted, this, [&](PageRun* run, QWidget*) {
+            connect(run, &PageRun::sendingStarted, this, [&sendings, run] {
                 ++sendings;
                 run->cancel();
             });
         });
-        const QSet<QString> before = cupsPdfFiles(page.ReportTitle);
+        const QSet<QString> before = cupsPdfFiles(page.reportTitle);
         QString message;
         try {
             page.printJob();
@@ -218,8 +218,8 @@ private Q_SLOTS:
         QVERIFY2(job > 0, qPrintable(message));
         // Cancelled is a final state at the print service: the job prints nothing, now or later.
         QTRY_COMPARE_WITH_TIMEOUT(cupsJob(cupsPdfQueueName(), job).state, int(IPP_JSTATE_CANCELED), 10000);
-        QCOMPARE(cupsJobsAfter(cupsPdfQueueName(), job - 1, page.ReportTitle).size(), 1);
-        QCOMPARE(cupsPdfFiles(page.ReportTitle), before);
+        QCOMPARE(cupsJobsAfter(cupsPdfQueueName(), job - 1, page.reportTitle).size(), 1);
+        QCOMPARE(cupsPdfFiles(page.reportTitle), before);
     }
 
     // The print service's id for the job is told once the service holds the whole job (it confirms
@@ -231,15 +231,15 @@ private Q_SLOTS:
         TemplateReportPage page(catalogue.waybillTemplate(1),
                                 SlotRows{[](const QString&) { return QStringLiteral("寄件"); },
                                          [](const QString&) { return QStringLiteral("收件"); }});
-        page.DataSet = &rows;
+        page.dataSet = &rows;
         page.setPrintingSystem(&system);
-        page.PrinterSettings.PrinterIndex = queueIndex;
-        page.ReportTitle = QStringLiteral("corvane-test-accepted-%1").arg(QCoreApplication::applicationPid());
+        page.printerSettings.printerIndex = queueIndex;
+        page.reportTitle = QStringLiteral("corvane-test-accepted-%1").arg(QCoreApplication::applicationPid());
         QStringList accepted;
         bool refuse = false;
-        connect(&page, &ReportPage::printStarted, this, [&](TPageRun* run, QWidget*) {
-            connect(run, &TPageRun::jobAccepted, this, [&accepted](const QString& id) { accepted << id; });
-            connect(run, &TPageRun::handingOver, this, [&refuse, run] {
+        connect(&page, &ReportPage::printStarted, this, [&](PageRun* run, QWidget*) {
+            connect(run, &PageRun::jobAccepted, this, [&accepted](const QString& id) { accepted << id; });
+            connect(run, &PageRun::handingOver, this, [&refuse, run] {
                 if (refuse)
                     run->refuseHandOver(QStringLiteral("不送"));
             });
@@ -247,12 +247,12 @@ private Q_SLOTS:
         QVERIFY(page.printJob());
         QCOMPARE(accepted.size(), 1);
         const int job = accepted.first().toInt();
-        QCOMPARE(cupsJob(cupsPdfQueueName(), job).title, page.ReportTitle);
+        QCOMPARE(cupsJob(cupsPdfQueueName(), job).title, page.reportTitle);
 
         refuse = true;
         QVERIFY_THROWS_EXCEPTION(JobCancelled, page.printJob());
         QCOMPARE(accepted.size(), 1);
-        QFile::remove(waitForNewCupsPdf(page.ReportTitle));
+        QFile::remove(waitForNewCupsPdf(page.reportTitle));
     }
 };
 

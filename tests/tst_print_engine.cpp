@@ -1,8 +1,8 @@
 // Printing against the printing-system double: sheets, page range, copies, progress window,
 // Cancel, the setup dialog's choices, no printer, errors.
 #include "output/ReportPage.h"
-#include "output/TPageRun.h"
-#include "outputwindows/TQRProgressForm.h"
+#include "output/PageRun.h"
+#include "outputwindows/ProgressWindow.h"
 #include "testsupport/AnsweringDialogs.h"
 #include "testsupport/OutputFixtures.h"
 #include "testsupport/PrintingTestDouble.h"
@@ -44,7 +44,7 @@ private Q_SLOTS:
     void singleWaybillIsOneSheetAtItsPlaceOnTheSheet()
     {
         OutputWaybill waybill;
-        waybill.page.Print();
+        waybill.page.print();
         QCOMPARE(system.jobs.size(), 1);
         const RecordedJob& job = system.jobs.first();
         QVERIFY(job.ended);
@@ -85,9 +85,9 @@ private Q_SLOTS:
         QFETCH(QStringList, sheets);
         OutputWaybill waybill;
         waybill.useRows(numberedRows(rows));
-        waybill.page.PrinterSettings.FirstPage = first;
-        waybill.page.PrinterSettings.LastPage = last;
-        waybill.page.Print();
+        waybill.page.printerSettings.firstPage = first;
+        waybill.page.printerSettings.lastPage = last;
+        waybill.page.print();
         QCOMPARE(waybill.beforePrintCalls, rows);
         if (sheets.isEmpty()) {
             QVERIFY(system.jobs.isEmpty());
@@ -102,16 +102,16 @@ private Q_SLOTS:
     {
         OutputWaybill waybill;
         waybill.useRows(numberedRows(100));
-        TQRProgressForm* form = nullptr;
+        ProgressWindow* form = nullptr;
         connect(&waybill.page, &ReportPage::printStarted, this,
-                [&](TPageRun*, QWidget* window) { form = qobject_cast<TQRProgressForm*>(window); });
-        auto handler = waybill.page.band.BeforePrint;
-        waybill.page.band.BeforePrint = [&](DetailBand& band, bool& print) {
+                [&](PageRun*, QWidget* window) { form = qobject_cast<ProgressWindow*>(window); });
+        auto handler = waybill.page.band.beforePrint;
+        waybill.page.band.beforePrint = [&](DetailBand& band, bool& print) {
             handler(band, print);
             if (waybill.beforePrintCalls == 40)
-                QTest::mouseClick(form->CancelButton(), Qt::LeftButton);
+                QTest::mouseClick(form->cancelButton(), Qt::LeftButton);
         };
-        waybill.page.Print();
+        waybill.page.print();
         QVERIFY(form);
         QCOMPARE(waybill.beforePrintCalls, 40);
         QCOMPARE(system.jobs.size(), 1);
@@ -142,19 +142,19 @@ private Q_SLOTS:
         QList<int> gauge;
         QStringList labels;
         bool visible = false;
-        connect(&waybill.page, &ReportPage::printStarted, this, [&](TPageRun* run, QWidget* window) {
-            auto* form = qobject_cast<TQRProgressForm*>(window);
+        connect(&waybill.page, &ReportPage::printStarted, this, [&](PageRun* run, QWidget* window) {
+            auto* form = qobject_cast<ProgressWindow*>(window);
             visible = form->isVisible();
             QCOMPARE(form->windowTitle(), QStringLiteral("Printing progress"));
-            QCOMPARE(form->Info()->text(), QString());
-            connect(run, &TPageRun::progressChanged, this, [&, form](int) {
-                if (labels.isEmpty() || labels.last() != form->Info()->text()) {
-                    labels << form->Info()->text();
-                    gauge << form->Gauge()->value();
+            QCOMPARE(form->info()->text(), QString());
+            connect(run, &PageRun::progressChanged, this, [&, form](int) {
+                if (labels.isEmpty() || labels.last() != form->info()->text()) {
+                    labels << form->info()->text();
+                    gauge << form->gauge()->value();
                 }
             });
         });
-        waybill.page.Print();
+        waybill.page.print();
         QVERIFY(visible);
         QStringList expectedLabels;
         for (int p : shown)
@@ -178,15 +178,15 @@ private Q_SLOTS:
         };
         OutputWaybill waybill;
         OutputWaybill other;
-        waybill.page.PrinterSetup();
+        waybill.page.printerSetup();
         QCOMPARE(system.setupRequests.size(), 1);
         QCOMPARE(system.setupRequests.first().copies, 1);
         QCOMPARE(system.setupRequests.first().printerIndex, 0);
         QCOMPARE(system.setupRequests.first().minPage, 0);
         QCOMPARE(system.setupRequests.first().maxPage, 9999);
-        waybill.page.Print();
-        waybill.page.Print();
-        other.page.Print();
+        waybill.page.print();
+        waybill.page.print();
+        other.page.print();
         QCOMPARE(system.jobs.size(), 3);
         QCOMPARE(system.jobs.at(0).settings.copies, 3);
         QCOMPARE(system.jobs.at(1).settings.copies, 3);
@@ -202,9 +202,9 @@ private Q_SLOTS:
             return true;
         };
         OutputWaybill waybill;
-        waybill.page.PrinterSetup();
-        QCOMPARE(waybill.page.PrinterSettings.OutputFileName, QStringLiteral("/tmp/waybills.pdf"));
-        waybill.page.Print();
+        waybill.page.printerSetup();
+        QCOMPARE(waybill.page.printerSettings.outputFileName, QStringLiteral("/tmp/waybills.pdf"));
+        waybill.page.print();
         QCOMPARE(system.jobs.size(), 1);
         QCOMPARE(system.jobs.first().printer, QStringLiteral("/tmp/waybills.pdf"));
         QCOMPARE(system.jobs.first().settings.paperKind, PaperKind::UserDefined);
@@ -213,8 +213,8 @@ private Q_SLOTS:
             request.outputFileName.clear();
             return true;
         };
-        waybill.page.PrinterSetup();
-        waybill.page.Print();
+        waybill.page.printerSetup();
+        waybill.page.print();
         QCOMPARE(system.jobs.last().printer, QStringLiteral("Waybills"));
     }
 
@@ -225,8 +225,8 @@ private Q_SLOTS:
             return false;
         };
         OutputWaybill waybill;
-        waybill.page.PrinterSetup();
-        QCOMPARE(waybill.page.PrinterSettings.Copies, 1);
+        waybill.page.printerSetup();
+        QCOMPARE(waybill.page.printerSettings.copies, 1);
     }
 
     void setupPageRangeGoesToThePrinterSettings()
@@ -239,17 +239,17 @@ private Q_SLOTS:
             return true;
         };
         OutputWaybill waybill;
-        waybill.page.PrinterSetup();
-        QCOMPARE(waybill.page.PrinterSettings.FirstPage, 2);
-        QCOMPARE(waybill.page.PrinterSettings.LastPage, 3);
-        QCOMPARE(waybill.page.Page.Orientation, PageOrientation::Landscape);
+        waybill.page.printerSetup();
+        QCOMPARE(waybill.page.printerSettings.firstPage, 2);
+        QCOMPARE(waybill.page.printerSettings.lastPage, 3);
+        QCOMPARE(waybill.page.page.orientation, PageOrientation::Landscape);
         system.answerSetup = [](PrinterSetupRequest& request) {
             request.pageRange = false;
             return true;
         };
-        waybill.page.PrinterSetup();
-        QCOMPARE(waybill.page.PrinterSettings.FirstPage, 0);
-        QCOMPARE(waybill.page.PrinterSettings.LastPage, 0);
+        waybill.page.printerSetup();
+        QCOMPARE(waybill.page.printerSettings.firstPage, 0);
+        QCOMPARE(waybill.page.printerSettings.lastPage, 0);
     }
 
     void withoutAPrinterNothingIsPrintedAndSetupFails()
@@ -257,11 +257,11 @@ private Q_SLOTS:
         system.printers.clear();
         AnsweringDialogs dialogs;
         OutputWaybill waybill;
-        waybill.page.Print();
+        waybill.page.print();
         QVERIFY(system.jobs.isEmpty());
         QCOMPARE(waybill.beforePrintCalls, 0);
         QVERIFY(dialogs.messages.isEmpty());
-        waybill.page.PrinterSetup();
+        waybill.page.printerSetup();
         QCOMPARE(dialogs.messages.size(), 1);
         QCOMPARE(dialogs.messages.first().text, QStringLiteral("There is no default printer currently selected."));
         QCOMPARE(dialogs.messages.first().icon, MessageIcon::Stop);
@@ -273,7 +273,7 @@ private Q_SLOTS:
         system.printers = {PrintingTestDouble::a4OnlyPrinter(QStringLiteral("Office"))};
         OutputWaybill waybill;
         waybill.useRows(numberedRows(5));
-        waybill.page.Print();
+        waybill.page.print();
         QCOMPARE(system.jobs.size(), 1);
         QCOMPARE(system.jobs.first().settings.paperKind, PaperKind::A4);
         QCOMPARE(system.jobs.first().sheets.size(), 3);
@@ -284,12 +284,12 @@ private Q_SLOTS:
         system.failJobWith = QStringLiteral("打印机脱机");
         AnsweringDialogs dialogs;
         OutputWaybill waybill;
-        waybill.page.Print();
+        waybill.page.print();
         QCOMPARE(dialogs.messages.size(), 1);
         QCOMPARE(dialogs.messages.first().text, QStringLiteral("打印机脱机."));
         QVERIFY(waybill.page.available());
         system.failJobWith.clear();
-        waybill.page.Print();
+        waybill.page.print();
         QCOMPARE(system.jobs.size(), 1);
     }
 
@@ -297,12 +297,12 @@ private Q_SLOTS:
     {
         OutputWaybill waybill;
         waybill.useRows(numberedRows(2));
-        auto handler = waybill.page.band.BeforePrint;
-        waybill.page.band.BeforePrint = [&](DetailBand& band, bool& print) {
+        auto handler = waybill.page.band.beforePrint;
+        waybill.page.band.beforePrint = [&](DetailBand& band, bool& print) {
             handler(band, print);
-            waybill.page.Print();
+            waybill.page.print();
         };
-        waybill.page.Print();
+        waybill.page.print();
         QCOMPARE(system.jobs.size(), 1);
         QCOMPARE(waybill.beforePrintCalls, 2);
     }

@@ -15,15 +15,17 @@
 #include "book/DatabaseBackup.h"
 #include "book/List.h"
 #include "printlog/PrintLog.h"
+#include "app/DataGrid.h"
+#include "app/MainWindow.h"
 #include "app/PrintLogWindow.h"
 #include "app/SenderPage.h"
 #include "app/Startup.h"
 #include "core/Error.h"
 #include "typesetting/Fonts.h"
 #include "printwindows/ListDataSet.h"
-#include "output/TPageRun.h"
+#include "output/PageRun.h"
 #include "output/TemplateReportPage.h"
-#include "outputwindows/TQRStandardPreview.h"
+#include "outputwindows/PreviewWindow.h"
 #include "printing/QtPrintingSystem.h"
 #include "printwindows/AlignmentSheet.h"
 #include "printwindows/CalibrationControls.h"
@@ -58,7 +60,7 @@ const Rows threeSenders{{"王立新", "杭州", "青禾茶叶", "310012", "文�
 struct Run {
     AnsweringDialogs dialogs;
     RecordingDesktop desktop;
-    std::unique_ptr<TMainForm> form = createMainWindow();
+    std::unique_ptr<MainWindow> form = createMainWindow();
     PrintWindow& window(PrintWindowKind kind) const { return *form->printWindow(kind); }
 };
 
@@ -77,9 +79,9 @@ QString printToTestQueue(ReportPage& page, const QString& title)
     if (queue < 0)
         return QString();
     page.setPrintingSystem(&system);
-    page.PrinterSettings.PrinterIndex = queue;
-    page.ReportTitle = title;
-    page.ShowProgress = false;
+    page.printerSettings.printerIndex = queue;
+    page.reportTitle = title;
+    page.showProgress = false;
     for (const QString& old : cupsPdfFiles(title))
         QFile::remove(QDir(cupsPdfDirectory()).filePath(old));
     if (!page.printJob())
@@ -118,12 +120,12 @@ struct ThreeSheetJob {
     explicit ThreeSheetJob(const Connection::Server& server) : c(server) { open(); }
     void open()
     {
-        senders.setSQL("select * from outr");
-        senders.Open();
-        recipients.setSQL("select * from inr");
-        recipients.Open();
-        page.DataSet = &data;
-        page.ShowProgress = false;
+        senders.setStatement("select * from outr");
+        senders.open();
+        recipients.setStatement("select * from inr");
+        recipients.open();
+        page.dataSet = &data;
+        page.showProgress = false;
         printing.printers = {PrintingTestDouble::customSizePrinter("Office")};
         page.setPrintingSystem(&printing);
     }
@@ -146,7 +148,7 @@ struct ThreeSheetJob {
                 marks << QStringLiteral("?%1").arg(i + 1);
                 params << values.at(i);
             }
-            book.ExecSQL(QStringLiteral("insert into %1 (%2) values (%3)").arg(table, names.join(','), marks.join(',')),
+            book.execute(QStringLiteral("insert into %1 (%2) values (%3)").arg(table, names.join(','), marks.join(',')),
                          params);
         };
         insert("outr", threeSenders.first());
@@ -156,7 +158,7 @@ struct ThreeSheetJob {
     }
     static std::function<QString(const QString&)> reader(List& list)
     {
-        return [&list](const QString& column) { return list.value(list.RecNo(), list.columnIndex(column)); };
+        return [&list](const QString& column) { return list.value(list.currentRow(), list.columnIndex(column)); };
     }
 
     Connection c;
@@ -241,19 +243,21 @@ private Q_SLOTS:
         {
             Run run;
             QCOMPARE(run.form->findChild<QLabel*>("CurrentSender")->text(), QStringLiteral("当前寄件人：王立新"));
-            run.form->ADOQuery1()->setRecNo(1);
-            run.form->senderPage()->DBGridEh1CellClick(1);
+            DataGrid* grid = run.form->senderPage()->grid();
+            QTest::mouseClick(grid->viewport(), Qt::LeftButton, {},
+                              grid->visualRect(grid->model()->index(1, 0)).center());
+            QCOMPARE(run.form->senders()->currentRow(), 1);
         }
         // Changed since: found again by name and mobile.
         book.exec("UPDATE outr SET 地址 = '中山西路 20 号' WHERE 姓名 = '李秀英'");
         Run run;
-        QCOMPARE(run.form->ADOQuery1()->RecNo(), 1);
+        QCOMPARE(run.form->senders()->currentRow(), 1);
         QCOMPARE(run.form->findChild<QLabel*>("CurrentSender")->text(), QStringLiteral("当前寄件人：李秀英"));
         QCOMPARE(run.window(PrintWindowKind::Dd).calibration()->senderLabel()->text(),
                  QStringLiteral("当前寄件人：李秀英"));
         // Reading the sender list again keeps it too.
-        run.form->SpeedButton1Click();
-        QCOMPARE(run.form->ADOQuery1()->RecNo(), 1);
+        QTest::mouseClick(run.form->navigationButton(1), Qt::LeftButton);   // 寄件信息
+        QCOMPARE(run.form->senders()->currentRow(), 1);
     }
 
     void theLogIsSearchedNewestFirst()
@@ -508,7 +512,7 @@ private Q_SLOTS:
         c->transaction([&] { c->insert(old.name, c->tableColumns(old.name).mid(1), rows); });
         if (book.onServer())
             for (const QString& column : keyColumns)
-                c->ExecSQL(
+                c->execute(
                     QStringLiteral("ALTER TABLE print_log ALTER COLUMN %1 TYPE TEXT COLLATE \"default\"").arg(column));
         const auto indexesOfTheLog = [&] {
             QStringList found;
@@ -586,7 +590,7 @@ private Q_SLOTS:
         PrintLog log(c);
         log.ensure();
         // The third sheet's row cannot be written (as a full disk or a lost server would refuse it).
-        c.ExecSQL("CREATE TRIGGER refuse BEFORE INSERT ON print_log WHEN NEW.recipient_name = '坏' "
+        c.execute("CREATE TRIGGER refuse BEFORE INSERT ON print_log WHEN NEW.recipient_name = '坏' "
                   "BEGIN SELECT RAISE(ABORT, 'refused'); END");
         const QDateTime now = QDateTime::currentDateTimeUtc();
         QList<PrintLogEntry> job{loggedSheet("甲", "13800000001", "", 1, now, "job-x", 1),
@@ -613,8 +617,8 @@ private Q_SLOTS:
         Connection other(book.databasePath());
         QStringList seenAtHandOver;
         bool endedAtHandOver = true;
-        QObject::connect(&page, &ReportPage::printStarted, [&](TPageRun* run, QWidget*) {
-            QObject::connect(run, &TPageRun::handingOver, [&] {
+        QObject::connect(&page, &ReportPage::printStarted, [&](PageRun* run, QWidget*) {
+            QObject::connect(run, &PageRun::handingOver, [&] {
                 seenAtHandOver = names(PrintLog(other).search({}));
                 endedAtHandOver = printing.jobs.last().ended;
             });
@@ -664,9 +668,9 @@ private Q_SLOTS:
             ThreeSheetJob::fill(*c);
             PrintLog(*c).ensure();
             if (server) {
-                c->ExecSQL("CREATE FUNCTION corvane.refuse() RETURNS trigger LANGUAGE plpgsql AS "
+                c->execute("CREATE FUNCTION corvane.refuse() RETURNS trigger LANGUAGE plpgsql AS "
                            "$$ BEGIN RAISE EXCEPTION 'could not extend file: No space left on device'; END $$");
-                c->ExecSQL("CREATE TRIGGER refuse BEFORE INSERT ON corvane.print_log_parcels "
+                c->execute("CREATE TRIGGER refuse BEFORE INSERT ON corvane.print_log_parcels "
                            "FOR EACH ROW EXECUTE FUNCTION corvane.refuse()");
             }
         }
@@ -677,7 +681,7 @@ private Q_SLOTS:
         std::unique_ptr<Connection> holder;
         if (book == QLatin1String("locked file")) {
             holder = writable.connect();
-            holder->ExecSQL("BEGIN IMMEDIATE");
+            holder->execute("BEGIN IMMEDIATE");
         }
         AnsweringDialogs dialogs;
         dialogs.choices = {printAnyway ? 0 : 1};
@@ -692,7 +696,7 @@ private Q_SLOTS:
             QVERIFY_THROWS_EXCEPTION(JobCancelled, job->page.printJob());
         }
         if (holder)
-            holder->ExecSQL("ROLLBACK");
+            holder->execute("ROLLBACK");
         // Asked once, before anything was sent, naming the book and the cause.
         QCOMPARE(dialogs.messages.size(), 1);
         const QString question = dialogs.messages.first().text;
@@ -735,8 +739,8 @@ private Q_SLOTS:
         QCOMPARE(names(PrintLog(job.c).jobFrom(logged.first().job, 3)), QStringList{"收件人5"});
 
         // A page range counts the sheets sent: sheet 2 alone is the job's first sheet.
-        job.page.PrinterSettings.FirstPage = 2;
-        job.page.PrinterSettings.LastPage = 2;
+        job.page.printerSettings.firstPage = 2;
+        job.page.printerSettings.lastPage = 2;
         QVERIFY(job.page.printJob());
         QCOMPARE(job.printing.jobs.last().sheets.size(), 1);
         const QList<PrintLogEntry> ranged = PrintLog(job.c).search({});
@@ -777,8 +781,8 @@ private Q_SLOTS:
         // The 24-hour check says what it knows: sent, not confirmed. Here the last confirmed print
         // is the one it names.
         List recipients(&job.c);
-        recipients.setSQL("select * from inr");
-        recipients.Open();
+        recipients.setStatement("select * from inr");
+        recipients.open();
         QStringList lines = printedWithinDay(job.c, 1, recipients, QDateTime::currentDateTimeUtc());
         QCOMPARE(lines.size(), 3);
         QVERIFY2(lines.first().endsWith(QStringLiteral(" 打印）")), qPrintable(lines.first()));
@@ -789,8 +793,8 @@ private Q_SLOTS:
         unconfirmed.printing.failAfterHandOverWith = QStringLiteral("打印服务停止了");
         QVERIFY_THROWS_EXCEPTION(Error, unconfirmed.page.printJob());
         List otherRows(&unconfirmed.c);
-        otherRows.setSQL("select * from inr");
-        otherRows.Open();
+        otherRows.setStatement("select * from inr");
+        otherRows.open();
         QTRY_VERIFY(PrintLog(unconfirmed.c).search({}).size() == 3);
         lines = printedWithinDay(unconfirmed.c, 1, otherRows, QDateTime::currentDateTimeUtc());
         QCOMPARE(lines.size(), 3);
@@ -859,8 +863,8 @@ private Q_SLOTS:
                                      loggedSheet("收件人4", "13900000004", "", 3, now.addSecs(-23 * 3600))};
         PrintLog(c).record(printed);
         List recipients(&c);
-        recipients.setSQL("select * from inr");
-        recipients.Open();
+        recipients.setStatement("select * from inr");
+        recipients.open();
         const QStringList lines = printedWithinDay(c, 3, recipients, now);
         QCOMPARE(lines.size(), 2);
         QVERIFY(lines.at(0).startsWith(QStringLiteral("第 1 张 收件人1")));
@@ -1025,12 +1029,12 @@ private Q_SLOTS:
         QStringList steps;
         // As the clerk does: the waybill's preview, its 打印校准页, the sheet's own preview and its
         // 打 印, then both previews closed with their 关 闭.
-        const auto previewOf = [](bool alignmentSheet) -> TQRStandardPreview* {
+        const auto previewOf = [](bool alignmentSheet) -> PreviewWindow* {
             for (QWidget* widget : QApplication::allWidgets()) {
-                auto* preview = qobject_cast<TQRStandardPreview*>(widget);
+                auto* preview = qobject_cast<PreviewWindow*>(widget);
                 // Laid out, and its layout call returned (a print before then is refused).
                 if (preview && preview->isVisible() && preview->run()
-                    && preview->run()->status() == TPageRun::Status::Finished && preview->reportPage()->available()
+                    && preview->run()->status() == PageRun::Status::Finished && preview->reportPage()->available()
                     && bool(qobject_cast<AlignmentSheetPage*>(preview->reportPage())) == alignmentSheet)
                     return preview;
             }
@@ -1039,7 +1043,7 @@ private Q_SLOTS:
         // Two timers: a timer is not fired again while its own handler waits in a nested loop.
         QTimer fromPreview, fromSheet;
         QObject::connect(&fromPreview, &QTimer::timeout, [&] {
-            TQRStandardPreview* waybill = previewOf(false);
+            PreviewWindow* waybill = previewOf(false);
             if (!waybill)
                 return;
             fromPreview.stop();
@@ -1049,21 +1053,21 @@ private Q_SLOTS:
                 QTest::mouseClick(button, Qt::LeftButton);   // returns when the sheet's preview has gone
                 steps << "sheet preview gone";
             }
-            QTest::mouseClick(waybill->SpeedButton(10), Qt::LeftButton);
+            QTest::mouseClick(waybill->button(10), Qt::LeftButton);
         });
         QObject::connect(&fromSheet, &QTimer::timeout, [&] {
-            TQRStandardPreview* sheet = previewOf(true);
+            PreviewWindow* sheet = previewOf(true);
             if (!sheet)
                 return;
             fromSheet.stop();
             steps << "sheet previewed";
             ReportPage* page = sheet->reportPage();
             page->setPrintingSystem(&system);
-            page->PrinterSettings.PrinterIndex = queue;
-            page->ReportTitle = title;
-            page->ShowProgress = false;
-            QTest::mouseClick(sheet->SpeedButton(9), Qt::LeftButton);
-            QTest::mouseClick(sheet->SpeedButton(10), Qt::LeftButton);
+            page->printerSettings.printerIndex = queue;
+            page->reportTitle = title;
+            page->showProgress = false;
+            QTest::mouseClick(sheet->button(9), Qt::LeftButton);
+            QTest::mouseClick(sheet->button(10), Qt::LeftButton);
         });
         fromPreview.start(20);
         fromSheet.start(20);
@@ -1160,7 +1164,7 @@ private Q_SLOTS:
         QVERIFY2(!pdf.isEmpty(), "no PDF arrived from the queue within 30 s");
         QFile::remove(pdf);
         PrintLogQuery all;
-        QList<PrintLogEntry> entries = PrintLog(f.form().ADOConnection1()).search(all);
+        QList<PrintLogEntry> entries = PrintLog(f.form().connection()).search(all);
         QCOMPARE(entries.size(), 20);
         std::reverse(entries.begin(), entries.end());
         for (int k = 1; k <= 20; ++k) {

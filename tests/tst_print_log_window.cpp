@@ -5,9 +5,9 @@
 #include "printlog/PrintLog.h"
 #include "app/PrintLogWindow.h"
 #include "printwindows/ListDataSet.h"
-#include "output/TPageRun.h"
+#include "output/PageRun.h"
 #include "output/TemplateReportPage.h"
-#include "outputwindows/TQRStandardPreview.h"
+#include "outputwindows/PreviewWindow.h"
 #include "printwindows/PrintLogRecorder.h"
 #include "templates/Catalogue.h"
 #include "testsupport/AnsweringDialogs.h"
@@ -59,7 +59,7 @@ void PrintLogWindowTest::aReadOnlyBookRefusesReprintsWithOneNotice()
     ReadOnlyBookCopy copy(writable.file());
     AnsweringDialogs dialogs;
     Connection book(copy.file());
-    book.Open();
+    book.open();
     QVERIFY(book.readOnly());
     {
         PrintLogWindow window(book);
@@ -97,7 +97,7 @@ void PrintLogWindowTest::aReadOnlyBookRefusesReprintsWithOneNotice()
         QVERIFY2(opened.isEmpty(), qPrintable(opened.join(QStringLiteral(", "))));
         QCOMPARE(PrintLog(book).search({}).size(), 2);
     }
-    book.Close();
+    book.close();
 }
 
 // A batch of five on an A4-only printer: two forms on each sheet. The sheet 2 jammed; the clerk
@@ -110,26 +110,26 @@ void PrintLogWindowTest::aJamOnAStackedSheetIsReprintedFromThatSheetsFirstForm()
     printing.printers = {PrintingTestDouble::a4OnlyPrinter(QStringLiteral("A4 only"))};
     AnsweringDialogs dialogs;
     auto book = file.connect();
-    book->Open();
+    book->open();
     {
-        book->ExecSQL(QStringLiteral("insert into outr (\"姓名\") values ('王立新')"));
+        book->execute(QStringLiteral("insert into outr (\"姓名\") values ('王立新')"));
         for (int k = 1; k <= 5; ++k)
-            book->ExecSQL(QStringLiteral("insert into inr (\"姓名\", \"手机\") values (?1, ?2)"),
+            book->execute(QStringLiteral("insert into inr (\"姓名\", \"手机\") values (?1, ?2)"),
                           {QStringLiteral("收件人%1").arg(k), QStringLiteral("1390000000%1").arg(k)});
         List senders(book.get());
-        senders.setSQL(QStringLiteral("select * from outr"));
-        senders.Open();
+        senders.setStatement(QStringLiteral("select * from outr"));
+        senders.open();
         List recipients(book.get());
-        recipients.setSQL(QStringLiteral("select * from inr"));
-        recipients.Open();
+        recipients.setStatement(QStringLiteral("select * from inr"));
+        recipients.open();
         const auto reader = [](List& list) {
-            return [&list](const QString& column) { return list.value(list.RecNo(), list.columnIndex(column)); };
+            return [&list](const QString& column) { return list.value(list.currentRow(), list.columnIndex(column)); };
         };
         Catalogue catalogue(PrintWindowKind::Pd);
         TemplateReportPage page(catalogue.waybillTemplate(1), SlotRows{reader(senders), reader(recipients)});
         ListDataSet rows(&recipients);
-        page.DataSet = &rows;
-        page.ShowProgress = false;
+        page.dataSet = &rows;
+        page.showProgress = false;
         PrintLogRecorder recorder(page, *book, PrintWindowKind::Pd);
         QVERIFY(page.printJob());
         QCOMPARE(printing.jobs.size(), 1);

@@ -88,16 +88,16 @@ private Q_SLOTS:
     {
         MainWindowFixture f(Rows{senderRow}, Rows{recipient("李娜")});
         const QList<PrintWindow*> windows = f.form().findChildren<PrintWindow*>(Qt::FindDirectChildrenOnly);
-        QStringList classes;
+        QStringList names;
         for (PrintWindow* w : windows) {
-            classes << QString::fromLatin1(w->metaObject()->className()).section(QLatin1String("::"), -1);
+            names << w->objectName();
             QVERIFY(!w->isVisible());
         }
-        QCOMPARE(classes, (QStringList{"TDdForm", "TEddForm", "TPdForm", "TPedForm"}));
+        QCOMPARE(names, (QStringList{"DdForm", "EddForm", "PdForm", "PedForm"}));
         QVERIFY(window(f, PrintWindowKind::Pd).batch());
         QVERIFY(window(f, PrintWindowKind::Ped).batch());
         QVERIFY(!window(f, PrintWindowKind::Dd).batch());
-        QCOMPARE(window(f, PrintWindowKind::Pd).batch()->ADOQuery1()->RecordCount(), 1);
+        QCOMPARE(window(f, PrintWindowKind::Pd).batch()->rows()->rowCount(), 1);
         // No template page is made until it is shown.
         for (int n = 1; n <= 33; ++n)
             QVERIFY(!window(f, PrintWindowKind::Dd).pageBuilt(n));
@@ -119,7 +119,7 @@ private Q_SLOTS:
                                                                                                   : 3]);
                 bool checked = false;
                 const bool seen = openFromMenu(f, kind, item, [&](PrintWindow& w) {
-                    const QString where = item + QLatin1Char(' ') + w.traits().className;
+                    const QString where = item + QLatin1Char(' ') + w.traits().objectName;
                     QVERIFY2(w.isModal(), qPrintable(where));
                     QCOMPARE(w.windowTitle(), QString::fromUtf8(row.windowCaption));
                     QCOMPARE(w.shownTemplate(), row.templateNumber);
@@ -171,7 +171,7 @@ private Q_SLOTS:
     {
         MainWindowFixture f(Rows{senderRow, {"张三", "北京"}}, Rows{recipient("李娜"), recipient("赵敏", "广州")});
         f.clickRow(QStringLiteral("DBGridEh2"), 1);   // the recipient grid
-        QCOMPARE(f.form().ADOQuery2()->RecNo(), 1);
+        QCOMPARE(f.form().recipients()->currentRow(), 1);
         const Catalogue& catalogue = window(f, PrintWindowKind::Dd).model().catalogue();
         QList<std::shared_ptr<QPicture>> pages;
         QVERIFY(openFromMenu(f, PrintWindowKind::Dd, "EMS1", [&](PrintWindow& w) {
@@ -211,7 +211,7 @@ private Q_SLOTS:
     {
         MainWindowFixture f(Rows{senderRow}, Rows{recipient("李娜")});
         f.book.insert(QStringLiteral("excel"), recipient("周杰"));
-        f.form().ADOQuery3()->Open();
+        f.form().imported()->open();
         QList<std::shared_ptr<QPicture>> pages;
         QVERIFY(openFromMenu(f, PrintWindowKind::Edd, "EMS2", [&](PrintWindow& w) {
             QCOMPARE(w.viewBox(7)->lines(), QStringList{"周杰"});

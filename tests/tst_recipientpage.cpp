@@ -39,7 +39,7 @@ const Rows people{
 QStringList names(List* list)
 {
     QStringList all;
-    for (int r = 0; r < list->RecordCount(); ++r)
+    for (int r = 0; r < list->rowCount(); ++r)
         all << list->value(r, list->columnIndex("姓名"));
     return all;
 }
@@ -105,9 +105,9 @@ void RecipientPageTest::add()
     f.click("SpeedButton15");
     QCOMPARE(f.dialogs.texts(), messages);
     QCOMPARE(f.book.rows("inr"), Rows{people[0]} + added);
-    List* list = f.form().ADOQuery2();
-    QCOMPARE(list->RecordCount(), 1 + added.size());
-    QCOMPARE(list->RecNo(), list->RecordCount() - 1);
+    List* list = f.form().recipients();
+    QCOMPARE(list->rowCount(), 1 + added.size());
+    QCOMPARE(list->currentRow(), list->rowCount() - 1);
     if (!added.isEmpty())
         QCOMPARE(f.texts(recipientBoxes), QStringList(10, QString()));
 }
@@ -197,8 +197,8 @@ void RecipientPageTest::search()
     }
     f.click("SpeedButton19");
     QVERIFY2(f.dialogs.messages.isEmpty(), qPrintable(f.dialogs.texts().join('\n')));
-    QVERIFY(f.form().ADOQuery2()->Active());
-    QCOMPARE(names(f.form().ADOQuery2()), found);
+    QVERIFY(f.form().recipients()->isActive());
+    QCOMPARE(names(f.form().recipients()), found);
     QCOMPARE(f.texts(searchBoxes), boxes);
     QCOMPARE(f.book.rows("inr"), people);
 }
@@ -222,10 +222,10 @@ void RecipientPageTest::recipientInfoKeepsTheOrganisationBoxAndTheResult()
     f.click("SpeedButton1");
     f.click(button);
 
-    QCOMPARE(f.form().PageControl1()->currentWidget()->objectName(), QString("TabSheet2"));
+    QCOMPARE(f.form().pages()->currentWidget()->objectName(), QString("TabSheet2"));
     QCOMPARE(f.texts(searchBoxes), (QStringList{"", "", "北京"}));
     QCOMPARE(f.texts(recipientBoxes), QStringList(10, QString()));
-    QCOMPARE(names(f.form().ADOQuery2()), (QStringList{"张伟", "王芳"}));
+    QCOMPARE(names(f.form().recipients()), (QStringList{"张伟", "王芳"}));
     QCOMPARE(f.form().focusWidget(), f.find<QLineEdit>("Edit10"));
 }
 
@@ -235,12 +235,12 @@ void RecipientPageTest::refreshListsEveryone()
     f.type("Edit21", "139");
     f.type("Edit29", "南京");
     f.click("SpeedButton19");
-    QCOMPARE(names(f.form().ADOQuery2()), QStringList{"李娜"});
+    QCOMPARE(names(f.form().recipients()), QStringList{"李娜"});
     f.book.insert("inr", recipient("吴静", "18629011234"));   // through another connection
     f.click("SpeedButton20");
     QCOMPARE(f.texts(searchBoxes), QStringList(3, QString()));
-    QCOMPARE(f.form().ADOQuery2()->RecordCount(), people.size() + 1);
-    QCOMPARE(f.form().ADOQuery2()->SQL(), QString("select * from inr"));
+    QCOMPARE(f.form().recipients()->rowCount(), people.size() + 1);
+    QCOMPARE(f.form().recipients()->statement(), QString("select * from inr"));
 }
 
 void RecipientPageTest::deleteTwoRowsFromTheMenu()
@@ -292,8 +292,8 @@ void RecipientPageTest::databaseErrorLeavesThePageAsItWas()
     QCOMPARE(f.find<QLineEdit>("Edit15")->text(), QString("13000000000"));
     QCOMPARE(f.find<QLineEdit>("Edit10")->text(), QString("张伟"));
     QVERIFY(f.find<QAbstractButton>("SpeedButton16")->isEnabled());
-    QCOMPARE(f.form().ADOQuery2()->state(), List::State::Browse);
-    QCOMPARE(f.form().ADOQuery2()->FieldByName("手机").AsString(), QString("13912345678"));
+    QCOMPARE(f.form().recipients()->state(), List::State::Browse);
+    QCOMPARE(f.form().recipients()->field("手机").text(), QString("13912345678"));
     QCOMPARE(f.book.rows("inr"), people);
 }
 
@@ -353,7 +353,7 @@ void RecipientPageTest::aRefusedChangeNeverLandsOnAnotherRow()
     QVERIFY2(refusal.contains("这条记录已被其他程序修改或删除"), qPrintable(refusal));
     QVERIFY2(refusal.contains("列表已重新读取"), qPrintable(refusal));
     QCOMPARE(tableRows(book, Table::Recipients), expected);
-    QCOMPARE(b.list().RecordCount(), expected.size());
+    QCOMPARE(b.list().rowCount(), expected.size());
     if (otherDeletes) {
         // The row is gone: the form leaves modify mode.
         QVERIFY2(refusal.contains("输入框已清空"), qPrintable(refusal));
@@ -365,13 +365,13 @@ void RecipientPageTest::aRefusedChangeNeverLandsOnAnotherRow()
         QVERIFY2(refusal.contains("输入框已换成这条记录现在的内容"), qPrintable(refusal));
         QCOMPARE(b.texts(recipientBoxes), expected[2]);
         QVERIFY(b.find<QAbstractButton>("SpeedButton16")->isEnabled());
-        QCOMPARE(b.list().FieldByName("姓名").AsString(), QString("李娜"));
+        QCOMPARE(b.list().field("姓名").text(), QString("李娜"));
     }
 
     // B moves to 张伟 and presses 修改 again.
     dialogs.clear();
     b.clickRow(0);
-    QCOMPARE(b.list().FieldByName("姓名").AsString(), QString("张伟"));
+    QCOMPARE(b.list().field("姓名").text(), QString("张伟"));
     b.type("Edit19", "B2");
     b.press("SpeedButton16");
     if (!otherDeletes) {
@@ -395,14 +395,14 @@ void RecipientPageTest::aChangeGoesToTheRowTheFormCameFrom()
     f.clickRow("DBGridEh2", 0);
     f.type("Edit20", "张");
     f.click("SpeedButton19");   // 王芳 is not even listed now
-    QCOMPARE(names(f.form().ADOQuery2()), (QStringList{"张伟", "张敏"}));
+    QCOMPARE(names(f.form().recipients()), (QStringList{"张伟", "张敏"}));
     f.type("Edit15", "13911112222");
     f.click("SpeedButton16");
     QCOMPARE(f.dialogs.texts(), QStringList{"修改记录成功！"});
     Rows expected = people;
     expected[3][5] = "13911112222";
     QCOMPARE(f.book.rows("inr"), expected);
-    QCOMPARE(f.form().ADOQuery2()->value(0, 5), people[0][5]);
+    QCOMPARE(f.form().recipients()->value(0, 5), people[0][5]);
 }
 
 QTEST_MAIN(RecipientPageTest)

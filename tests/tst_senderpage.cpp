@@ -136,11 +136,11 @@ void SenderPageTest::add()
 
     QCOMPARE(f.dialogs.texts(), messages);
     QCOMPARE(f.book.rows("outr"), stored);
-    List* list = f.form().ADOQuery1();
-    QCOMPARE(list->RecordCount(), stored.size());
+    List* list = f.form().senders();
+    QCOMPARE(list->rowCount(), stored.size());
     if (messages.isEmpty()) {
         // The new row is current and remembered; the boxes are ready for the next sender.
-        QCOMPARE(list->RecNo(), stored.size() - 1);
+        QCOMPARE(list->currentRow(), stored.size() - 1);
         QCOMPARE(f.find<QLineEdit>("Edit28")->text(), stored.last().first());
         QCOMPARE(f.texts(senderBoxes), QStringList(9, QString()));
     }
@@ -254,7 +254,7 @@ void SenderPageTest::remove()
         QCOMPARE(asked.buttons, MessageButtons::OkCancel);
     }
     QCOMPARE(f.book.column("outr", "姓名"), left);
-    QCOMPARE(f.form().ADOQuery1()->RecordCount(), left.size());
+    QCOMPARE(f.form().senders()->rowCount(), left.size());
 }
 
 void SenderPageTest::dateButton_data()
@@ -301,7 +301,7 @@ void SenderPageTest::cellClickShowsTheRowsDate()
     QCOMPARE(dateCaption(f), QString("显示日期"));
     QCOMPARE(f.texts(dateBoxes), noDate);
     QCOMPARE(f.find<QLineEdit>("Edit28")->text(), QString("乙"));
-    QCOMPARE(f.form().ADOQuery1()->RecNo(), 1);
+    QCOMPARE(f.form().senders()->currentRow(), 1);
 
     f.clickRow("DBGridEh1", 2);
     QCOMPARE(dateCaption(f), QString("隐藏日期"));
@@ -316,9 +316,9 @@ void SenderPageTest::senderInfoReloadsTheList()
     f.book.insert("outr", senderRow("乙", "2"));   // through another connection
     f.clickRow("DBGridEh1", 0);
     f.click("SpeedButton1");
-    QCOMPARE(f.form().PageControl1()->currentWidget()->objectName(), QString("TabSheet1"));
-    QCOMPARE(f.form().ADOQuery1()->RecordCount(), 2);
-    QCOMPARE(f.form().ADOQuery1()->RecNo(), 0);
+    QCOMPARE(f.form().pages()->currentWidget()->objectName(), QString("TabSheet1"));
+    QCOMPARE(f.form().senders()->rowCount(), 2);
+    QCOMPARE(f.form().senders()->currentRow(), 0);
     QCOMPARE(f.texts(dateBoxes), today);
     QCOMPARE(dateCaption(f), QString("隐藏日期"));
     QCOMPARE(f.texts(senderBoxes), QStringList(9, QString()));
@@ -328,8 +328,8 @@ void SenderPageTest::senderInfoReloadsTheList()
     f.click("SpeedButton2");
     f.book.insert("outr", senderRow("丙", "3"));
     f.click("SpeedButton18");
-    QCOMPARE(f.form().PageControl1()->currentWidget()->objectName(), QString("TabSheet1"));
-    QCOMPARE(f.form().ADOQuery1()->RecordCount(), 3);
+    QCOMPARE(f.form().pages()->currentWidget()->objectName(), QString("TabSheet1"));
+    QCOMPARE(f.form().senders()->rowCount(), 3);
 }
 
 void SenderPageTest::databaseErrorLeavesThePageAsItWas()
@@ -348,7 +348,7 @@ void SenderPageTest::databaseErrorLeavesThePageAsItWas()
     QCOMPARE(f.find<QLineEdit>("Edit1")->text(), QString("乙"));
     QCOMPARE(f.find<QLineEdit>("Edit6")->text(), QString("139"));
     QCOMPARE(f.find<QLineEdit>("Edit28")->text(), QString("甲"));
-    QCOMPARE(f.form().ADOQuery1()->RecordCount(), 1);
+    QCOMPARE(f.form().senders()->rowCount(), 1);
     QCOMPARE(f.book.column("outr", "姓名"), QStringList{"甲"});
 
     // Once the fault is gone the same press works.

@@ -14,7 +14,7 @@
 #include "book/ServerConnect.h"
 #include "book/SpreadsheetImport.h"
 #include "app/DataGrid.h"
-#include "app/MainUnit.h"
+#include "app/MainWindow.h"
 #include "core/Error.h"
 #include "shoptemplates/ShopTemplateStore.h"
 #include "templates/Catalogue.h"
@@ -53,11 +53,11 @@ namespace {
 
 void addRecipient(List& list, const QString& name, const QString& mobile = QString())
 {
-    list.Append();
-    list.FieldByName(QStringLiteral("姓名")).setAsString(name);
+    list.append();
+    list.field(QStringLiteral("姓名")).setText(name);
     if (!mobile.isEmpty())
-        list.FieldByName(QStringLiteral("手机")).setAsString(mobile);
-    list.Post();
+        list.field(QStringLiteral("手机")).setText(mobile);
+    list.post();
 }
 
 QStringList names(Connection& connection, const std::optional<Search>& search = std::nullopt,
@@ -65,10 +65,10 @@ QStringList names(Connection& connection, const std::optional<Search>& search = 
 {
     List list(&connection);
     list.setTable(table, search);
-    list.Open();
+    list.open();
     QStringList values;
-    for (list.First(); !list.Eof(); list.Next())
-        values << list.FieldByName(QStringLiteral("姓名")).AsString();
+    for (list.first(); !list.atEnd(); list.next())
+        values << list.field(QStringLiteral("姓名")).text();
     return values;
 }
 
@@ -210,7 +210,7 @@ void keepThings(Connection& book)
         e.job = QStringLiteral("job-2");
     }
     log.record(reprints);
-    book.ExecSQL(QStringLiteral("DELETE FROM print_log WHERE id = ?1"), {entries[2].id});
+    book.execute(QStringLiteral("DELETE FROM print_log WHERE id = ?1"), {entries[2].id});
     // A job handed to the printer and not yet expanded into the log: its ids are drawn already.
     QList<PrintLogEntry> handedOver;
     for (int sheet = 1; sheet <= 2; ++sheet)
@@ -408,7 +408,7 @@ void ServerBookTest::searchMatchesAsOnTheFile()
     auto connection = book.connect();
     List list(connection.get());
     list.setTable(Table::Recipients);
-    list.Open();
+    list.open();
     for (const char* name : {"Abc", "aBC", "äbc", "Äbc", "50%折", "50折", "a_b", "axb", "c:\\d", "张三", "老张"})
         addRecipient(list, QString::fromUtf8(name));
     QCOMPARE(names(*connection, Search{QStringLiteral("姓名"), text}), expected);
@@ -434,20 +434,20 @@ void ServerBookTest::rowsKeepTheOrderTheyWereAdded()
     auto other = book.connect();
     List list(station.get());
     list.setTable(Table::Recipients);
-    list.Open();
+    list.open();
     for (const char* name : {"一", "二", "三", "四", "五"})
         addRecipient(list, QString::fromUtf8(name));
     // Another program deletes two and adds one; this one changes the first row, which a server
     // stores anew elsewhere: none of it may move a row.
-    other->ExecSQL(QStringLiteral("DELETE FROM inr WHERE 姓名 IN ('二', '四')"));
-    other->ExecSQL(QStringLiteral("INSERT INTO inr (姓名) VALUES ('六')"));
-    list.Open();
-    list.setRecNo(0);
-    list.Edit();
-    list.FieldByName(QStringLiteral("手机")).setAsString(QStringLiteral("13900000000"));
-    list.Post();
+    other->execute(QStringLiteral("DELETE FROM inr WHERE 姓名 IN ('二', '四')"));
+    other->execute(QStringLiteral("INSERT INTO inr (姓名) VALUES ('六')"));
+    list.open();
+    list.setCurrentRow(0);
+    list.edit();
+    list.field(QStringLiteral("手机")).setText(QStringLiteral("13900000000"));
+    list.post();
     QCOMPARE(names(*other), (QStringList{"一", "三", "五", "六"}));
-    QCOMPARE(list.Fields(), Connection::recipientColumns());
+    QCOMPARE(list.columns(), Connection::recipientColumns());
 }
 
 void ServerBookTest::staleChangesAreRefused()
@@ -458,28 +458,28 @@ void ServerBookTest::staleChangesAreRefused()
     auto stationB = book.connect();
     List a(stationA.get()), b(stationB.get());
     a.setTable(Table::Recipients);
-    a.Open();
+    a.open();
     for (const char* name : {"甲", "乙", "丙"})
         addRecipient(a, QString::fromUtf8(name));
     b.setTable(Table::Recipients);
-    b.Open();
-    QCOMPARE(b.RecordCount(), 3);
+    b.open();
+    QCOMPARE(b.rowCount(), 3);
 
     // A deletes what B shows: B's change is refused and writes nothing.
-    a.setRecNo(0);
-    a.Delete();
-    b.setRecNo(0);
-    b.Edit();
-    b.FieldByName(QStringLiteral("姓名")).setAsString(QStringLiteral("改过的甲"));
-    QVERIFY_THROWS_EXCEPTION(StaleRowError, b.Post());
+    a.setCurrentRow(0);
+    a.remove();
+    b.setCurrentRow(0);
+    b.edit();
+    b.field(QStringLiteral("姓名")).setText(QStringLiteral("改过的甲"));
+    QVERIFY_THROWS_EXCEPTION(StaleRowError, b.post());
     QCOMPARE(names(*stationA), (QStringList{"乙", "丙"}));
-    QCOMPARE(b.RecordCount(), 2);   // read again
+    QCOMPARE(b.rowCount(), 2);   // read again
 
     // A changes one of two rows B deletes together: neither goes.
-    a.setRecNo(1);
-    a.Edit();
-    a.FieldByName(QStringLiteral("手机")).setAsString(QStringLiteral("13800000000"));
-    a.Post();
+    a.setCurrentRow(1);
+    a.edit();
+    a.field(QStringLiteral("手机")).setText(QStringLiteral("13800000000"));
+    a.post();
     QVERIFY_THROWS_EXCEPTION(StaleRowError, b.deleteRows({0, 1}));
     QCOMPARE(names(*stationA), (QStringList{"乙", "丙"}));
 }
@@ -503,13 +503,13 @@ void ServerBookTest::importIsAllOrNothing()
     QCOMPARE(names(*connection, std::nullopt, Table::Imported), (QStringList{"王一", "王二", "王三"}));
     List imported(connection.get());
     imported.setTable(Table::Imported);
-    imported.Open();
-    QCOMPARE(imported.FieldByName(QStringLiteral("收件单位")).AsString(), QStringLiteral("青禾\tA\\B"));
+    imported.open();
+    QCOMPARE(imported.field(QStringLiteral("收件单位")).text(), QStringLiteral("青禾\tA\\B"));
 
     // A failure after some rows were sent leaves the table as it was.
     int sent = 0;
     QVERIFY_THROWS_EXCEPTION(Error, connection->transaction([&] {
-        connection->ExecSQL(QStringLiteral("DELETE FROM excel"));
+        connection->execute(QStringLiteral("DELETE FROM excel"));
         connection->insertMany(QStringLiteral("excel"), {QStringLiteral("姓名")}, [&](QStringList& row) {
             if (++sent > 2)
                 throw Error(QStringLiteral("第 3 行读不出来"));
@@ -526,10 +526,10 @@ void ServerBookTest::exportsComeOutAlike()
     TestBook book(backend);
     auto connection = book.connect();
     addDemoRows(*connection);
-    connection->ExecSQL(QStringLiteral("UPDATE inr SET 备注 = '改过' WHERE 姓名 = '张伟'"));   // stays first
+    connection->execute(QStringLiteral("UPDATE inr SET 备注 = '改过' WHERE 姓名 = '张伟'"));   // stays first
     List list(connection.get());
     list.setTable(Table::Recipients, Search{QStringLiteral("地址"), QStringLiteral("市")});
-    list.Open();
+    list.open();
     QTemporaryDir folder;
     const QString xls = folder.filePath(QStringLiteral("导出.xls"));
     exportListToXls(list, xls);
@@ -641,14 +641,14 @@ void ServerBookTest::anotherStationsChangesAreHeard()
     QSignalSpy heard(&watcher, &BookWatcher::changedElsewhere);
     List list(connection.get());
     list.setTable(Table::Recipients);
-    list.Open();
+    list.open();
     addRecipient(list, QStringLiteral("本站加的"));   // this station's own change is not told
     asOtherStation(book.conninfo(), QStringLiteral("INSERT INTO inr (姓名) VALUES ('别的电脑加的')"));
     QVERIFY(heard.wait(2000));
     QCOMPARE(heard.size(), 1);
     QCOMPARE(heard[0][0].toString(), QStringLiteral("inr"));
-    QCOMPARE(list.RecordCount(), 1);   // the list keeps what it shows until it is read again
-    list.Open();
+    QCOMPARE(list.rowCount(), 1);   // the list keeps what it shows until it is read again
+    list.open();
     QCOMPARE(names(*connection), (QStringList{"本站加的", "别的电脑加的"}));
 }
 
@@ -690,13 +690,13 @@ void ServerBookTest::faultsNameTheServerAndTheCause()
     for (const auto& [conninfo, expected] : faults) {
         Connection connection(Connection::Server{conninfo});
         try {
-            connection.Open();
+            connection.open();
             QFAIL(qPrintable(conninfo + QStringLiteral(" opened")));
         } catch (const Error& e) {
             for (const QString& part : expected)
                 QVERIFY2(e.message().contains(part), qPrintable(e.message()));
         }
-        QVERIFY(!connection.Connected());
+        QVERIFY(!connection.isOpen());
     }
     // A database without the book, and a book of another version.
     Connection bare(Connection::Server{testServer()});
@@ -710,7 +710,7 @@ void ServerBookTest::faultsNameTheServerAndTheCause()
     TestBook book(QStringLiteral("server"));
     auto connection = book.connect();
     connection->checkAddressBook();
-    connection->ExecSQL(QStringLiteral("UPDATE schema_version SET version = 0"));
+    connection->execute(QStringLiteral("UPDATE schema_version SET version = 0"));
     try {
         connection->checkAddressBook();
         QFAIL("a book of another version passed");
@@ -723,7 +723,7 @@ void ServerBookTest::makingTheBookAgainIsRefused()
 {
     TestBook book(QStringLiteral("server"));
     auto connection = book.connect();
-    connection->ExecSQL(QStringLiteral("INSERT INTO outr (姓名) VALUES ('王立新')"));
+    connection->execute(QStringLiteral("INSERT INTO outr (姓名) VALUES ('王立新')"));
     ServerBackend again(book.conninfo());
     try {
         again.createBook();
@@ -744,7 +744,7 @@ void ServerBookTest::aLostServerFailsOneActionAndTheNextReconnects()
     QSignalSpy heard(&watcher, &BookWatcher::changedElsewhere);
     List list(connection.get());
     list.setTable(Table::Recipients);
-    list.Open();
+    list.open();
     addRecipient(list, QStringLiteral("停机前"));
     // A print job's log is written on a connection the next job takes over.
     const auto logJob = [&](const QString& recipient) {
@@ -761,14 +761,14 @@ void ServerBookTest::aLostServerFailsOneActionAndTheNextReconnects()
     } catch (const Error& e) {
         message = e.message();
     }
-    list.Cancel();
+    list.cancel();
     // 刷新 while the server is away fails too, and the list keeps what it showed.
-    QVERIFY_THROWS_EXCEPTION(Error, list.Open());
-    QCOMPARE(list.RecordCount(), 1);
+    QVERIFY_THROWS_EXCEPTION(Error, list.open());
+    QCOMPARE(list.rowCount(), 1);
     server.start();
     QVERIFY2(message.contains(QStringLiteral("数据库 ") + book.conninfo().section(QStringLiteral("dbname="), -1)),
              qPrintable(message));
-    QCOMPARE(list.RecordCount(), 1);   // what the station showed stays shown
+    QCOMPARE(list.rowCount(), 1);   // what the station showed stays shown
     addRecipient(list, QStringLiteral("重启后"));
     QCOMPARE(names(*connection), (QStringList{"停机前", "重启后"}));
     // The first job after the restart is logged, not refused for the connection the restart cut.
@@ -820,8 +820,8 @@ void ServerBookTest::mkdbMakesCopiesAndRefuses()
     {
         auto file = source.connect();
         addDemoRows(*file);
-        file->ExecSQL(QStringLiteral("DELETE FROM inr WHERE 姓名 = '李娜'"));   // a gap in the rowids
-        file->ExecSQL(QStringLiteral("INSERT INTO excel (姓名) VALUES ('导入的')"));
+        file->execute(QStringLiteral("DELETE FROM inr WHERE 姓名 = '李娜'"));   // a gap in the rowids
+        file->execute(QStringLiteral("INSERT INTO excel (姓名) VALUES ('导入的')"));
         keepThings(*file);
     }
     TestBook copy(QStringLiteral("bare server"));
@@ -837,11 +837,11 @@ void ServerBookTest::mkdbMakesCopiesAndRefuses()
         List from(file.get()), to(server.get());
         from.setTable(table);
         to.setTable(table);
-        from.Open();
-        to.Open();
-        QCOMPARE(to.RecordCount(), from.RecordCount());
-        for (int row = 0; row < from.RecordCount(); ++row) {
-            for (int column = 0; column < from.Fields().size(); ++column)
+        from.open();
+        to.open();
+        QCOMPARE(to.rowCount(), from.rowCount());
+        for (int row = 0; row < from.rowCount(); ++row) {
+            for (int column = 0; column < from.columns().size(); ++column)
                 QCOMPARE(to.value(row, column), from.value(row, column));
         }
     }
@@ -874,11 +874,11 @@ void ServerBookTest::backupAndRestoreOnTheServer()
     QCOMPARE(counts.recipients, 6);
     Connection file(backup);
     QCOMPARE(names(file), before);
-    file.Close();
+    file.close();
     QCOMPARE(QDir(folder.path()).entryList(QDir::Files), QStringList{"店.bak"});   // no temporary left
 
-    server->ExecSQL(QStringLiteral("DELETE FROM inr WHERE 姓名 IN ('张伟', '赵磊')"));
-    server->ExecSQL(QStringLiteral("INSERT INTO inr (姓名) VALUES ('备份后加的')"));
+    server->execute(QStringLiteral("DELETE FROM inr WHERE 姓名 IN ('张伟', '赵磊')"));
+    server->execute(QStringLiteral("INSERT INTO inr (姓名) VALUES ('备份后加的')"));
     // A file that is no book is refused and the server keeps what it has.
     const QString broken = folder.filePath(QStringLiteral("坏.bak"));
     QFile bad(broken);
@@ -1040,10 +1040,10 @@ void ServerBookTest::aFailingRestoreLeavesTheServerAsItWas()
     backupBook(*server, backup);
     {
         Connection file(backup);
-        file.ExecSQL(damage);
+        file.execute(damage);
     }
     // Changed since the backup, so that any part of it restored would show.
-    server->ExecSQL(QStringLiteral("DELETE FROM inr WHERE 姓名 = '张伟'"));
+    server->execute(QStringLiteral("DELETE FROM inr WHERE 姓名 = '张伟'"));
     BookSettings(*server).setValue(QStringLiteral("sender"), QStringLiteral("李四"));
     QList<PrintLogEntry> printedSince = PrintLog(*server).search({});
     printedSince.resize(1);
@@ -1073,17 +1073,17 @@ void ServerBookTest::theMainWindowTellsOfOtherStations()
     QVERIFY2(window.form().windowTitle().contains(database), qPrintable(window.form().windowTitle()));
     auto* status = window.find<QLabel>(QStringLiteral("StatusPanel1"));
     QVERIFY2(status->text().contains(QStringLiteral("数据库 ") + database), qPrintable(status->text()));
-    List* recipients = window.form().ADOQuery2();
-    QCOMPARE(recipients->RecordCount(), 6);
+    List* recipients = window.form().recipients();
+    QCOMPARE(recipients->rowCount(), 6);
     window.clickRow(QStringLiteral("DBGridEh2"), 2);
-    const int current = recipients->RecNo();
+    const int current = recipients->currentRow();
 
     asOtherStation(book.conninfo(), QStringLiteral("INSERT INTO inr (姓名) VALUES ('别的电脑加的')"));
     QTRY_VERIFY_WITH_TIMEOUT(status->text().contains(QStringLiteral("已被其他电脑修改")), 2000);
-    QCOMPARE(recipients->RecordCount(), 6);   // nothing moves under the clerk until 刷新
-    QCOMPARE(recipients->RecNo(), current);
+    QCOMPARE(recipients->rowCount(), 6);   // nothing moves under the clerk until 刷新
+    QCOMPARE(recipients->currentRow(), current);
     window.click(QStringLiteral("SpeedButton20"));
-    QCOMPARE(recipients->RecordCount(), 7);
+    QCOMPARE(recipients->rowCount(), 7);
     QVERIFY2(!status->text().contains(QStringLiteral("已被其他电脑修改")), qPrintable(status->text()));
     OpenBook::reset();
 }
@@ -1096,7 +1096,7 @@ void ServerBookTest::onlyRealChangesAreTold()
     {
         auto connection = book.connect();
         addDemoRows(*connection);
-        connection->ExecSQL(QStringLiteral("UPDATE outr SET 年 = '2024', 月 = '05', 日 = '09' "
+        connection->execute(QStringLiteral("UPDATE outr SET 年 = '2024', 月 = '05', 日 = '09' "
                                            "WHERE id = (SELECT min(id) FROM outr)"));
     }
     NoticeListener listener(book.conninfo());
@@ -1105,7 +1105,7 @@ void ServerBookTest::onlyRealChangesAreTold()
     OpenBook::setServer(book.conninfo());
     {
         MainWindowFixture window({}, {}, QDate(2024, 5, 9));   // the first sender's date is today's
-        QCOMPARE(window.form().ADOQuery1()->FieldByName(QStringLiteral("年")).AsString(), QStringLiteral("2024"));
+        QCOMPARE(window.form().senders()->field(QStringLiteral("年")).text(), QStringLiteral("2024"));
         const QStringList atStart = listener.heard();
         QVERIFY2(atStart.isEmpty(), qPrintable(atStart.join(' ')));
 
@@ -1166,8 +1166,8 @@ void ServerBookTest::aSearchCutOffKeepsTheList()
     OpenBook::reset();
     OpenBook::setServer(book.conninfo());
     MainWindowFixture window;
-    List* recipients = window.form().ADOQuery2();
-    QCOMPARE(recipients->RecordCount(), 6);
+    List* recipients = window.form().recipients();
+    QCOMPARE(recipients->rowCount(), 6);
     const QString first = recipients->value(0, 0);
     const QString surname = first.left(1);
     window.type(QStringLiteral("Edit20"), surname);
@@ -1188,9 +1188,9 @@ void ServerBookTest::aSearchCutOffKeepsTheList()
     const QString message = window.dialogs.messages.first().text;
     QVERIFY2(message.contains(failed), qPrintable(message));
     QVERIFY2(message.contains(QStringLiteral("数据库 ") + database), qPrintable(message));
-    QCOMPARE(recipients->RecordCount(), 6);
+    QCOMPARE(recipients->rowCount(), 6);
     QCOMPARE(recipients->value(0, 0), first);
-    QCOMPARE(recipients->SQL(), QStringLiteral("select * from inr"));
+    QCOMPARE(recipients->statement(), QStringLiteral("select * from inr"));
     QCOMPARE(window.find<DataGrid>(QStringLiteral("DBGridEh2"))->model()->rowCount(), 6);
 
     // The next press connects again.
@@ -1203,7 +1203,7 @@ void ServerBookTest::aSearchCutOffKeepsTheList()
                              ? int(names(*other, Search{QStringLiteral("姓名"), surname}).size())
                              : 6;
     QVERIFY(button != QLatin1String("SpeedButton19") || expected < 6);
-    QCOMPARE(recipients->RecordCount(), expected);
+    QCOMPARE(recipients->rowCount(), expected);
     OpenBook::reset();
 }
 
@@ -1223,7 +1223,7 @@ void ServerBookTest::anUnansweringServerHoldsNothingUp()
         took.start();
         Connection connection(Connection::Server{conninfo});
         try {
-            connection.Open();
+            connection.open();
             QFAIL("a server that never answers opened");
         } catch (const Error& e) {
             QVERIFY2(e.message().contains(QStringLiteral("服务器 127.0.0.1（端口 %1）").arg(port.port())),

@@ -1,9 +1,9 @@
 // The printer setup dialog: after a preview run it offers that run's pages, from page 1 to the
 // last; it has only controls whose choices printing uses, says in Chinese what it does, and its
 // choices reach the next print of the report page.
-#include "output/TPageRun.h"
+#include "output/PageRun.h"
 #include "outputwindows/PrinterSetupDialog.h"
-#include "outputwindows/TQRStandardPreview.h"
+#include "outputwindows/PreviewWindow.h"
 #include "testsupport/AnsweringDialogs.h"
 #include "testsupport/OutputFixtures.h"
 #include "testsupport/PreviewLayout.h"
@@ -95,20 +95,20 @@ private Q_SLOTS:
             request = dialog.choices();
             return true;
         };
-        connect(&waybill.page, &ReportPage::previewOpened, this, [&](TQRStandardPreview* window) {
-            whenLaidOut(waybill.page, window, [window] { window->SpeedButton(8)->click(); });
+        connect(&waybill.page, &ReportPage::previewOpened, this, [&](PreviewWindow* window) {
+            whenLaidOut(waybill.page, window, [window] { window->button(8)->click(); });
         });
-        waybill.page.Preview();
+        waybill.page.preview();
         QCOMPARE(shownFrom, 1);
         QCOMPARE(shownTo, 5);
         QCOMPARE(lowest, 1);
         QCOMPARE(highest, 5);
         QVERIFY(allPagesChosen);
         QCOMPARE(clampedTo, 5);
-        QCOMPARE(waybill.page.PrinterSettings.FirstPage, 2);
-        QCOMPARE(waybill.page.PrinterSettings.LastPage, 3);
+        QCOMPARE(waybill.page.printerSettings.firstPage, 2);
+        QCOMPARE(waybill.page.printerSettings.lastPage, 3);
 
-        waybill.page.Print();
+        waybill.page.print();
         QCOMPARE(system.jobs.size(), 1);
         QCOMPARE(system.jobs.first().sheets.size(), 2);
         QVERIFY(system.jobs.first().sheets.at(0).find(QStringLiteral("行2")));

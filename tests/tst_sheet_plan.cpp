@@ -71,8 +71,8 @@ private Q_SLOTS:
         OutputWaybill waybill(2300, length, bandHeight);
         const QStringList rows = numberedRows(7);
         waybill.useRows(rows);
-        waybill.page.PrinterSettings.PrinterIndex = printer;
-        waybill.page.Page.Orientation = landscape ? PageOrientation::Landscape : PageOrientation::Portrait;
+        waybill.page.printerSettings.printerIndex = printer;
+        waybill.page.page.orientation = landscape ? PageOrientation::Landscape : PageOrientation::Portrait;
 
         const SheetPlan plan = printSheetPlan(waybill.page);
         QCOMPARE(plan.formsPerSheet, forms);
@@ -83,9 +83,9 @@ private Q_SLOTS:
 
         // The plan of the run the print is laid out by says the same, once it has its printer.
         int runForms = 0;
-        const auto fill = waybill.page.band.BeforePrint;
-        waybill.page.band.BeforePrint = [&](DetailBand& band, bool& print) {
-            if (const TPageRun* run = waybill.page.activeRun())
+        const auto fill = waybill.page.band.beforePrint;
+        waybill.page.band.beforePrint = [&](DetailBand& band, bool& print) {
+            if (const PageRun* run = waybill.page.activeRun())
                 runForms = printSheetPlan(*run, waybill.page).formsPerSheet;
             fill(band, print);
         };
@@ -114,12 +114,12 @@ private Q_SLOTS:
     void printingToAFileOrWithoutPrinterSaysNothing()
     {
         OutputWaybill waybill;
-        waybill.page.PrinterSettings.PrinterIndex = 1;
+        waybill.page.printerSettings.printerIndex = 1;
         QVERIFY(!printSheetNotice(waybill.page).isEmpty());
-        waybill.page.PrinterSettings.OutputFileName = QStringLiteral("/tmp/corvane-plan.pdf");
+        waybill.page.printerSettings.outputFileName = QStringLiteral("/tmp/corvane-plan.pdf");
         QCOMPARE(printSheetNotice(waybill.page), QString());
 
-        waybill.page.PrinterSettings = PrinterSettings{};
+        waybill.page.printerSettings = PrinterSettings{};
         system.printers.clear();
         const SheetPlan none = printSheetPlan(waybill.page);
         QVERIFY(none.ownSize);
@@ -134,7 +134,7 @@ private Q_SLOTS:
         QCOMPARE(printSheetNotice(waybill.page), QStringLiteral("打印机不支持自定义纸张：每页 2 张 A4"));
         system.defaultIndex = 0;
         QCOMPARE(printSheetNotice(waybill.page), QString());
-        waybill.page.PrinterSettings.PrinterIndex = 7;
+        waybill.page.printerSettings.printerIndex = 7;
         QCOMPARE(printSheetNotice(waybill.page), PrintingSystem::unlistedPrinterMessage());
     }
 

@@ -3,7 +3,7 @@
 // with the mouse and the keys, and kept through the command line.
 #include "book/Connection.h"
 #include "app/Commands.h"
-#include "app/MainUnit.h"
+#include "app/MainWindow.h"
 #include "core/Error.h"
 #include "typesetting/Fonts.h"
 #include "designer/DesignCanvas.h"
@@ -110,7 +110,7 @@ AnglePhoto anglePhoto()
 QStringList printedWords(WaybillTemplate& t, const SlotRows& rows, const QString& pdf)
 {
     TemplateReportPage page(t, rows);
-    page.ShowProgress = false;
+    page.showProgress = false;
     PdfFilePrintingSystem system(pdf);
     page.setPrintingSystem(&system);
     return page.printJob() ? placedWords(pdf) : QStringList();
@@ -123,7 +123,7 @@ QStringList printedTextMap(WaybillTemplate& t, const SlotRows& rows)
     PrintingTestDouble printing;
     printing.printers = {PrintingTestDouble::customSizePrinter(QStringLiteral("Waybills"), 600)};
     TemplateReportPage page(t, rows);
-    page.ShowProgress = false;
+    page.showProgress = false;
     page.setPrintingSystem(&printing);
     QStringList map;
     if (!page.printJob() || printing.jobs.size() != 1)
@@ -333,9 +333,9 @@ private Q_SLOTS:
     void anotherProgramsTemplatesShowWhenTheMenuOpens()
     {
         MainWindowFixture fixture;
-        TMainForm& form = fixture.form();
+        MainWindow& form = fixture.form();
         QTRY_VERIFY(shopTemplatesGeneration() > 0);   // the window's own reading, once it shows
-        Connection other(form.ADOConnection1().fileName());
+        Connection other(form.connection().fileName());
         ShopTemplateStore theirs(other);
         const Catalogue builtIn(PrintWindowKind::Dd);
         QMenu* menu = form.templateMenu(PrintWindowKind::Pd);
@@ -374,11 +374,11 @@ private Q_SLOTS:
     void theFourMenusAndWindowsOpenShopTemplates()
     {
         MainWindowFixture fixture;
-        TMainForm& form = fixture.form();
-        ShopTemplateStore store(form.ADOConnection1());
+        MainWindow& form = fixture.form();
+        ShopTemplateStore store(form.connection());
         const Catalogue builtIn(PrintWindowKind::Dd);
         store.save(shopFromWaybill(builtIn.waybillTemplate(9), "店里的顺丰"), false);
-        installBookTemplates(form.ADOConnection1());
+        installBookTemplates(form.connection());
         form.createPrintWindows();
         for (PrintWindowKind kind : allPrintWindowKinds) {
             QMenu* submenu = form.templateMenu(kind)->findChild<QMenu*>("ShopTemplates");
@@ -404,7 +404,7 @@ private Q_SLOTS:
             // One saved while the window exists shows the next time it opens; the built-in
             // template's report page is the one it was.
             store.save(shopFromWaybill(builtIn.waybillTemplate(1), QString("后加的%1").arg(int(kind))), false);
-            installBookTemplates(form.ADOConnection1());
+            installBookTemplates(form.connection());
             const TemplateChoice later = shopTemplateChoices(kind).last();
             window->prepare(later.windowCaption, later.templateNumber, later.height);
             QCOMPARE(window->shownTemplate(), later.templateNumber);
@@ -518,7 +518,7 @@ private Q_SLOTS:
     void aCopyMadeAfterSavingThePlacePrintsWhereTheWindowPrinted()
     {
         MainWindowFixture fixture({clerkSender}, {clerkRecipient});
-        TMainForm& form = fixture.form();
+        MainWindow& form = fixture.form();
         form.createPrintWindows();
         PrintWindow& window = *form.printWindow(PrintWindowKind::Dd);
         QAction* ems = form.templateMenu(PrintWindowKind::Dd)->findChild<QAction*>("EMS1");
@@ -590,14 +590,14 @@ private Q_SLOTS:
                                 .arg(copy.x() - original.x())));
         // The copy carries the window's face.
         const ShopTemplate stored =
-            ShopTemplateStore(form.ADOConnection1()).find(QStringLiteral("EMS（自定义）")).value();
+            ShopTemplateStore(form.connection()).find(QStringLiteral("EMS（自定义）")).value();
         QCOMPARE(stored.boxes.at(9).face, QStringLiteral("Noto Sans CJK SC"));
 
         // The next start prints them alike too: the headless command lays out as the window does.
         const auto rendered = [&](const QString& templateName, const QString& name) {
             const QString pdf = dir.filePath(name);
             const RenderRun run = runRenderInProcess({"--window", "dd", "--template", templateName, "--book",
-                                                      form.ADOConnection1().fileName(), "--pdf", pdf});
+                                                      form.connection().fileName(), "--pdf", pdf});
             return run.status == 0 ? wordLeft(pdf, 1, QStringLiteral("江城机电")) : -1.0;
         };
         const double originalNext = rendered(QStringLiteral("1"), QStringLiteral("original-next.pdf"));
@@ -610,14 +610,14 @@ private Q_SLOTS:
     void aPrintWindowSavesItsTemplateWithItsMovesAndType()
     {
         MainWindowFixture fixture;
-        TMainForm& form = fixture.form();
+        MainWindow& form = fixture.form();
         form.createPrintWindows();
         PrintWindow* window = form.printWindow(PrintWindowKind::Edd);
         QVERIFY(window->model().moveVertically("10"));
         QVERIFY(window->model().moveHorizontally("-4"));
         window->model().setType(songTi(20, false), Qt::black);
         window->prepare("EMS快递单模板", 1, 592);
-        window->saveShownAsShopTemplate();
+        QTest::mouseClick(window->saveAsButton(), Qt::LeftButton);   // 另存为自定义模板
         QTRY_VERIFY(form.templateDesigner() && form.templateDesigner()->isVisible());
         const ShopTemplate& copy = form.templateDesigner()->document().shopTemplate();
         const WaybillTemplate& built = Catalogue(PrintWindowKind::Edd).waybillTemplate(1);
@@ -641,7 +641,7 @@ private Q_SLOTS:
         makeBook(book(dir));
         AnsweringDialogs dialogs;
         Connection connection(book(dir));
-        connection.Open();
+        connection.open();
         TemplateDesigner designer(connection, SlotRows{});
         designer.newFromBuiltIn(1);
         designer.show();
@@ -675,7 +675,7 @@ private Q_SLOTS:
         makeBook(book(dir));
         AnsweringDialogs dialogs;
         Connection connection(book(dir));
-        connection.Open();
+        connection.open();
         TemplateDesigner designer(connection, SlotRows{});
         designer.newFromBuiltIn(1);
         designer.show();

@@ -3,12 +3,12 @@
 // box's size), inside the box, the same on screen, in the preview and on paper; only what does not
 // fit even then is cut, and 打 印 asks before sending such a run. Off, the boxes cut as before.
 #include "book/Connection.h"
-#include "app/MainUnit.h"
+#include "app/MainWindow.h"
 #include "output/CutTextReport.h"
 #include "output/SlotTextFit.h"
-#include "output/TPageRun.h"
+#include "output/PageRun.h"
 #include "output/TemplateReportPage.h"
-#include "outputwindows/TQRStandardPreview.h"
+#include "outputwindows/PreviewWindow.h"
 #include "printing/PdfFilePrintingSystem.h"
 #include "printwindows/PrintWindow.h"
 #include "printwindows/PrintWindowModel.h"
@@ -158,8 +158,8 @@ struct OneColumnPerPage {
 std::unique_ptr<TemplateReportPage> pageOverColumns(WaybillTemplate& t, OneColumnPerPage& columns)
 {
     auto page = std::make_unique<TemplateReportPage>(t, columns.rows());
-    page->DataSet = &columns.pages;
-    page->ShowProgress = false;
+    page->dataSet = &columns.pages;
+    page->showProgress = false;
     page->band.elements.last().enabled = false;   // the banner
     return page;
 }
@@ -204,7 +204,7 @@ private Q_SLOTS:
 
         catalogue.setShrinkToFit(true);
         const std::unique_ptr<TemplateReportPage> page = pageOverColumns(t, columns);
-        const QList<TPageRun::CutText> cuts = page->checkLayout();
+        const QList<PageRun::CutText> cuts = page->checkLayout();
         QVERIFY2(cuts.isEmpty(), qPrintable(cutTextLines(cuts).join(QLatin1Char('\n'))));
 
         // On paper (a PDF): every value whole, in the text the file carries.
@@ -299,15 +299,15 @@ private Q_SLOTS:
         const QString pdf = dir.filePath(QStringLiteral("waybill.pdf"));
         PdfFilePrintingSystem pdfPrinter(pdf);
         page->setPrintingSystem(&pdfPrinter);
-        const QList<TPageRun::CutText> checked = page->checkLayout();
+        const QList<PageRun::CutText> checked = page->checkLayout();
         QVERIFY(!QFile::exists(pdf));
 
-        QList<TPageRun::CutText> printed;
-        connect(page.get(), &ReportPage::printStarted, this, [&printed](TPageRun* run, QWidget*) {
-            connect(run, &TPageRun::pageAvailable, run, [&printed, run] { printed = run->cutTexts(); });
+        QList<PageRun::CutText> printed;
+        connect(page.get(), &ReportPage::printStarted, this, [&printed](PageRun* run, QWidget*) {
+            connect(run, &PageRun::pageAvailable, run, [&printed, run] { printed = run->cutTexts(); });
         });
         QVERIFY(page->printJob());
-        const auto described = [](const QList<TPageRun::CutText>& cuts) {
+        const auto described = [](const QList<PageRun::CutText>& cuts) {
             QStringList lines = cutTextLines(cuts);
             for (qsizetype i = 0; i < cuts.size(); ++i)
                 lines[i] += cutTextLossLine(cuts.at(i));
@@ -326,7 +326,7 @@ private Q_SLOTS:
             const QString text = withoutSpaces(pageTexts.at(p));
             qsizetype inBoxes = 0;
             for (const TextSlot* slot : column.slots) {
-                const auto found = std::find_if(checked.begin(), checked.end(), [&](const TPageRun::CutText& c) {
+                const auto found = std::find_if(checked.begin(), checked.end(), [&](const PageRun::CutText& c) {
                     return c.page == p + 1 && c.field == printBoxFieldName(*slot);
                 });
                 const QString lost = found == checked.end() ? QString() : withoutSpaces(found->lost);
@@ -401,10 +401,10 @@ private Q_SLOTS:
         catalogue.setShrinkToFit(true);
         const QString tooLong = QString(60, QChar(u'长'));   // 12 a line at 9 px, two lines: 24 fit
         TemplateReportPage page(catalogue.waybillTemplate(1), SlotRows{reader({{"姓名", tooLong}}), reader({})});
-        TPageRun run(system);
+        PageRun run(system);
         page.layout(run);
         QCOMPARE(run.cutTexts().size(), 1);
-        const TPageRun::CutText& cut = run.cutTexts().first();
+        const PageRun::CutText& cut = run.cutTexts().first();
         QCOMPARE(cut.field, QStringLiteral("寄件人姓名"));
         QCOMPARE(cut.value, tooLong);
         const FittedText atFloor = fitSlotText(name, tooLong, true);
@@ -448,19 +448,19 @@ private Q_SLOTS:
                                                                                       ? cities.current()
                                                                                       : recipient.value(column);
                                                                        }});
-        page.DataSet = &cities;
-        page.ShowProgress = false;
-        page.PrinterSettings.FirstPage = firstPage;
-        page.PrinterSettings.LastPage = lastPage;
+        page.dataSet = &cities;
+        page.showProgress = false;
+        page.printerSettings.firstPage = firstPage;
+        page.printerSettings.lastPage = lastPage;
         system.jobs.clear();
-        connect(&page, &ReportPage::previewOpened, this, [&](TQRStandardPreview* window) {
+        connect(&page, &ReportPage::previewOpened, this, [&](PreviewWindow* window) {
             whenLaidOut(page, window, [window] {
                 for (QToolButton* button : window->findChildren<QToolButton*>())
                     if (button->text() == QStringLiteral("打 印"))
                         button->click();
             });
         });
-        page.Preview();
+        page.preview();
 
         QCOMPARE(system.jobs.size(), printed ? 1 : 0);
         QCOMPARE(dialogs.messages.size(), asked ? 1 : 0);
@@ -489,14 +489,14 @@ private Q_SLOTS:
         Catalogue catalogue(PrintWindowKind::Dd);
         TemplateReportPage page(catalogue.waybillTemplate(18), SlotRows{reader(longSender), reader(longRecipient)});
         system.jobs.clear();
-        connect(&page, &ReportPage::previewOpened, this, [&](TQRStandardPreview* window) {
+        connect(&page, &ReportPage::previewOpened, this, [&](PreviewWindow* window) {
             whenLaidOut(page, window, [window] {
                 for (QToolButton* button : window->findChildren<QToolButton*>())
                     if (button->text() == QStringLiteral("打 印"))
                         button->click();
             });
         });
-        page.Preview();
+        page.preview();
         QCOMPARE(dialogs.messages.size(), 1);
         QVERIFY(dialogs.messages.first().text.contains(QStringLiteral("第 1 页  收件单位：")
                                                        + longRecipient.value("收件单位")));
@@ -524,7 +524,7 @@ private Q_SLOTS:
             // The window's 自动缩小字号 saved off with 保存位置: render keeps the type too, unless told.
             {
                 Connection connection(book.databasePath());
-                connection.Open();
+                connection.open();
                 Calibration saved;
                 saved.shrinkToFit = false;
                 saveCalibration(connection, PrintWindowKind::Dd, saved);
@@ -688,7 +688,7 @@ private Q_SLOTS:
         model.setType(twenty, Qt::black);
         const Row date{{"年", "2026"}, {"月", "12"}, {"日", "11"}};
         TemplateReportPage page(model.catalogue().waybillTemplate(templateNumber), SlotRows{reader(date), reader({})});
-        page.ShowProgress = false;
+        page.showProgress = false;
 
         model.setShrinkToFit(false);
         QCOMPARE(page.checkLayout().size(), 2);   // 月 and 日, as before

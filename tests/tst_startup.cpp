@@ -93,7 +93,7 @@ void StartupTest::unusableDatabase()
         file.write(content);
     }
 
-    const std::unique_ptr<TMainForm> form = createMainWindow();
+    const std::unique_ptr<MainWindow> form = createMainWindow();
     QVERIFY(!form);
     QCOMPARE(dialogs.messages.size(), 1);
     const RecordedMessage shown = dialogs.messages.first();
@@ -118,7 +118,7 @@ void StartupTest::usableDatabase()
     TemporaryAddressBook book;
     AnsweringDialogs dialogs;
     RecordingDesktop desktop;
-    const std::unique_ptr<TMainForm> form = createMainWindow();
+    const std::unique_ptr<MainWindow> form = createMainWindow();
     QVERIFY(form);
     QVERIFY(dialogs.messages.isEmpty());
     QCOMPARE(desktop.shortcutsWritten, 1);
@@ -169,17 +169,17 @@ void StartupTest::bookFailuresAreNamed()
 
     AnsweringDialogs dialogs;
     RecordingDesktop desktop;
-    std::unique_ptr<TMainForm> form;
+    std::unique_ptr<MainWindow> form;
     if (setup == "locked") {
         // Another program holds the write lock for longer than the start-up waits.
         QSemaphore locked, done;
         std::thread holder([&] {
             Connection other(file);
-            other.Open();
-            other.ExecSQL("BEGIN EXCLUSIVE");
+            other.open();
+            other.execute("BEGIN EXCLUSIVE");
             locked.release();
             done.acquire();
-            other.ExecSQL("COMMIT");
+            other.execute("COMMIT");
         });
         locked.acquire();
         form = createMainWindow();
@@ -256,7 +256,7 @@ void StartupTest::missingOrDamagedBookCanBeMended()
     dialogs.choices = choices;
     if (!backup.isEmpty())
         dialogs.fileNames << backupFile;
-    const std::unique_ptr<TMainForm> form = createMainWindow();
+    const std::unique_ptr<MainWindow> form = createMainWindow();
 
     // The offer: the failure naming the file, and the three ways on.
     const RecordedMessage offer = dialogs.messages.first();
@@ -279,7 +279,7 @@ void StartupTest::missingOrDamagedBookCanBeMended()
     }
     QVERIFY(form);
     QCOMPARE(desktop.shortcutsWritten, 1);
-    QCOMPARE(form->ADOQuery2()->RecordCount(), names == QStringList{""} ? 0 : names.size());
+    QCOMPARE(form->recipients()->rowCount(), names == QStringList{""} ? 0 : names.size());
     if (names != QStringList{""})
         QCOMPARE(folder.column("inr", "姓名"), names);
     // A damaged book is kept beside the new one, never thrown away.
@@ -324,14 +324,14 @@ void StartupTest::readOnlyBookOpensForBrowsing()
     AnsweringDialogs dialogs;
     RecordingDesktop desktop;
     {
-        std::unique_ptr<TMainForm> form = createMainWindow();
+        std::unique_ptr<MainWindow> form = createMainWindow();
         QVERIFY(form);
         // One notice, no error box.
         QCOMPARE(dialogs.messages.size(), 1);
         QCOMPARE(dialogs.messages.first().icon, MessageIcon::Information);
         QVERIFY2(dialogs.messages.first().text.contains("只能浏览"), qPrintable(dialogs.messages.first().text));
         QVERIFY2(dialogs.messages.first().text.contains("只读"), qPrintable(dialogs.messages.first().text));
-        QCOMPARE(form->ADOQuery2()->RecordCount(), 1);
+        QCOMPARE(form->recipients()->rowCount(), 1);
         dialogs.clear();
         // A change is refused with a message that says why.
         form->show();
@@ -340,7 +340,7 @@ void StartupTest::readOnlyBookOpensForBrowsing()
         QTest::mouseClick(form->findChild<QAbstractButton*>("SpeedButton15"), Qt::LeftButton);
         QCOMPARE(dialogs.messages.size(), 1);
         QVERIFY2(dialogs.messages.first().text.contains("不能写入（只读）"), qPrintable(dialogs.messages.first().text));
-        QCOMPARE(form->ADOQuery2()->RecordCount(), 1);
+        QCOMPARE(form->recipients()->rowCount(), 1);
     }
     QDir::setCurrent(previous);
 }

@@ -144,10 +144,10 @@ private Q_SLOTS:
         QFETCH(QString, menu);
         QFETCH(int, pageAfter);
         MainWindowFixture f;
-        f.form().PageControl1()->setCurrentIndex(page);
+        f.form().pages()->setCurrentIndex(page);
         QToolButton* pressed = f.form().navigationButton(button);
         pressed->click();
-        QCOMPARE(f.form().PageControl1()->currentIndex(), pageAfter);
+        QCOMPARE(f.form().pages()->currentIndex(), pageAfter);
         QMenu* shown = nullptr;
         for (PrintWindowKind kind : allPrintWindowKinds) {
             QMenu* m = f.form().templateMenu(kind);

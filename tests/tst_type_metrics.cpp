@@ -1,6 +1,6 @@
 // Numbers print whole wherever they fit in 宋体: its stand-in gives Latin letters and digits
 // half an em, as 宋体 does, on screen (view box lines), in the preview and on paper.
-#include "output/TPageRun.h"
+#include "output/PageRun.h"
 #include "output/TemplateReportPage.h"
 #include "testsupport/LatinOnlyFonts.h"
 #include "testsupport/PrintingTestDouble.h"
@@ -161,10 +161,10 @@ void TypeMetricsTest::numbersPrintWholeWhereTheyFit()
     // Preview: recorded at the screen's 96 dpi. Paper: a 1200 dpi printer.
     InstalledPrintingDouble preview;
     preview.printers = {PrintingTestDouble::customSizePrinter(QStringLiteral("Preview"))};
-    TPageRun run(preview);
+    PageRun run(preview);
     page.layout(run);
-    QVERIFY(run.GetPage(1));
-    const RecordedSheet previewSheet = replay(*run.GetPage(1));
+    QVERIFY(run.page(1));
+    const RecordedSheet previewSheet = replay(*run.page(1));
 
     PrintingTestDouble paper;
     paper.printers = {PrintingTestDouble::customSizePrinter(QStringLiteral("Fine"), 1200)};

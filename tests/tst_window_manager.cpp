@@ -4,11 +4,12 @@
 // gives one page and one sheet per row. The cases run in a child process on that display.
 #include "testsupport/AppTestSupport.h"
 #include "testsupport/PrintingTestDouble.h"
+#include "testsupport/PrintWindowTestSupport.h"
 
 #include "typesetting/Fonts.h"
-#include "output/TPageRun.h"
+#include "output/PageRun.h"
 #include "output/TemplateReportPage.h"
-#include "outputwindows/TQRStandardPreview.h"
+#include "outputwindows/PreviewWindow.h"
 #include "printwindows/BatchQuery.h"
 #include "printwindows/PrintWindow.h"
 #include "printwindows/TemplateMenus.h"
@@ -84,7 +85,7 @@ private:
         QTimer::singleShot(0, &window, [&] {
             inside(window);
             if (window.isVisible())
-                window.SpeedButton4Click();
+                pressClose(window);
         });
         f.form().templateMenu(kind)->findChild<QAction*>(item)->trigger();
     }
@@ -173,29 +174,29 @@ private Q_SLOTS:
         openFromMenu(f, PrintWindowKind::Pd, "EMS3", [&](PrintWindow& win) {
             QVERIFY(waitFor([&win] { return win.isActiveWindow(); }));
             TemplateReportPage& page = win.reportPage(win.shownTemplate());
-            QPointer<TQRStandardPreview> preview;
-            connect(&page, &ReportPage::previewOpened, &win, [&](TQRStandardPreview* opened) {
+            QPointer<PreviewWindow> preview;
+            connect(&page, &ReportPage::previewOpened, &win, [&](PreviewWindow* opened) {
                 preview = opened;
-                connect(page.previewRun(), &TPageRun::progressChanged, &win, [&](int percent) {
+                connect(page.previewRun(), &PageRun::progressChanged, &win, [&](int percent) {
                     if ((percent == 25 || percent == 60) && activateThroughWindowManager(win))
                         ++activatedInPreview;
                 });
             });
-            connect(&page, &ReportPage::printStarted, &win, [&](TPageRun* run, QWidget*) {
-                connect(run, &TPageRun::progressChanged, &win, [&](int percent) {
+            connect(&page, &ReportPage::printStarted, &win, [&](PageRun* run, QWidget*) {
+                connect(run, &PageRun::progressChanged, &win, [&](int percent) {
                     if ((percent == 25 || percent == 60) && activateThroughWindowManager(win))
                         ++activatedInPrint;
                 });
             });
             QTimer poll;
             connect(&poll, &QTimer::timeout, &win, [&] {
-                TPageRun* run = page.previewRun();
-                if (!preview || !run || run->status() != TPageRun::Status::Finished || !page.available())
+                PageRun* run = page.previewRun();
+                if (!preview || !run || run->status() != PageRun::Status::Finished || !page.available())
                     return;
                 poll.stop();
                 pages = run->pagesFinished();
                 activateThroughWindowManager(*preview);
-                preview->SpeedButton(9)->click();   // 打 印
+                preview->button(9)->click();   // 打 印
                 preview->close();
             });
             poll.start(10);

@@ -1,6 +1,6 @@
 #include "app/Application.h"
 #include "app/CommandLine.h"
-#include "app/MainUnit.h"
+#include "app/MainWindow.h"
 #include "app/StartOptions.h"
 #include "app/Startup.h"
 #include "core/Dialogs.h"

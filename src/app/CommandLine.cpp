@@ -190,7 +190,7 @@ std::unique_ptr<Connection> openCommandBook(const CommandLine& line, const char*
             connection = std::make_unique<Connection>(book.path);
         }
     }
-    connection->Open();
+    connection->open();
     return connection;
 }
 

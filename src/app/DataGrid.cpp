@@ -72,7 +72,7 @@ void ListModel::resolveColumns()
 
 int ListModel::rowCount(const QModelIndex& parent) const
 {
-    return parent.isValid() ? 0 : m_list->RecordCount();
+    return parent.isValid() ? 0 : m_list->rowCount();
 }
 
 int ListModel::columnCount(const QModelIndex& parent) const
@@ -88,7 +88,7 @@ QVariant ListModel::data(const QModelIndex& index, int role) const
     case Qt::DisplayRole:
     case Qt::ToolTipRole: return m_list->value(index.row(), m_listColumns.value(index.column(), -1));
     case Qt::BackgroundRole:
-        if (index.row() == m_list->RecNo())
+        if (index.row() == m_list->currentRow())
             return cursorRowColor;
         // Row numbers count from 1: odd rows white, even rows light grey.
         return (index.row() + 1) % 2 == 0 ? evenRowColor : QColor(Qt::white);
@@ -143,8 +143,8 @@ DataGrid::DataGrid(List* list, QVector<GridColumn> columns, bool multiSelect, QW
                                               QItemSelectionModel::NoUpdate);
     });
     connect(selectionModel(), &QItemSelectionModel::currentRowChanged, this, [this](const QModelIndex& current) {
-        if (current.isValid() && current.row() != m_list->RecNo())
-            m_list->setRecNo(current.row());
+        if (current.isValid() && current.row() != m_list->currentRow())
+            m_list->setCurrentRow(current.row());
     });
 }
 
@@ -219,7 +219,7 @@ void DataGrid::mousePressEvent(QMouseEvent* event)
         // A plain click chooses the row without selecting it: selection is for deleting.
         clearSelectedRows();
         selectionModel()->setCurrentIndex(index, QItemSelectionModel::NoUpdate);
-        m_list->setRecNo(index.row());
+        m_list->setCurrentRow(index.row());
         Q_EMIT cellClicked(index.row());
         return;
     }
@@ -232,7 +232,7 @@ void DataGrid::mouseDoubleClickEvent(QMouseEvent* event)
 {
     const QModelIndex index = indexAt(event->position().toPoint());
     if (event->button() == Qt::LeftButton && index.isValid()) {
-        m_list->setRecNo(index.row());
+        m_list->setCurrentRow(index.row());
         Q_EMIT rowDoubleClicked(index.row());
         return;
     }
@@ -260,14 +260,14 @@ void DataGrid::keyPressEvent(QKeyEvent* event)
 
 void DataGrid::deleteWithQuestion()
 {
-    if (m_list->RecordCount() == 0)
+    if (m_list->rowCount() == 0)
         return;
     const QVector<int> rows = selectedRows();
     // The same question as the pages' "删除", whether one row or several are selected.
     if (!Dialogs::confirm(this, QStringLiteral("确定要删除选中的记录？")))
         return;
     if (rows.isEmpty()) {
-        m_list->Delete();
+        m_list->remove();
     } else {
         m_list->deleteRows(rows);
         clearSelectedRows();

@@ -75,12 +75,12 @@ ImportPage::ImportPage(const AddressBook& book, std::function<QString()> remembe
     m_grid->setGeometry(2, 104, 976, 400);
 
     connect(book.imported, &List::reset, this, &ImportPage::showRowCount);
-    connect(choose, &QToolButton::clicked, this, &ImportPage::SpeedButton21Click);
-    connect(start, &QToolButton::clicked, this, [this] { guarded(&ImportPage::SpeedButton22Click); });
+    connect(choose, &QToolButton::clicked, this, &ImportPage::chooseWorkbook);
+    connect(start, &QToolButton::clicked, this, [this] { guarded(&ImportPage::importWorkbook); });
     connect(orders, &QToolButton::clicked, this, [this] { guarded(&ImportPage::importOrders); });
     connect(split, &QToolButton::clicked, this, [this] { guarded(&ImportPage::splitMergedOrders); });
-    connect(search, &QToolButton::clicked, this, [this] { guarded(&ImportPage::SpeedButton23Click); });
-    connect(refresh, &QToolButton::clicked, this, [this] { guarded(&ImportPage::SpeedButton24Click); });
+    connect(search, &QToolButton::clicked, this, [this] { guarded(&ImportPage::search); });
+    connect(refresh, &QToolButton::clicked, this, [this] { guarded(&ImportPage::refresh); });
 }
 
 QString ImportPage::dialogTitle()
@@ -101,20 +101,20 @@ void ImportPage::guarded(void (ImportPage::*handler)())
 void ImportPage::showRowCount()
 {
     const List* list = m_book.imported;
-    if (!list->Active())
+    if (!list->isActive())
         m_count->clear();
     else
         m_count->setText(
-            (m_showingAll ? QStringLiteral("导入 %1 条") : QStringLiteral("查到 %1 条")).arg(list->RecordCount()));
+            (m_showingAll ? QStringLiteral("导入 %1 条") : QStringLiteral("查到 %1 条")).arg(list->rowCount()));
 }
 
-void ImportPage::SpeedButton5Click()
+void ImportPage::showAll()
 {
     m_showingAll = true;
     runGuarded(this, m_book.imported, [this] {
-        m_book.imported->Close();
+        m_book.imported->close();
         m_book.imported->setTable(Table::Imported);
-        m_book.imported->Open();
+        m_book.imported->open();
         // 收件单位 (Edit30) keeps its text.
         clearTexts({m_searchBoxes[0], m_searchBoxes[1]});
         showPage(this);
@@ -122,7 +122,7 @@ void ImportPage::SpeedButton5Click()
     });
 }
 
-void ImportPage::SpeedButton21Click()
+void ImportPage::chooseWorkbook()
 {
     m_openDialog->title = dialogTitle();
     m_openDialog->filter = dialogFilter();
@@ -131,7 +131,7 @@ void ImportPage::SpeedButton21Click()
         m_path->setText(file);
 }
 
-void ImportPage::SpeedButton22Click()
+void ImportPage::importWorkbook()
 {
     // Nothing is taken from the list before the new rows are read: a path that is no file keeps it.
     const QString path = m_path->text().trimmed();
@@ -142,10 +142,10 @@ void ImportPage::SpeedButton22Click()
 
     // The book that is open, wherever the program was started from.
     Connection& connection = *m_book.connection;
-    connection.Close();   // closes the three lists
+    connection.close();   // closes the three lists
     QString message;
     try {
-        connection.Open();
+        connection.open();
     } catch (const Error& e) {
         message = withCause(QStringLiteral("连接ACCESS失败！"), e.message());
     }
@@ -153,10 +153,10 @@ void ImportPage::SpeedButton22Click()
         try {
             QStringList unsplitRows;
             const int added = importWorkbookIntoExcel(connection, path, &unsplitRows, EarlierRows::Replaced);
-            connection.Close();
-            m_book.imported->Close();
+            connection.close();
+            m_book.imported->close();
             m_book.imported->setTable(Table::Imported);
-            m_book.imported->Open();
+            m_book.imported->open();
             message = QStringLiteral("批量导入EXCEL成功！\n从“%1”导入 %2 条。")
                           .arg(QDir::toNativeSeparators(QFileInfo(path).absoluteFilePath()), QString::number(added))
                       + unsplitRowsText(unsplitRows);
@@ -174,37 +174,37 @@ void ImportPage::SpeedButton22Click()
 // imported row.
 void ImportPage::reopenLists()
 {
-    m_book.senders->Close();
+    m_book.senders->close();
     m_book.senders->setTable(Table::Senders, Search{QStringLiteral("姓名"), m_rememberedSenderName()});
-    m_book.senders->Open();
-    m_book.recipients->Close();
+    m_book.senders->open();
+    m_book.recipients->close();
     m_book.recipients->setTable(Table::Recipients);
-    m_book.recipients->Open();
-    m_book.imported->Close();
+    m_book.recipients->open();
+    m_book.imported->close();
     m_book.imported->setTable(Table::Imported);
-    m_book.imported->Open();
+    m_book.imported->open();
 }
 
-void ImportPage::SpeedButton23Click()
+void ImportPage::search()
 {
     for (int i = 0; i < m_searchBoxes.size(); ++i) {
         const QString text = m_searchBoxes[i]->text();
         if (text.isEmpty())
             continue;
         m_showingAll = false;
-        m_book.imported->Close();
+        m_book.imported->close();
         m_book.imported->setTable(Table::Imported, Search{QString::fromUtf8(searchBoxes[i].column), text});
-        m_book.imported->Open();
+        m_book.imported->open();
     }
 }
 
-void ImportPage::SpeedButton24Click()
+void ImportPage::refresh()
 {
     m_showingAll = true;
     clearTexts(m_searchBoxes);
-    m_book.imported->Close();
+    m_book.imported->close();
     m_book.imported->setTable(Table::Imported);
-    m_book.imported->Open();
+    m_book.imported->open();
 }
 
 void ImportPage::importOrders()

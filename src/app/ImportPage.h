@@ -23,9 +23,9 @@ struct OpenFileDialogSettings {
 // What the import works on: the main window's connection and its three lists.
 struct AddressBook {
     Connection* connection;
-    List* senders;      // ADOQuery1
-    List* recipients;   // ADOQuery2
-    List* imported;     // ADOQuery3
+    List* senders;      // outr
+    List* recipients;   // inr
+    List* imported;     // excel
 };
 
 // TabSheet3: the rows taken from a spreadsheet (table excel).
@@ -43,13 +43,13 @@ public:
     static QString dialogFilter();   // all three kinds first, then .xls, .xlsx and .csv
 
 public Q_SLOTS:
-    void SpeedButton5Click();    // "Excel导入": every imported row, and the page shown
-    void SpeedButton21Click();   // "...": choose the workbook
-    void SpeedButton22Click();   // "开始导入"
-    void SpeedButton23Click();   // "查询"
-    void SpeedButton24Click();   // "刷新"
-    void importOrders();         // "订单导入": an order report, its parcels replacing the list
-    void splitMergedOrders();    // "拆分合并": the selected parcel back into its orders
+    void showAll();             // "Excel导入": every imported row, and the page shown
+    void chooseWorkbook();      // "...": choose the workbook
+    void importWorkbook();      // "开始导入"
+    void search();              // "查询"
+    void refresh();             // "刷新"
+    void importOrders();        // "订单导入": an order report, its parcels replacing the list
+    void splitMergedOrders();   // "拆分合并": the selected parcel back into its orders
 
 private:
     // "导入 N 条" beside the import button, or "查到 N 条" while a search shows part of the list.

@@ -135,14 +135,14 @@ void writeBoxes(List& list, const QVector<InputBox>& table, const QVector<QLineE
 {
     for (int i = 0; i < boxes.size(); ++i)
         if (!onlyModified || boxes[i]->isModified())
-            list.FieldByName(QString::fromUtf8(table[i].column)).setAsString(boxes[i]->text());
+            list.field(QString::fromUtf8(table[i].column)).setText(boxes[i]->text());
 }
 
 void readBoxes(List& list, const QVector<InputBox>& table, const QVector<QLineEdit*>& boxes)
 {
     QStringList texts;
     for (const InputBox& box : table)
-        texts << list.FieldByName(QString::fromUtf8(box.column)).AsString();
+        texts << list.field(QString::fromUtf8(box.column)).text();
     setTexts(boxes, texts);
 }
 
@@ -153,7 +153,7 @@ RowForm::RowForm(List* list, const QVector<InputBox>& table, const QVector<QLine
 void RowForm::fillFromCurrent()
 {
     readBoxes(*m_list, m_table, m_boxes);
-    const ReadRow row = m_list->readRow(m_list->RecNo());
+    const ReadRow row = m_list->readRow(m_list->currentRow());
     m_row = row.id < 0 ? std::nullopt : std::optional<ReadRow>(row);
 }
 
@@ -163,9 +163,9 @@ void RowForm::modify(QWidget* page)
         Dialogs::hint(page, QStringLiteral("当前修改记录为空！"));
         return;
     }
-    m_list->Edit(*m_row);
+    m_list->edit(*m_row);
     writeBoxes(*m_list, m_table, m_boxes, true);
-    m_list->Post();
+    m_list->post();
     Dialogs::hint(page, QStringLiteral("修改记录成功！"));
 }
 
@@ -245,7 +245,7 @@ void runGuarded(QWidget* where, List* list, const std::function<void()>& handler
 {
     Dialogs::runGuarded(where, handler, [list] {
         if (list)
-            list->Cancel();
+            list->cancel();
     });
 }
 

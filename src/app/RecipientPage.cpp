@@ -71,15 +71,15 @@ RecipientPage::RecipientPage(List* recipients, QWidget* parent)
     // Over the grid's bottom edge: the page has no free room.
     new RecognitionBox(this, {m_boxes[0], m_boxes[5], m_boxes[6], m_boxes[3], m_boxes[1], m_boxes[4]});
 
-    connect(m_add, &QToolButton::clicked, this, [this] { guarded(&RecipientPage::SpeedButton15Click); });
-    connect(m_modify, &QToolButton::clicked, this, [this] { guarded(&RecipientPage::SpeedButton16Click); });
-    connect(remove, &QToolButton::clicked, this, [this] { guarded(&RecipientPage::SpeedButton17Click); });
-    connect(toggle, &QToolButton::clicked, this, &RecipientPage::SpeedButton18Click);
-    connect(search, &QToolButton::clicked, this, [this] { guarded(&RecipientPage::SpeedButton19Click); });
-    connect(refresh, &QToolButton::clicked, this, [this] { guarded(&RecipientPage::SpeedButton20Click); });
-    connect(m_popup->actions().at(0), &QAction::triggered, this, [this] { guarded(&RecipientPage::N52Click); });
-    connect(m_popup->actions().at(1), &QAction::triggered, this, [this] { guarded(&RecipientPage::N53Click); });
-    connect(m_grid, &DataGrid::rowDoubleClicked, this, [this] { guarded(&RecipientPage::DBGridEh2DblClick); });
+    connect(m_add, &QToolButton::clicked, this, [this] { guarded(&RecipientPage::add); });
+    connect(m_modify, &QToolButton::clicked, this, [this] { guarded(&RecipientPage::modify); });
+    connect(remove, &QToolButton::clicked, this, [this] { guarded(&RecipientPage::remove); });
+    connect(toggle, &QToolButton::clicked, this, &RecipientPage::switchRequested);
+    connect(search, &QToolButton::clicked, this, [this] { guarded(&RecipientPage::search); });
+    connect(refresh, &QToolButton::clicked, this, [this] { guarded(&RecipientPage::refresh); });
+    connect(m_popup->actions().at(0), &QAction::triggered, this, [this] { guarded(&RecipientPage::editCurrent); });
+    connect(m_popup->actions().at(1), &QAction::triggered, this, [this] { guarded(&RecipientPage::remove); });
+    connect(m_grid, &DataGrid::rowDoubleClicked, this, [this] { guarded(&RecipientPage::editCurrent); });
     connect(m_recipients, &List::reset, this, &RecipientPage::showRecordCount);
     connect(m_recipients, &List::readAgainAfterRefusal, this, &RecipientPage::lookAgainAfterRefusal);
     showRecordCount();
@@ -93,13 +93,13 @@ void RecipientPage::lookAgainAfterRefusal()
 
 void RecipientPage::reopen(const std::optional<Search>& search)
 {
-    const QString statement = m_recipients->SQL();
-    const QVariantList parameters = m_recipients->Parameters();
+    const QString statement = m_recipients->statement();
+    const QVariantList parameters = m_recipients->parameters();
     m_recipients->setTable(Table::Recipients, search);
     try {
-        m_recipients->Open();
+        m_recipients->open();
     } catch (const Error& e) {
-        m_recipients->setSQL(statement, parameters);
+        m_recipients->setStatement(statement, parameters);
         throw Error((search ? QStringLiteral("查询没有完成") : QStringLiteral("刷新没有完成"))
                     + QStringLiteral("，列表仍是原来的内容。\n") + e.message());
     }
@@ -118,11 +118,11 @@ void RecipientPage::setAddMode(bool add)
 
 void RecipientPage::showRecordCount()
 {
-    m_recordCount->setText(m_recipients->Active() ? QStringLiteral("共 %1 条记录").arg(m_recipients->RecordCount())
+    m_recordCount->setText(m_recipients->isActive() ? QStringLiteral("共 %1 条记录").arg(m_recipients->rowCount())
                                                   : QString());
 }
 
-void RecipientPage::SpeedButton2Click()
+void RecipientPage::showAll()
 {
     clearTexts(m_boxes);
     // The 收件单位 box keeps its text, and the list keeps a search result.
@@ -131,19 +131,19 @@ void RecipientPage::SpeedButton2Click()
     m_boxes.first()->setFocus();
 }
 
-void RecipientPage::SpeedButton15Click()
+void RecipientPage::add()
 {
     if (allEmpty(m_boxes)) {
         Dialogs::hint(this, QStringLiteral("收件信息不能为空！"));
         return;
     }
-    m_recipients->Append();
+    m_recipients->append();
     writeBoxes(*m_recipients, recipientBoxes, m_boxes);
-    m_recipients->Post();
+    m_recipients->post();
     clearTexts(m_boxes);
 }
 
-void RecipientPage::SpeedButton16Click()
+void RecipientPage::modify()
 {
     m_form.withRefusalNote([this] { m_form.modify(this); });
     m_form.release();
@@ -151,12 +151,12 @@ void RecipientPage::SpeedButton16Click()
     clearTexts(m_boxes);
 }
 
-void RecipientPage::SpeedButton17Click()
+void RecipientPage::remove()
 {
     m_form.withRefusalNote([this] { deleteSelectedRows(this, m_grid); });
 }
 
-void RecipientPage::SpeedButton19Click()
+void RecipientPage::search()
 {
     for (int i = 0; i < m_searchBoxes.size(); ++i) {
         const QString text = m_searchBoxes[i]->text();
@@ -166,13 +166,13 @@ void RecipientPage::SpeedButton19Click()
     }
 }
 
-void RecipientPage::SpeedButton20Click()
+void RecipientPage::refresh()
 {
     clearTexts(m_searchBoxes);
     reopen(std::nullopt);
 }
 
-void RecipientPage::DBGridEh2DblClick()
+void RecipientPage::editCurrent()
 {
     setAddMode(false);
     m_form.fillFromCurrent();

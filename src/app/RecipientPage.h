@@ -24,18 +24,16 @@ public:
     DataGrid* grid() const { return m_grid; }
 
 public Q_SLOTS:
-    void SpeedButton2Click();    // "收件信息" and the sender page's "切换"
-    void SpeedButton15Click();   // "添加"
-    void SpeedButton16Click();   // "修改"
-    void SpeedButton17Click();   // "删除"
-    void SpeedButton19Click();   // "查询"
-    void SpeedButton20Click();   // "刷新"
-    void DBGridEh2DblClick();
-    void N52Click() { DBGridEh2DblClick(); }
-    void N53Click() { SpeedButton17Click(); }
+    void showAll();    // "收件信息" and the sender page's "切换"
+    void add();   // "添加"
+    void modify();   // "修改"
+    void remove();   // "删除"
+    void search();   // "查询"
+    void refresh();   // "刷新"
+    void editCurrent();
 
 Q_SIGNALS:
-    void SpeedButton18Click();   // "切换": the main window shows the sender page
+    void switchRequested();   // "切换": the main window shows the sender page
 
 private:
     void setAddMode(bool add);

@@ -15,7 +15,7 @@ const QString settingName = QStringLiteral("sender");
 QJsonObject rowValues(const List& senders, int row)
 {
     QJsonObject values;
-    const QStringList columns = senders.Fields();
+    const QStringList columns = senders.columns();
     for (int c = 0; c < columns.size(); ++c)
         values.insert(columns.at(c), senders.value(row, c));
     return values;
@@ -25,8 +25,8 @@ QJsonObject rowValues(const List& senders, int row)
 
 void rememberSender(List& senders)
 {
-    const int row = senders.RecNo();
-    if (!senders.Active() || row < 0 || senders.connection()->readOnly())
+    const int row = senders.currentRow();
+    if (!senders.isActive() || row < 0 || senders.connection()->readOnly())
         return;
     BookSettings(*senders.connection())
         .setValue(settingName, QString::fromUtf8(QJsonDocument(rowValues(senders, row)).toJson(QJsonDocument::Compact)));
@@ -34,7 +34,7 @@ void rememberSender(List& senders)
 
 bool restoreRememberedSender(List& senders)
 {
-    if (!senders.Active())
+    if (!senders.isActive())
         return false;
     const QJsonObject remembered =
         QJsonDocument::fromJson(BookSettings(*senders.connection()).value(settingName).toUtf8()).object();
@@ -47,7 +47,7 @@ bool restoreRememberedSender(List& senders)
     // Best first: the same row, the same name and mobile, the same name.
     int best = -1;
     int bestRank = 0;
-    for (int row = 0; row < senders.RecordCount() && bestRank < 3; ++row) {
+    for (int row = 0; row < senders.rowCount() && bestRank < 3; ++row) {
         int rank = 0;
         if (rowValues(senders, row) == remembered)
             rank = 3;
@@ -62,7 +62,7 @@ bool restoreRememberedSender(List& senders)
     }
     if (best < 0)
         return false;
-    senders.setRecNo(best);
+    senders.setCurrentRow(best);
     return true;
 }
 

@@ -13,7 +13,7 @@
 #include "output/CutTextReport.h"
 #include "printwindows/ListDataSet.h"
 #include "output/SheetPlan.h"
-#include "output/TPageRun.h"
+#include "output/PageRun.h"
 #include "output/TemplateReportPage.h"
 #include "printing/PdfFilePrintingSystem.h"
 #include "printing/QtPrintingSystem.h"
@@ -178,12 +178,12 @@ Table recipientTable(PrintWindowKind window)
 // Stands the list on row `row` (1-based); an empty table stays without a row.
 void standOnRow(List& list, int row, const QString& what)
 {
-    const int count = list.RecordCount();
+    const int count = list.rowCount();
     if (count == 0 && row == 1)
         return;
     if (row > count)
         throw Error(QStringLiteral("%1第 %2 行不存在（共 %3 行）").arg(what).arg(row).arg(count));
-    list.setRecNo(row - 1);
+    list.setCurrentRow(row - 1);
 }
 
 // Row --recipient-row of the window's recipients; none in an empty table when row 1 is asked.
@@ -200,8 +200,8 @@ std::optional<PlacedRow> placedRecipient(Connection& connection, const RenderOpt
 std::function<QString(const QString&)> currentRowReader(List& list)
 {
     return [&list](const QString& column) {
-        const int row = list.RecNo();
-        if (row < 0 || list.Eof())
+        const int row = list.currentRow();
+        if (row < 0 || list.atEnd())
             return QString();
         return list.value(row, list.columnIndex(column));
     };
@@ -228,14 +228,14 @@ int render(const RenderOptions& options)
         opened = std::make_unique<Connection>(Connection::Server{options.server});
     }
     Connection& connection = *opened;
-    connection.Open();
+    connection.open();
     connection.checkAddressBook();
     // Refused before anything is laid out; the page run checks again when it writes.
     if (!options.pdfFile.isEmpty())
         OutputFile(options.pdfFile).discard();
     List senders(&connection);
     senders.setTable(Table::Senders);
-    senders.Open();
+    senders.open();
     standOnRow(senders, options.senderRow, QStringLiteral("寄件人"));
     List recipients(&connection);
     recipients.setTable(recipientTable(options.window));
@@ -243,7 +243,7 @@ int render(const RenderOptions& options)
     // One waybill reads its one row by its place, however long the list.
     const std::optional<PlacedRow> recipient = batch ? std::nullopt : placedRecipient(connection, options);
     if (batch)
-        recipients.Open();
+        recipients.open();
     const std::function<QString(const QString&)> recipientReader =
         batch ? currentRowReader(recipients)
               : [recipient](const QString& column) { return recipient ? recipient->value(column) : QString(); };
@@ -266,10 +266,10 @@ int render(const RenderOptions& options)
                             SlotRows{currentRowReader(senders), recipientReader});
     ListDataSet rows(&recipients);
     if (batch)
-        page.DataSet = &rows;
-    page.ShowProgress = false;
+        page.dataSet = &rows;
+    page.showProgress = false;
 
-    const auto reportCuts = [](const QList<TPageRun::CutText>& cuts) {
+    const auto reportCuts = [](const QList<PageRun::CutText>& cuts) {
         if (cuts.isEmpty())
             return 0;
         std::printf("%s\n", cutTextSummary(cuts).toLocal8Bit().constData());
@@ -287,7 +287,7 @@ int render(const RenderOptions& options)
         const QTemporaryDir nowhere;
         PdfFilePrintingSystem layoutOnly(nowhere.filePath(QStringLiteral("check.pdf")));
         page.setPrintingSystem(&layoutOnly);
-        const QList<TPageRun::CutText> cuts = page.checkLayout();
+        const QList<PageRun::CutText> cuts = page.checkLayout();
         std::printf("checked, nothing printed\n");
         return reportCuts(cuts);
     }
@@ -301,7 +301,7 @@ int render(const RenderOptions& options)
         const int index = printers.indexOf(options.printer);
         if (index < 0)
             throw Error(unknownPrinter(options.printer, printers));
-        page.PrinterSettings.PrinterIndex = index;
+        page.printerSettings.printerIndex = index;
     }
     page.setPrintingSystem(system.get());
     // As the print window and the preview say it: a printer without the form's own size stacks
@@ -310,7 +310,7 @@ int render(const RenderOptions& options)
         if (const QString notice = printSheetNotice(page); !notice.isEmpty())
             printError(notice);
     // Named in the queue as the window names its jobs.
-    const int forms = batch ? qMax(1, recipients.RecordCount()) : 1;
+    const int forms = batch ? qMax(1, recipients.rowCount()) : 1;
     const QString caption = catalogue.waybillTemplate(templateNumber).caption;
     page.jobName = [caption, forms] { return QStringLiteral("Corvane · %1 · %2 张").arg(caption).arg(forms); };
     // A print is logged; a PDF file is not a print. Without a clerk to ask, a job the log cannot
@@ -323,9 +323,9 @@ int render(const RenderOptions& options)
     }
 
     int sheets = 0;
-    QList<TPageRun::CutText> cuts;
-    QObject::connect(&page, &ReportPage::printStarted, [&sheets, &cuts](TPageRun* run, QWidget*) {
-        QObject::connect(run, &TPageRun::pageAvailable, run, [&sheets, &cuts, run](int n) {
+    QList<PageRun::CutText> cuts;
+    QObject::connect(&page, &ReportPage::printStarted, [&sheets, &cuts](PageRun* run, QWidget*) {
+        QObject::connect(run, &PageRun::pageAvailable, run, [&sheets, &cuts, run](int n) {
             sheets = n;
             cuts = run->cutTexts();
         });

@@ -74,15 +74,15 @@ SenderPage::SenderPage(List* senders, QWidget* parent)
     // Over the grid's bottom edge: the page has no free room.
     new RecognitionBox(this, {m_boxes[0], m_boxes[5], m_boxes[6], m_boxes[3], m_boxes[1], m_boxes[4]});
 
-    connect(m_add, &QToolButton::clicked, this, [this] { guarded(&SenderPage::SpeedButton11Click); });
-    connect(m_modify, &QToolButton::clicked, this, [this] { guarded(&SenderPage::SpeedButton12Click); });
-    connect(remove, &QToolButton::clicked, this, [this] { guarded(&SenderPage::SpeedButton13Click); });
-    connect(toggle, &QToolButton::clicked, this, &SenderPage::SpeedButton14Click);
-    connect(m_popup->actions().at(0), &QAction::triggered, this, [this] { guarded(&SenderPage::N50Click); });
-    connect(m_popup->actions().at(1), &QAction::triggered, this, [this] { guarded(&SenderPage::N51Click); });
+    connect(m_add, &QToolButton::clicked, this, [this] { guarded(&SenderPage::add); });
+    connect(m_modify, &QToolButton::clicked, this, [this] { guarded(&SenderPage::modify); });
+    connect(remove, &QToolButton::clicked, this, [this] { guarded(&SenderPage::remove); });
+    connect(toggle, &QToolButton::clicked, this, &SenderPage::switchRequested);
+    connect(m_popup->actions().at(0), &QAction::triggered, this, [this] { guarded(&SenderPage::editCurrent); });
+    connect(m_popup->actions().at(1), &QAction::triggered, this, [this] { guarded(&SenderPage::remove); });
     connect(m_grid, &DataGrid::cellClicked, this,
-            [this](int row) { runGuarded(this, m_senders, [&] { DBGridEh1CellClick(row); }); });
-    connect(m_grid, &DataGrid::rowDoubleClicked, this, [this] { guarded(&SenderPage::DBGridEh1DblClick); });
+            [this](int row) { runGuarded(this, m_senders, [&] { chooseSender(row); }); });
+    connect(m_grid, &DataGrid::rowDoubleClicked, this, [this] { guarded(&SenderPage::editCurrent); });
     connect(m_senders, &List::readAgainAfterRefusal, this, &SenderPage::lookAgainAfterRefusal);
 }
 
@@ -100,7 +100,7 @@ void SenderPage::lookAgainAfterRefusal()
 void SenderPage::setDateButton(QAbstractButton* button)
 {
     m_dateButton = button;
-    connect(button, &QAbstractButton::clicked, this, [this] { guarded(&SenderPage::SpeedButton8Click); });
+    connect(button, &QAbstractButton::clicked, this, [this] { guarded(&SenderPage::toggleDate); });
 }
 
 QString SenderPage::rememberedName() const
@@ -126,14 +126,14 @@ void SenderPage::startUp()
     showDate(parts);
     if (m_dateButton)
         m_dateButton->setText(SenderPageDate::buttonCaption(SenderPageDate::isShown(parts)));
-    m_remembered->setText(m_senders->FieldByName(QStringLiteral("姓名")).AsString());
+    m_remembered->setText(m_senders->field(QStringLiteral("姓名")).text());
 }
 
-void SenderPage::SpeedButton1Click()
+void SenderPage::showAll()
 {
     // Read before the list lets go of what it shows: a lost connection leaves it as it was.
     m_senders->setTable(Table::Senders);
-    m_senders->Open();
+    m_senders->open();
     restoreRememberedSender(*m_senders);
     const QStringList parts = SenderPageDate::currentParts(*m_senders);
     showDate(parts);
@@ -144,7 +144,7 @@ void SenderPage::SpeedButton1Click()
     m_boxes.first()->setFocus();
 }
 
-void SenderPage::SpeedButton8Click()
+void SenderPage::toggleDate()
 {
     if (!m_dateButton)
         return;
@@ -156,21 +156,21 @@ void SenderPage::SpeedButton8Click()
     showDate(parts);
 }
 
-void SenderPage::SpeedButton11Click()
+void SenderPage::add()
 {
     if (allEmpty(m_boxes)) {
         Dialogs::hint(this, QStringLiteral("寄件信息不能为空！"));
         return;
     }
-    m_senders->Append();
+    m_senders->append();
     writeBoxes(*m_senders, senderBoxes, m_boxes);
     writeBoxes(*m_senders, dateBoxes, m_dateBoxes);
-    m_senders->Post();
+    m_senders->post();
     m_remembered->setText(m_boxes.first()->text());
     clearTexts(m_boxes);
 }
 
-void SenderPage::SpeedButton12Click()
+void SenderPage::modify()
 {
     m_form.withRefusalNote([this] { m_form.modify(this); });
     m_form.release();
@@ -178,22 +178,22 @@ void SenderPage::SpeedButton12Click()
     clearTexts(m_boxes);
 }
 
-void SenderPage::SpeedButton13Click()
+void SenderPage::remove()
 {
     m_form.withRefusalNote([this] { deleteSelectedRows(this, m_grid); });
 }
 
-void SenderPage::DBGridEh1CellClick(int)
+void SenderPage::chooseSender(int)
 {
     rememberSender(*m_senders);
-    m_remembered->setText(m_senders->FieldByName(QStringLiteral("姓名")).AsString());
+    m_remembered->setText(m_senders->field(QStringLiteral("姓名")).text());
     const QStringList parts = SenderPageDate::currentParts(*m_senders);
     showDate(parts);
     if (m_dateButton)
         m_dateButton->setText(SenderPageDate::buttonCaption(SenderPageDate::isShown(parts)));
 }
 
-void SenderPage::DBGridEh1DblClick()
+void SenderPage::editCurrent()
 {
     setAddMode(false);
     m_form.fillFromCurrent();

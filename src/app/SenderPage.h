@@ -29,18 +29,16 @@ public:
     void startUp();
 
 public Q_SLOTS:
-    void SpeedButton1Click();    // "寄件信息" and the recipient page's "切换"
-    void SpeedButton8Click();    // the date button
-    void SpeedButton11Click();   // "添加"
-    void SpeedButton12Click();   // "修改"
-    void SpeedButton13Click();   // "删除"
-    void DBGridEh1CellClick(int row);
-    void DBGridEh1DblClick();
-    void N50Click() { DBGridEh1DblClick(); }
-    void N51Click() { SpeedButton13Click(); }
+    void showAll();    // "寄件信息" and the recipient page's "切换"
+    void toggleDate();    // the date button
+    void add();   // "添加"
+    void modify();   // "修改"
+    void remove();   // "删除"
+    void chooseSender(int row);
+    void editCurrent();
 
 Q_SIGNALS:
-    void SpeedButton14Click();   // "切换": the main window shows the recipient page
+    void switchRequested();   // "切换": the main window shows the recipient page
 
 private:
     void showDate(const QStringList& parts);

@@ -26,7 +26,7 @@ QStringList SenderPageDate::currentParts(List& senders)
 {
     QStringList parts;
     for (const QString& column : columns())
-        parts << senders.FieldByName(column).AsString();
+        parts << senders.field(column).text();
     return parts;
 }
 
@@ -42,10 +42,10 @@ QString SenderPageDate::buttonCaption(bool shown)
 
 void SenderPageDate::write(List& senders, const QStringList& parts)
 {
-    senders.Edit();
+    senders.edit();
     for (int i = 0; i < columns().size(); ++i)
-        senders.FieldByName(columns()[i]).setAsString(parts.value(i));
-    senders.Post();
+        senders.field(columns()[i]).setText(parts.value(i));
+    senders.post();
 }
 
 QStringList SenderPageDate::startUp(List& senders, const QDate& today)

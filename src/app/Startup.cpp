@@ -2,7 +2,7 @@
 #include "book/Connection.h"
 #include "book/DatabaseBackup.h"
 #include "book/OpenBook.h"
-#include "app/MainUnit.h"
+#include "app/MainWindow.h"
 #include "app/SingleInstance.h"
 #include "core/Dialogs.h"
 #include "core/Error.h"
@@ -100,14 +100,14 @@ bool offerToMendBook(const QString& book, const QString& failure)
 
 }
 
-std::unique_ptr<TMainForm> createMainWindow()
+std::unique_ptr<MainWindow> createMainWindow()
 {
-    std::unique_ptr<TMainForm> form;
+    std::unique_ptr<MainWindow> form;
     // The book start-up opens; a missing or damaged one may be mended and tried again.
     const QString book = QFileInfo(OpenBook::path()).absoluteFilePath();
     for (;;) {
         try {
-            form = std::make_unique<TMainForm>();
+            form = std::make_unique<MainWindow>();
             break;
         } catch (const Error& e) {
             // A server's book is mended on the server, not here.
@@ -119,9 +119,9 @@ std::unique_ptr<TMainForm> createMainWindow()
                 return nullptr;
         }
     }
-    if (form->ADOConnection1().readOnly())
-        Dialogs::hint(nullptr, form->ADOConnection1().readOnlyNotice(), MessageIcon::Information);
-    form->FormCreate();
+    if (form->connection().readOnly())
+        Dialogs::hint(nullptr, form->connection().readOnlyNotice(), MessageIcon::Information);
+    form->startUp();
     // The print windows live as long as the main window; a batch window that cannot open its
     // own connection ends the start-up as the main window's connection does.
     try {
@@ -138,7 +138,7 @@ int runMainWindow(const QString& bookOption, const QString& server)
     if (!server.isEmpty()) {
         // Many stations share a server's book: no lock keeps a second one out.
         OpenBook::setServer(server);
-        std::unique_ptr<TMainForm> form = createMainWindow();
+        std::unique_ptr<MainWindow> form = createMainWindow();
         if (!form)
             return 1;
         form->show();
@@ -162,7 +162,7 @@ int runMainWindow(const QString& bookOption, const QString& server)
     }
     if (book.created)
         Dialogs::hint(nullptr, OpenBook::createdNotice(book.path), MessageIcon::Information);
-    std::unique_ptr<TMainForm> form = createMainWindow();
+    std::unique_ptr<MainWindow> form = createMainWindow();
     if (!form)
         return 1;
     QObject::connect(&instance, &SingleInstance::showRequested, form.get(), [window = form.get()] {

@@ -4,7 +4,7 @@
 
 namespace corvane {
 
-class TMainForm;
+class MainWindow;
 
 // The application's title: window title, error box title and desktop entry name.
 QString applicationTitle();
@@ -12,7 +12,7 @@ QString applicationTitle();
 // Builds the main window with its connection and lists, then runs FormCreate, then makes the
 // print windows. A book that cannot be opened, or that lacks a table or column, shows why in the
 // standard error box and gives nullptr; a read-only book opens for browsing after one notice.
-std::unique_ptr<TMainForm> createMainWindow();
+std::unique_ptr<MainWindow> createMainWindow();
 
 // The whole windowed run: chooses the address book (`bookOption` is --book; OpenBook), making the
 // user's own book with one notice when it is missing; when the program already runs on that book,

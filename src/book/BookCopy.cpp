@@ -79,7 +79,7 @@ BookRowCounts copyRows(Connection& from, Connection& to, bool replace)
             const QString name = tableName(table);
             const QStringList& columns = tableColumns(table);
             if (replace)
-                to.ExecSQL(QStringLiteral("DELETE FROM ") + name);
+                to.execute(QStringLiteral("DELETE FROM ") + name);
             // The book's own columns, in the order rows were added.
             const RowBlock rows = from.readRows(from.listStatement(table), {});
             QVector<int> at;
@@ -106,7 +106,7 @@ BookRowCounts copyRows(Connection& from, Connection& to, bool replace)
         const QVector<RecordTable> records = from.backend().recordTables();
         if (replace) {
             for (const RecordTable& table : to.backend().recordTables())
-                to.ExecSQL(QStringLiteral("DROP TABLE ") + Connection::quotedName(table.name));
+                to.execute(QStringLiteral("DROP TABLE ") + Connection::quotedName(table.name));
         }
         for (const RecordTable& table : records) {
             qint64 copied = 0;
@@ -132,12 +132,12 @@ BookRowCounts copyBook(Connection& from, Connection& to, bool replace)
     // One snapshot of the source for every table, where the caller holds none.
     const bool snapshot = !from.backend().inTransaction();
     if (snapshot)
-        from.ExecSQL(from.onServer() ? QStringLiteral("BEGIN ISOLATION LEVEL REPEATABLE READ READ ONLY")
+        from.execute(from.onServer() ? QStringLiteral("BEGIN ISOLATION LEVEL REPEATABLE READ READ ONLY")
                                      : QStringLiteral("BEGIN"));
     try {
         BookRowCounts counts = copyRows(from, to, replace);
         if (snapshot)
-            from.ExecSQL(QStringLiteral("COMMIT"));
+            from.execute(QStringLiteral("COMMIT"));
         return counts;
     } catch (...) {
         if (snapshot)

@@ -29,7 +29,7 @@ void BookSettings::setValue(const QString& name, const QString& value)
         throw Error(m_connection.readOnlyNotice());
     m_connection.ensureTable(table());
     m_connection.transaction([&] {
-        m_connection.ExecSQL(QStringLiteral("DELETE FROM settings WHERE name = ?1"), {name});
+        m_connection.execute(QStringLiteral("DELETE FROM settings WHERE name = ?1"), {name});
         if (!value.isEmpty())
             m_connection.insert(table().name, {QStringLiteral("name"), QStringLiteral("value")}, {name, value});
     });

@@ -111,12 +111,12 @@ Connection::Connection(const Server& server) : m_server(server.conninfo)
 
 Connection::~Connection()
 {
-    Close();
+    close();
 }
 
 void Connection::setFileName(const QString& fileName)
 {
-    Close();
+    close();
     m_server.clear();
     m_fileName = QFileInfo(fileName).absoluteFilePath();
 }
@@ -126,7 +126,7 @@ QString Connection::bookName() const
     return onServer() ? ServerBackend::describe(m_server) : nativePath(m_fileName);
 }
 
-void Connection::Open()
+void Connection::open()
 {
     if (m_open)
         return;
@@ -186,7 +186,7 @@ void Connection::checkAddressBook()
     }
 }
 
-void Connection::Close()
+void Connection::close()
 {
     if (!m_open)
         return;
@@ -201,19 +201,19 @@ void Connection::Close()
 
 Backend& Connection::backend()
 {
-    Open();
+    open();
     return *m_backend;
 }
 
 sqlite3* Connection::handle()
 {
-    Open();
+    open();
     if (!m_file)
         throw Error(QStringLiteral("%1不是地址簿文件，这项操作只用于文件。").arg(bookName()));
     return m_file->handle();
 }
 
-void Connection::ExecSQL(const QString& sql, const QVariantList& params)
+void Connection::execute(const QString& sql, const QVariantList& params)
 {
     m_changes = backend().exec(sql, params);
 }

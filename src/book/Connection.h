@@ -38,7 +38,7 @@ struct RowBlock;
 
 // One connection to the address book: the encrypted file, or the book on a PostgreSQL server
 // (Server). Nothing above this module needs to know which. It never creates the file: a missing,
-// unreadable or wrongly keyed file fails Open() with a message that names the file and the cause,
+// unreadable or wrongly keyed file fails open() with a message that names the file and the cause,
 // followed by the engine's own text; an unreachable server, with its host, port and database.
 class Connection : public QObject {
     Q_OBJECT
@@ -73,9 +73,9 @@ public:
 
     // Opens read-write; a file that cannot be written (file, folder or file system read-only)
     // opens read-only for browsing, and readOnlyReason() says why. Throws corvane::Error.
-    void Open();
-    void Close();
-    bool Connected() const { return m_open; }
+    void open();
+    void close();
+    bool isOpen() const { return m_open; }
     bool readOnly() const { return m_open && !readOnlyReason().isEmpty(); }
     QString readOnlyReason() const;
     // The one notice a read-only book gets when it is opened.
@@ -86,7 +86,7 @@ public:
     void checkAddressBook();
 
     // Runs a statement that returns no rows; parameters bind to ?1, ?2, ...
-    void ExecSQL(const QString& sql, const QVariantList& params = {});
+    void execute(const QString& sql, const QVariantList& params = {});
     qint64 lastInsertRowId() const;
     int changes() const;   // rows changed by the last statement
     sqlite3* handle();     // the file's engine, opened on demand; throws on a server book
@@ -129,7 +129,7 @@ public:
     // Column names of a table, in table order.
     QStringList tableColumns(const QString& table);
 
-    // Raised on every Close(); a list opened under an older generation is closed.
+    // Raised on every close(); a list opened under an older generation is closed.
     quint64 generation() const { return m_generation; }
 
     // Creates a new, empty database with the three tables (refuses an existing file).
@@ -139,7 +139,7 @@ public:
     static const QStringList& recipientColumns();
 
 Q_SIGNALS:
-    // After Close(): every list on the connection closes, so its grid empties.
+    // After close(): every list on the connection closes, so its grid empties.
     void closed();
 
 private:

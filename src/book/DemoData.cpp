@@ -38,13 +38,13 @@ void insertRows(Connection& connection, const char* table, const QStringList& co
 {
     List list(&connection);
     list.setTable(*tableNamed(QLatin1String(table)));
-    list.Open();
+    list.open();
     for (int r = 0; r < count; ++r) {
-        list.Append();
+        list.append();
         for (int c = 0; c < 10 && c < columns.size(); ++c)
             if (rows[r].values[c])
-                list.FieldByName(columns[c]).setAsString(QString::fromUtf8(rows[r].values[c]));
-        list.Post();
+                list.field(columns[c]).setText(QString::fromUtf8(rows[r].values[c]));
+        list.post();
     }
 }
 
@@ -56,7 +56,7 @@ void addDemoRows(Connection& connection)
     insertRows(connection, "outr", Connection::senderColumns().mid(0, 9), senders, int(std::size(senders)));
     insertRows(connection, "inr", Connection::recipientColumns(), recipients, int(std::size(recipients)));
     // The first sender prints a date, so the program shows and refreshes it at start-up.
-    connection.ExecSQL(QStringLiteral("UPDATE outr SET 年 = '2026', 月 = '01', 日 = '05' WHERE %1 = "
+    connection.execute(QStringLiteral("UPDATE outr SET 年 = '2026', 月 = '01', 日 = '05' WHERE %1 = "
                                       "(SELECT min(%1) FROM outr)")
                            .arg(connection.idColumn()));
 }

@@ -29,7 +29,7 @@ const List* List::sameSnapshot(const std::optional<QString>& state) const
 {
     for (const List* other : liveLists()) {
         if (other == this || !other->m_snapshot || other->m_sql != m_sql || other->m_parameters != m_parameters
-            || other->m_state != State::Browse || !other->Active()
+            || other->m_state != State::Browse || !other->isActive()
             || other->m_connection->fileName() != m_connection->fileName()
             || other->m_connection->server() != m_connection->server())
             continue;
@@ -49,19 +49,19 @@ const List* List::sameSnapshot(const std::optional<QString>& state) const
     return nullptr;
 }
 
-QString List::Field::AsString() const
+QString List::Field::text() const
 {
     return m_list->read(m_column);
 }
 
-void List::Field::setAsString(const QString& value)
+void List::Field::setText(const QString& value)
 {
     m_list->write(m_column, value);
 }
 
 List::List(Connection* connection, QObject* parent) : QObject(parent), m_connection(connection)
 {
-    connect(connection, &Connection::closed, this, &List::Close);
+    connect(connection, &Connection::closed, this, &List::close);
     liveLists().append(this);
 }
 
@@ -70,7 +70,7 @@ List::~List()
     liveLists().removeOne(this);
 }
 
-void List::setSQL(const QString& sql, const QVariantList& parameters)
+void List::setStatement(const QString& sql, const QVariantList& parameters)
 {
     m_sql = sql;
     m_parameters = parameters;
@@ -94,7 +94,7 @@ void List::setTable(Table table, const std::optional<Search>& search)
     if (search)
         setSearch(tableName(table), search->column, search->text);
     else
-        setSQL(QStringLiteral("select * from ") + tableName(table));
+        setStatement(QStringLiteral("select * from ") + tableName(table));
 }
 
 QString List::searchStatement(const QString& table, const QString& column)
@@ -105,21 +105,21 @@ QString List::searchStatement(const QString& table, const QString& column)
 void List::setSearch(const QString& table, const QString& column, const QString& text)
 {
     // The typed text is a literal substring: the LIKE wildcards and the escape character are escaped.
-    setSQL(searchStatement(table, column), {Connection::containsPattern(text)});
+    setStatement(searchStatement(table, column), {Connection::containsPattern(text)});
 }
 
-bool List::Active() const
+bool List::isActive() const
 {
-    return m_active && m_generation == m_connection->generation() && m_connection->Connected();
+    return m_active && m_generation == m_connection->generation() && m_connection->isOpen();
 }
 
 void List::ensureOpenState() const
 {
-    if (!Active())
+    if (!isActive())
         throw Error(QStringLiteral("Cannot perform this operation on a closed dataset"));
 }
 
-void List::Open()
+void List::open()
 {
     // Read before the list lets go of what it shows: a statement that fails (a server gone away)
     // leaves the list as it was.
@@ -127,7 +127,7 @@ void List::Open()
     // snapshot newer than this, never older, so no later list takes rows older than it finds.
     const std::optional<QString> state = m_connection->dataVersion();
     // The book holds what this list already shows: nothing to read (a 刷新 with no change since).
-    if (state && Active() && m_state == State::Browse && m_snapshot == state && m_snapshotSql == m_sql
+    if (state && isActive() && m_state == State::Browse && m_snapshot == state && m_snapshotSql == m_sql
         && m_snapshotParameters == m_parameters) {
         Q_EMIT aboutToReset();
         openedAt(m_connection->generation());
@@ -136,7 +136,7 @@ void List::Open()
     // A second list over the same rows (a batch window's beside the main window's) takes the
     // snapshot already read: the rows are shared until either list changes them.
     if (const List* source = state ? sameSnapshot(state) : nullptr) {
-        Close();
+        close();
         Q_EMIT aboutToReset();
         m_table = source->m_table;
         m_columns = source->m_columns;
@@ -171,7 +171,7 @@ void List::Open()
     block.ids.squeeze();
     block.offsets.squeeze();
     block.text.squeeze();
-    Close();
+    close();
     Q_EMIT aboutToReset();
     m_table = m_listTable ? tableName(*m_listTable) : QString();
     m_columns = block.columns;
@@ -189,8 +189,8 @@ void List::openedAt(quint64 generation)
     m_active = true;
     m_generation = generation;
     m_state = State::Browse;
-    m_current = rowCount() == 0 ? -1 : 0;
-    m_eof = rowCount() == 0;
+    m_current = snapshotRows() == 0 ? -1 : 0;
+    m_eof = snapshotRows() == 0;
     Q_EMIT reset();
     Q_EMIT currentChanged(m_current);
 }
@@ -215,7 +215,7 @@ void List::setRow(int row, const Row& values)
 {
     // A changed row is written anew at the end of the text; its old text stays until the next Open.
     const qsizetype stride = m_columns.size() + 1;
-    if (row == rowCount()) {
+    if (row == snapshotRows()) {
         m_rowids.append(values.id);
         m_offsets.resize(m_offsets.size() + stride);
     }
@@ -234,7 +234,7 @@ void List::clearRows()
     m_text.clear();
 }
 
-void List::Close()
+void List::close()
 {
     if (!m_active)
         return;
@@ -248,14 +248,14 @@ void List::Close()
     Q_EMIT currentChanged(-1);
 }
 
-void List::ExecSQL()
+void List::execute()
 {
-    m_connection->ExecSQL(m_sql, m_parameters);
+    m_connection->execute(m_sql, m_parameters);
 }
 
-int List::RecordCount() const
+int List::rowCount() const
 {
-    return Active() ? rowCount() : 0;
+    return isActive() ? snapshotRows() : 0;
 }
 
 void List::setCurrent(int row)
@@ -266,49 +266,49 @@ void List::setCurrent(int row)
     Q_EMIT currentChanged(row);
 }
 
-void List::setRecNo(int row)
+void List::setCurrentRow(int row)
 {
-    if (!Active() || rowCount() == 0)
+    if (!isActive() || snapshotRows() == 0)
         return;
     if (m_state != State::Browse)
-        Cancel();
-    setCurrent(qBound(0, row, rowCount() - 1));
+        cancel();
+    setCurrent(qBound(0, row, snapshotRows() - 1));
     m_eof = false;
 }
 
-void List::First()
+void List::first()
 {
-    setRecNo(0);
-    m_eof = RecordCount() == 0;
+    setCurrentRow(0);
+    m_eof = rowCount() == 0;
 }
 
-void List::Next()
+void List::next()
 {
-    if (!Active() || rowCount() == 0)
+    if (!isActive() || snapshotRows() == 0)
         return;
-    if (m_current + 1 >= rowCount())
+    if (m_current + 1 >= snapshotRows())
         m_eof = true;
     else
         setCurrent(m_current + 1);
 }
 
-void List::Edit()
+void List::edit()
 {
     ensureOpenState();
     if (m_state != State::Browse)
         return;
-    if (rowCount() == 0) {
-        Append();
+    if (snapshotRows() == 0) {
+        append();
         return;
     }
-    Edit(rowAt(m_current));
+    edit(rowAt(m_current));
 }
 
-void List::Edit(const ReadRow& row)
+void List::edit(const ReadRow& row)
 {
     ensureOpenState();
     if (m_state != State::Browse)
-        Cancel();
+        cancel();
     if (row.id < 0 || row.values.size() != m_columns.size())
         throw Error(QStringLiteral("这条记录不是从当前列表读出的，不能修改。"));
     m_original = row;
@@ -319,14 +319,14 @@ void List::Edit(const ReadRow& row)
 
 ReadRow List::readRow(int row) const
 {
-    if (!Active() || row < 0 || row >= rowCount())
+    if (!isActive() || row < 0 || row >= snapshotRows())
         return {};
     return rowAt(row);
 }
 
 int List::rowWithId(qint64 id) const
 {
-    if (!Active() || id < 0)
+    if (!isActive() || id < 0)
         return -1;
     // The ids ascend in the list's order: rows are listed in the order they were added.
     const auto at = std::lower_bound(m_rowids.cbegin(), m_rowids.cend(), id);
@@ -336,24 +336,24 @@ int List::rowWithId(qint64 id) const
     return anywhere == m_rowids.cend() ? -1 : int(anywhere - m_rowids.cbegin());
 }
 
-void List::Append()
+void List::append()
 {
     ensureOpenState();
     if (m_state != State::Browse)
-        Cancel();
+        cancel();
     m_buffer = Row();
     m_buffer.values.resize(m_columns.size());
     m_changed = QVector<bool>(m_columns.size(), false);
     m_state = State::Insert;
 }
 
-void List::Cancel()
+void List::cancel()
 {
     if (m_state == State::Edit || m_state == State::Insert)
         m_state = State::Browse;
 }
 
-void List::Post()
+void List::post()
 {
     ensureOpenState();
     if (m_state == State::Browse)
@@ -373,9 +373,9 @@ void List::Post()
     if (m_state == State::Insert) {
         m_buffer.id = m_connection->insert(m_table, names, values);
         Q_EMIT aboutToReset();
-        setRow(rowCount(), m_buffer);
+        setRow(snapshotRows(), m_buffer);
         m_state = State::Browse;
-        m_current = rowCount() - 1;
+        m_current = snapshotRows() - 1;
         m_eof = false;
         Q_EMIT reset();
         Q_EMIT currentChanged(m_current);
@@ -391,7 +391,7 @@ void List::Post()
         struct Stale {};
         try {
             m_connection->transaction([&] {
-                m_connection->ExecSQL(QStringLiteral("UPDATE %1 SET %2 WHERE %3").arg(m_table, sets.join(", "), where),
+                m_connection->execute(QStringLiteral("UPDATE %1 SET %2 WHERE %3").arg(m_table, sets.join(", "), where),
                                       values);
                 if (m_connection->changes() == 0)
                     throw Stale();
@@ -424,11 +424,11 @@ QString List::rowAsRead(const ReadRow& row, QVariantList& parameters) const
 
 void List::readAgainAfterStaleRow(const QString& what)
 {
-    Cancel();
+    cancel();
     // The current row stays on the same record where it is still listed: a next press acts on
     // what the clerk had chosen, not on the first row.
-    const qint64 current = m_current >= 0 && m_current < rowCount() ? m_rowids[m_current] : -1;
-    Open();
+    const qint64 current = m_current >= 0 && m_current < snapshotRows() ? m_rowids[m_current] : -1;
+    open();
     if (const int row = rowWithId(current); row >= 0) {
         setCurrent(row);
         m_eof = false;
@@ -437,10 +437,10 @@ void List::readAgainAfterStaleRow(const QString& what)
     throw StaleRowError(what + QStringLiteral("列表已重新读取，请核对后再操作。"));
 }
 
-void List::Delete()
+void List::remove()
 {
     ensureOpenState();
-    if (rowCount() == 0)
+    if (snapshotRows() == 0)
         return;
     deleteRows({m_current});
 }
@@ -452,10 +452,10 @@ void List::deleteRows(QVector<int> rows)
         throw Error(QStringLiteral("Cannot modify a read-only dataset"));
     std::sort(rows.begin(), rows.end());
     rows.erase(std::unique(rows.begin(), rows.end()), rows.end());
-    rows.erase(std::remove_if(rows.begin(), rows.end(), [&](int r) { return r < 0 || r >= rowCount(); }), rows.end());
+    rows.erase(std::remove_if(rows.begin(), rows.end(), [&](int r) { return r < 0 || r >= snapshotRows(); }), rows.end());
     if (rows.isEmpty())
         return;
-    Cancel();
+    cancel();
     // One transaction: either every selected row goes or none does.
     struct Stale {};
     bool stale = false;
@@ -464,7 +464,7 @@ void List::deleteRows(QVector<int> rows)
             for (int r : rows) {
                 QVariantList parameters;
                 const QString where = rowAsRead(rowAt(r), parameters);
-                m_connection->ExecSQL(QStringLiteral("DELETE FROM %1 WHERE %2").arg(m_table, where), parameters);
+                m_connection->execute(QStringLiteral("DELETE FROM %1 WHERE %2").arg(m_table, where), parameters);
                 if (m_connection->changes() == 0)
                     throw Stale();
             }
@@ -480,7 +480,7 @@ void List::deleteRows(QVector<int> rows)
     // One pass, however many rows go.
     const qsizetype stride = m_columns.size() + 1;
     int kept = 0;
-    for (int r = 0, next = 0; r < rowCount(); ++r) {
+    for (int r = 0, next = 0; r < snapshotRows(); ++r) {
         if (next < rows.size() && rows[next] == r) {
             ++next;
             continue;
@@ -492,16 +492,16 @@ void List::deleteRows(QVector<int> rows)
     m_rowids.resize(kept);
     m_offsets.resize(kept * stride);
     const int first = rows.first();
-    m_current = rowCount() == 0 ? -1 : qMin(first, rowCount() - 1);
-    m_eof = rowCount() == 0;
+    m_current = snapshotRows() == 0 ? -1 : qMin(first, snapshotRows() - 1);
+    m_eof = snapshotRows() == 0;
     Q_EMIT reset();
     Q_EMIT currentChanged(m_current);
 }
 
-List::Field List::FieldByName(const QString& name)
+List::Field List::field(const QString& name)
 {
     const int c = m_columns.indexOf(name);
-    if (c < 0 && Active())
+    if (c < 0 && isActive())
         throw Error(QStringLiteral("Field '%1' not found").arg(name));
     return Field(this, c, name);
 }
@@ -512,7 +512,7 @@ QString List::read(int column) const
         return QString();
     if (m_state == State::Edit || m_state == State::Insert)
         return m_buffer.values.value(column);
-    if (!Active() || m_current < 0)
+    if (!isActive() || m_current < 0)
         return QString();
     if (column >= m_columns.size())
         return QString();
@@ -531,7 +531,7 @@ void List::write(int column, const QString& value)
 
 QString List::value(int row, int column) const
 {
-    if (!Active() || row < 0 || row >= rowCount() || column < 0 || column >= m_columns.size())
+    if (!isActive() || row < 0 || row >= snapshotRows() || column < 0 || column >= m_columns.size())
         return QString();
     return cell(row, column).toString();
 }

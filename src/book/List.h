@@ -28,21 +28,21 @@ struct ReadRow {
     bool operator==(const ReadRow&) const = default;
 };
 
-// A list over one table of the book, all its rows or a search, with a static cursor: Open() takes
+// A list over one table of the book, all its rows or a search, with a static cursor: open() takes
 // a snapshot of the rows into memory, each row remembering its id, in the order rows were added. Post and Delete change
 // a table row only while it still holds the values the snapshot read; otherwise they throw StaleRowError and read the
-// list again. Rows appended or deleted through the list show at once; other changes show on the next Open().
+// list again. Rows appended or deleted through the list show at once; other changes show on the next open().
 class List : public QObject {
     Q_OBJECT
 public:
     enum class State { Inactive, Browse, Edit, Insert };
 
-    // Proxy for FieldByName(...).AsString() reads and writes.
+    // Proxy for field(...).text() reads and writes.
     class Field {
     public:
-        QString AsString() const;
-        void setAsString(const QString& value);
-        const QString& DisplayName() const { return m_name; }
+        QString text() const;
+        void setText(const QString& value);
+        const QString& name() const { return m_name; }
 
     private:
         friend class List;
@@ -61,35 +61,35 @@ public:
     void setTable(Table table, const std::optional<Search>& search = std::nullopt);
     // The statement, as text: "select * from <table>" and searchStatement() name a table and a
     // search; any other statement gives a list that can only be read.
-    QString SQL() const { return m_sql; }
-    void setSQL(const QString& sql, const QVariantList& parameters = {});
-    const QVariantList& Parameters() const { return m_parameters; }
+    QString statement() const { return m_sql; }
+    void setStatement(const QString& sql, const QVariantList& parameters = {});
+    const QVariantList& parameters() const { return m_parameters; }
 
-    void Open();   // runs the statement, stands on the first row; throws corvane::Error
-    void Close();
-    bool Active() const;
-    void ExecSQL();   // runs the statement without rows
+    void open();   // runs the statement, stands on the first row; throws corvane::Error
+    void close();
+    bool isActive() const;
+    void execute();   // runs the statement without rows
 
-    int RecordCount() const;
-    int RecNo() const { return m_current; }   // 0-based current row, -1 when empty
-    void setRecNo(int row);                   // moves the current row
-    void First();
-    void Next();
-    bool Eof() const { return m_eof; }
+    int rowCount() const;
+    int currentRow() const { return m_current; }   // 0-based current row, -1 when empty
+    void setCurrentRow(int row);                   // moves the current row
+    void first();
+    void next();
+    bool atEnd() const { return m_eof; }
 
-    void Edit();   // change mode on the current row; a new row on an empty list
+    void edit();   // change mode on the current row; a new row on an empty list
     // Change mode on the row `row` was read from, by its id: Post writes there while the table
     // row still holds those values, whichever row is current.
-    void Edit(const ReadRow& row);
-    void Append();   // a new row at the end
-    void Post();     // writes the new or changed row; throws corvane::Error, StaleRowError
-    void Cancel();
-    void Delete();                        // deletes the current row from the table
+    void edit(const ReadRow& row);
+    void append();   // a new row at the end
+    void post();     // writes the new or changed row; throws corvane::Error, StaleRowError
+    void cancel();
+    void remove();                        // deletes the current row from the table
     void deleteRows(QVector<int> rows);   // several rows, by list position
     State state() const { return m_state; }
 
-    Field FieldByName(const QString& name);            // throws for an unknown column
-    QStringList Fields() const { return m_columns; }   // column names in table order
+    Field field(const QString& name);            // throws for an unknown column
+    QStringList columns() const { return m_columns; }   // column names in table order
     QString value(int row, int column) const;          // snapshot value, "" when absent
     int columnIndex(const QString& name) const { return m_columns.indexOf(name); }
     ReadRow readRow(int row) const;   // an empty ReadRow (id -1) outside the list
@@ -121,10 +121,10 @@ private:
 
     // The snapshot: every value of every row in one block of text, a row's values side by side,
     // found through (columns + 1) offsets per row; 100,000 rows cost a few allocations, not a million.
-    int rowCount() const { return int(m_rowids.size()); }
+    int snapshotRows() const { return int(m_rowids.size()); }
     QStringView cell(int row, int column) const;
     Row rowAt(int row) const;
-    void setRow(int row, const Row& values);   // row == rowCount() appends
+    void setRow(int row, const Row& values);   // row == snapshotRows() appends
     void clearRows();
 
     // Another list over the same statement whose snapshot the book still holds, the book's

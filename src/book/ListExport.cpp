@@ -11,9 +11,9 @@ namespace corvane {
 
 void exportListToXls(List& list, const QString& fileName)
 {
-    const int rows = list.RecordCount();
+    const int rows = list.rowCount();
     const QByteArray workbook =
-        XlsWriter::workbookFile(list.Fields(), rows, [&list](int row, int column) { return list.value(row, column); });
+        XlsWriter::workbookFile(list.columns(), rows, [&list](int row, int column) { return list.value(row, column); });
     // Through OutputFile: a new workbook of addresses is for its owner only, and never an open book.
     OutputFile output(fileName);
     QFile file(output.temporaryPath());
@@ -23,7 +23,7 @@ void exportListToXls(List& list, const QString& fileName)
     file.close();
     output.commit();
     if (rows > 0)
-        list.setRecNo(rows - 1);
+        list.setCurrentRow(rows - 1);
 }
 
 }

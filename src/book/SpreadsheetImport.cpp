@@ -35,7 +35,7 @@ int importWorkbookIntoExcel(Connection& connection, const QString& fileName, QSt
     // All or nothing: a row that cannot be read leaves the table as it was.
     connection.transaction([&] {
         if (earlier == EarlierRows::Replaced)
-            connection.ExecSQL(QStringLiteral("DELETE FROM excel"));
+            connection.execute(QStringLiteral("DELETE FROM excel"));
         QStringList cells;
         added = connection.insertMany(QStringLiteral("excel"), columns, [&](QStringList& row) {
             while (++sheetRow, reader->readRow(cells)) {

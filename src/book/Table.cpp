@@ -81,17 +81,17 @@ std::optional<PlacedRow> rowAtPlace(Connection& connection, Table table, qint64 
     const bool file = !connection.onServer();
     const QVariant cache = file ? connection.select(QStringLiteral("PRAGMA cache_size")).value(0).value(0) : QVariant();
     if (file)
-        connection.ExecSQL(QStringLiteral("PRAGMA cache_size = -1024"));
+        connection.execute(QStringLiteral("PRAGMA cache_size = -1024"));
     RowBlock block;
     try {
         block = connection.readRows(sql, {place});
     } catch (...) {
         if (file)
-            connection.ExecSQL(QStringLiteral("PRAGMA cache_size = %1").arg(cache.toLongLong()));
+            connection.execute(QStringLiteral("PRAGMA cache_size = %1").arg(cache.toLongLong()));
         throw;
     }
     if (file)
-        connection.ExecSQL(QStringLiteral("PRAGMA cache_size = %1").arg(cache.toLongLong()));
+        connection.execute(QStringLiteral("PRAGMA cache_size = %1").arg(cache.toLongLong()));
     if (block.ids.isEmpty())
         return std::nullopt;
     PlacedRow row{block.columns, {}};

@@ -4,21 +4,21 @@
 
 namespace corvane {
 
-QString cutTextSummary(const QList<TPageRun::CutText>& cuts)
+QString cutTextSummary(const QList<PageRun::CutText>& cuts)
 {
     if (cuts.isEmpty())
         return {};
     QSet<int> pages;
-    for (const TPageRun::CutText& cut : cuts)
+    for (const PageRun::CutText& cut : cuts)
         pages.insert(cut.page);
     return QStringLiteral("%1 页共 %2 处文字未能完整打印").arg(pages.size()).arg(cuts.size());
 }
 
-QStringList cutTextLines(const QList<TPageRun::CutText>& cuts)
+QStringList cutTextLines(const QList<PageRun::CutText>& cuts)
 {
     QStringList lines;
     lines.reserve(cuts.size());
-    for (const TPageRun::CutText& cut : cuts) {
+    for (const PageRun::CutText& cut : cuts) {
         // A value with line breaks of its own is shown on one line.
         QString value = cut.value;
         value.replace(QLatin1Char('\n'), QLatin1Char(' '));
@@ -27,7 +27,7 @@ QStringList cutTextLines(const QList<TPageRun::CutText>& cuts)
     return lines;
 }
 
-QString cutTextLossLine(const TPageRun::CutText& cut)
+QString cutTextLossLine(const PageRun::CutText& cut)
 {
     if (cut.lost.isEmpty())
         return {};
@@ -36,7 +36,7 @@ QString cutTextLossLine(const TPageRun::CutText& cut)
     return QStringLiteral("    印不下：") + lost;
 }
 
-QString cutTextQuestion(const QList<TPageRun::CutText>& cuts)
+QString cutTextQuestion(const QList<PageRun::CutText>& cuts)
 {
     constexpr int shown = 30;
     const QStringList lines = cutTextLines(cuts);

@@ -1,5 +1,5 @@
 #pragma once
-#include "output/TPageRun.h"
+#include "output/PageRun.h"
 
 #include <QList>
 #include <QString>
@@ -8,16 +8,16 @@
 namespace corvane {
 
 // "3 页共 4 处文字未能完整打印", or empty when every text fitted.
-QString cutTextSummary(const QList<TPageRun::CutText>& cuts);
+QString cutTextSummary(const QList<PageRun::CutText>& cuts);
 
 // One line per cut text: "第 2 页  收件人城市（大字）：乌鲁木齐".
-QStringList cutTextLines(const QList<TPageRun::CutText>& cuts);
+QStringList cutTextLines(const QList<PageRun::CutText>& cuts);
 
 // What a cut text loses, under its line: "    印不下：齐" (empty when nothing is known of it).
-QString cutTextLossLine(const TPageRun::CutText& cut);
+QString cutTextLossLine(const PageRun::CutText& cut);
 
 // The question before printing: the summary, then each cut with what it loses (the first 30,
 // and how many more).
-QString cutTextQuestion(const QList<TPageRun::CutText>& cuts);
+QString cutTextQuestion(const QList<PageRun::CutText>& cuts);
 
 }

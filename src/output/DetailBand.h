@@ -15,12 +15,12 @@ public:
     using BeforePrintHandler = std::function<void(DetailBand& band, bool& printBand)>;
 
     QString name;   // "QRBand1"
-    Tenths Width;
-    Tenths Height;
-    QColor Color = Qt::white;
-    bool TransparentBand = false;
-    bool Enabled = true;
-    BeforePrintHandler BeforePrint;
+    Tenths width;
+    Tenths height;
+    QColor color = Qt::white;
+    bool transparentBand = false;
+    bool enabled = true;
+    BeforePrintHandler beforePrint;
 
     // Printable children in the band's order of children.
     QList<BandElement> elements;

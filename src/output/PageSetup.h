@@ -8,16 +8,16 @@ enum class PageOrientation { Portrait, Landscape };
 
 // A report page's `Page`: paper and margins.
 struct PageSetup {
-    PaperKind PaperSize = PaperKind::UserDefined;   // custom in every template
-    PageOrientation Orientation = PageOrientation::Portrait;
-    Tenths Width = Tenths(a4WidthTenths);
-    Tenths Length = Tenths(a4LengthTenths);
-    Tenths TopMargin;
-    Tenths BottomMargin;
-    Tenths LeftMargin;
-    Tenths RightMargin;
-    int Columns = 1;
-    Tenths ColumnSpace;
+    PaperKind paperSize = PaperKind::UserDefined;   // custom in every template
+    PageOrientation orientation = PageOrientation::Portrait;
+    Tenths width = Tenths(a4WidthTenths);
+    Tenths length = Tenths(a4LengthTenths);
+    Tenths topMargin;
+    Tenths bottomMargin;
+    Tenths leftMargin;
+    Tenths rightMargin;
+    int columns = 1;
+    Tenths columnSpace;
 };
 
 }

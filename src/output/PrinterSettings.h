@@ -10,21 +10,21 @@ struct PrinterSettings {
     static constexpr int DefaultPrinter = -1;
     static constexpr PaperSource AutomaticBin = PaperSource::Automatic;
 
-    int Copies = 1;
-    int FirstPage = 0;   // 0 and 0: all pages
-    int LastPage = 0;
-    int PrinterIndex = DefaultPrinter;
-    PaperSource OutputBin = AutomaticBin;
-    bool Duplex = false;
-    int PrintQuality = 0;
-    Collation Collate = Collation::Uncollated;
-    ColourMode ColorOption = ColourMode::PrinterChoice;
+    int copies = 1;
+    int firstPage = 0;   // 0 and 0: all pages
+    int lastPage = 0;
+    int printerIndex = DefaultPrinter;
+    PaperSource outputBin = AutomaticBin;
+    bool duplex = false;
+    int printQuality = 0;
+    Collation collate = Collation::Uncollated;
+    ColourMode colourOption = ColourMode::PrinterChoice;
     // Set when "print to file" was chosen in the setup dialog: the job goes to this PDF file.
-    QString OutputFileName;
+    QString outputFileName;
 
     bool pageInRange(int page) const
     {
-        return (FirstPage <= 0 || page >= FirstPage) && (LastPage <= 0 || page <= LastPage);
+        return (firstPage <= 0 || page >= firstPage) && (lastPage <= 0 || page <= lastPage);
     }
 };
 

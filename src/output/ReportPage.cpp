@@ -6,7 +6,7 @@
 #include "output/FaceLineMetrics.h"
 #include "output/PageCanvas.h"
 #include "output/PrintingSystem.h"
-#include "output/TPageRun.h"
+#include "output/PageRun.h"
 
 #include <QCoreApplication>
 #include <QtMath>
@@ -29,14 +29,14 @@ PrintingSystem& ReportPage::printingSystem() const
     return m_printingSystem ? *m_printingSystem : PrintingSystem::current();
 }
 
-bool ReportPage::layout(TPageRun& run)
+bool ReportPage::layout(PageRun& run)
 {
     if (m_busy)
         return false;
-    if (Page.Width - Page.LeftMargin - Page.RightMargin < Tenths(0))
-        Page.LeftMargin = Page.RightMargin = Tenths(0);
-    if (Page.Length - Page.TopMargin - Page.BottomMargin < Tenths(0))
-        Page.TopMargin = Page.BottomMargin = Tenths(0);
+    if (page.width - page.leftMargin - page.rightMargin < Tenths(0))
+        page.leftMargin = page.rightMargin = Tenths(0);
+    if (page.length - page.topMargin - page.bottomMargin < Tenths(0))
+        page.topMargin = page.bottomMargin = Tenths(0);
     m_busy = true;
     m_cancelled = false;
     m_activeRun = &run;
@@ -56,18 +56,18 @@ bool ReportPage::layout(TPageRun& run)
     PrintRunMemory memory;
 
     run.applySettings(*this);
-    run.setTitle(ReportTitle);
-    run.setDocumentName(ReportTitle.isEmpty() && jobName ? jobName() : ReportTitle);
+    run.setTitle(reportTitle);
+    run.setDocumentName(reportTitle.isEmpty() && jobName ? jobName() : reportTitle);
     run.begin();
     m_currentY = Tenths(-1);
-    m_currentX = Page.LeftMargin;
+    m_currentX = page.leftMargin;
     for (BandElement& e : band.elements)
         e.printing = true;
 
     try {
         layoutRows(run);
         if (!m_cancelled && run.pageOpen())
-            m_currentY = Page.Length - Page.BottomMargin - pageFooterSpace;
+            m_currentY = page.length - page.bottomMargin - pageFooterSpace;
     } catch (...) {
         run.finish(m_cancelled);
         throw;
@@ -76,19 +76,19 @@ bool ReportPage::layout(TPageRun& run)
     return true;
 }
 
-void ReportPage::layoutRows(TPageRun& run)
+void ReportPage::layoutRows(PageRun& run)
 {
-    if (!DataSet || !DataSet->isOpen()) {
-        if (PrintIfEmpty)
+    if (!dataSet || !dataSet->isOpen()) {
+        if (printIfEmpty)
             layoutBand(run);
         return;
     }
-    DataSet->first();
-    int recordCount = DataSet->recordCount();   // asked once per run
+    dataSet->first();
+    int recordCount = dataSet->recordCount();   // asked once per run
     if (recordCount < 0)
         recordCount = 1;
-    if (DataSet->eof()) {
-        if (PrintIfEmpty)
+    if (dataSet->eof()) {
+        if (printIfEmpty)
             layoutBand(run);
         return;
     }
@@ -96,59 +96,59 @@ void ReportPage::layoutRows(TPageRun& run)
     if (m_cancelled)
         return;
     int row = 0;
-    while (!DataSet->eof()) {
+    while (!dataSet->eof()) {
         QCoreApplication::processEvents();
         if (run.cancelled() || m_cancelled)
             return;
         ++row;
         layoutBand(run);
-        DataSet->next();
+        dataSet->next();
         if (recordCount > 0)
             run.reportProgress(row * 100 / recordCount);
     }
 }
 
-void ReportPage::layoutBand(TPageRun& run)
+void ReportPage::layoutBand(PageRun& run)
 {
-    bool printBand = band.Enabled;
-    if (band.Enabled && band.BeforePrint)
-        band.BeforePrint(band, printBand);
+    bool printBand = band.enabled;
+    if (band.enabled && band.beforePrint)
+        band.beforePrint(band, printBand);
     if (!printBand)
         return;
 
-    const int need = roundHalfEven(band.Height.value);
+    const int need = roundHalfEven(band.height.value);
     const int availableSpace =
         m_currentY < Tenths(0)
             ? 0
-            : roundHalfEven((Tenths(run.breakLength()) - Page.BottomMargin - pageFooterSpace - m_currentY).value);
+            : roundHalfEven((Tenths(run.breakLength()) - page.bottomMargin - pageFooterSpace - m_currentY).value);
     // Whole tenths on both sides: a band within a tenth of the page's length (1410.229 on
     // 1410, 1502.833 on 1502.833) still counts as fitting a page of its own.
-    const int printableLength = roundHalfEven((Page.Length - Page.TopMargin - Page.BottomMargin).value);
+    const int printableLength = roundHalfEven((page.length - page.topMargin - page.bottomMargin).value);
     // A band that could never fit is laid out where it stands.
     if (m_currentY < Tenths(0) || (availableSpace < need && need <= printableLength))
         beginNewPage(run);
 
     PageCanvas& canvas = *run.canvas();
     const DeviceScale& scale = run.scale();
-    if (!band.TransparentBand)
-        canvas.fillRect(scale.rect(TenthsRect(m_currentX, m_currentY, band.Width, band.Height)), band.Color);
+    if (!band.transparentBand)
+        canvas.fillRect(scale.rect(TenthsRect(m_currentX, m_currentY, band.width, band.height)), band.color);
     for (const BandElement& element : band.elements)
         if (element.enabled)
             drawElement(run, element, m_currentX, m_currentY);
     m_currentY = m_currentY + Tenths(need);
 }
 
-void ReportPage::beginNewPage(TPageRun& run)
+void ReportPage::beginNewPage(PageRun& run)
 {
     if (run.pageOpen()) {
-        m_currentY = Page.Length - Page.BottomMargin - pageFooterSpace;
-        m_currentX = Page.LeftMargin;
+        m_currentY = page.length - page.bottomMargin - pageFooterSpace;
+        m_currentX = page.leftMargin;
     }
     run.newPage();
-    m_currentY = Page.TopMargin;
+    m_currentY = page.topMargin;
 }
 
-void ReportPage::drawElement(TPageRun& run, const BandElement& element, Tenths bandX, Tenths bandY)
+void ReportPage::drawElement(PageRun& run, const BandElement& element, Tenths bandX, Tenths bandY)
 {
     PageCanvas& canvas = *run.canvas();
     const DeviceScale& scale = run.scale();

@@ -4,7 +4,7 @@
 #include "output/PreviewOptions.h"
 #include "output/PrinterSettings.h"
 #include "output/ReportDataSet.h"
-#include "output/TPageRun.h"
+#include "output/PageRun.h"
 
 #include <QObject>
 #include <QPointer>
@@ -17,7 +17,7 @@ class QWidget;
 namespace corvane {
 
 class PrintingSystem;
-class TQRStandardPreview;
+class PreviewWindow;
 
 // A report page (QuickRepN): a page of the template's size with one detail band, laid out
 // once or once per row of its data set, towards the preview or a printer.
@@ -27,45 +27,45 @@ public:
     explicit ReportPage(const QString& name = QStringLiteral("QuickRep1"), QObject* parent = nullptr);
     ~ReportPage() override;
 
-    PageSetup Page;
-    corvane::PrinterSettings PrinterSettings;
-    ReportDataSet* DataSet = nullptr;   // not owned
-    bool PrintIfEmpty = true;
-    QString ReportTitle;
-    // The print job's name while ReportTitle is empty (a queue shows a job without one as
+    PageSetup page;
+    corvane::PrinterSettings printerSettings;
+    ReportDataSet* dataSet = nullptr;   // not owned
+    bool printIfEmpty = true;
+    QString reportTitle;
+    // The print job's name while reportTitle is empty (a queue shows a job without one as
     // untitled); asked when the job opens.
     std::function<QString()> jobName;
-    bool ShowProgress = true;
+    bool showProgress = true;
     PreviewOptions previewOptions;
     DetailBand band;
 
     // Lays the page out towards the preview and shows it; returns when the preview window
     // has been closed, processing events meanwhile.
-    void Preview();
+    void preview();
     // Lays the page out afresh towards the printer of PrinterSettings, with the progress window.
     // When the preview's pages to be printed cut text, asks first whether to print anyway (no:
     // nothing is printed).
-    void Print();
+    void print();
     // Lays the page out as the preview would, printing nothing: the texts that would be cut.
     // Empty while a run of this page is in progress.
-    QList<TPageRun::CutText> checkLayout();
+    QList<PageRun::CutText> checkLayout();
     // Print without the error box: false when nothing was printed because the page is busy
     // or no printer is installed; printing-system errors throw corvane::Error.
     bool printJob();
     // The printer setup dialog; its choices hold for every later Print of this page.
-    void PrinterSetup(QWidget* parent = nullptr);
+    void printerSetup(QWidget* parent = nullptr);
 
     // No layout run in progress.
     bool available() const { return !m_busy; }
     bool cancelled() const { return m_cancelled; }
     // The layout run: returns false when a run of this page is already in progress.
     // An exception from the before-print handler or the data set ends the run and propagates.
-    bool layout(TPageRun& run);
+    bool layout(PageRun& run);
 
     // The run of the open preview window, if any.
-    TPageRun* previewRun() const { return m_previewRun.get(); }
+    PageRun* previewRun() const { return m_previewRun.get(); }
     // The run being laid out right now, if any.
-    TPageRun* activeRun() const { return m_activeRun; }
+    PageRun* activeRun() const { return m_activeRun; }
     // The preview window is closing: cancels a run in progress, else releases the preview run.
     void endPreview();
 
@@ -79,10 +79,10 @@ public:
 
 Q_SIGNALS:
     // A preview window was opened on a run of this page (sent by the window service that shows it).
-    void previewOpened(corvane::TQRStandardPreview* window);
+    void previewOpened(corvane::PreviewWindow* window);
     // A print run started (after its progress window, if any, was created, before the layout;
     // sent by the window service that made it).
-    void printStarted(corvane::TPageRun* run, QWidget* progressWindow);
+    void printStarted(corvane::PageRun* run, QWidget* progressWindow);
     // A layout run (preview or printer) has ended, however it ended.
     void runEnded();
     // The printer setup dialog was confirmed: the printer, paper or orientation may differ.
@@ -91,17 +91,17 @@ Q_SIGNALS:
 private:
     // False when the preview's layout cuts text on the pages to be printed and the user goes back.
     bool confirmCutTexts();
-    void layoutRows(TPageRun& run);
-    void layoutBand(TPageRun& run);
-    void beginNewPage(TPageRun& run);
-    void drawElement(TPageRun& run, const BandElement& element, Tenths bandX, Tenths bandY);
+    void layoutRows(PageRun& run);
+    void layoutBand(PageRun& run);
+    void beginNewPage(PageRun& run);
+    void drawElement(PageRun& run, const BandElement& element, Tenths bandX, Tenths bandY);
 
     bool m_busy = false;
     bool m_cancelled = false;
     Tenths m_currentX;
     Tenths m_currentY = Tenths(-1);
-    TPageRun* m_activeRun = nullptr;
-    std::unique_ptr<TPageRun> m_previewRun;
+    PageRun* m_activeRun = nullptr;
+    std::unique_ptr<PageRun> m_previewRun;
     QPointer<QObject> m_previewWindow;
     bool m_previewEnded = false;
     PrintingSystem* m_printingSystem = nullptr;

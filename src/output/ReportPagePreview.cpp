@@ -4,14 +4,14 @@
 #include "core/Error.h"
 #include "output/PrintingSystem.h"
 #include "output/ReportWindows.h"
-#include "output/TPageRun.h"
+#include "output/PageRun.h"
 
 #include <QCoreApplication>
 #include <QEventLoop>
 
 namespace corvane {
 
-void ReportPage::Preview()
+void ReportPage::preview()
 {
     QCoreApplication::processEvents();
     // One preview run at a time: a second request while the window is open is ignored.
@@ -19,9 +19,9 @@ void ReportPage::Preview()
         return;
     m_previewEnded = false;
     try {
-        m_previewRun = std::make_unique<TPageRun>(printingSystem());
-        m_previewRun->setDestination(TPageRun::Destination::Preview);
-        m_previewRun->setTitle(ReportTitle);
+        m_previewRun = std::make_unique<PageRun>(printingSystem());
+        m_previewRun->setDestination(PageRun::Destination::Preview);
+        m_previewRun->setTitle(reportTitle);
         m_previewRun->applySettings(*this);
     } catch (const Error& e) {
         m_previewRun.reset();

@@ -6,7 +6,7 @@
 #include "output/PrinterDevice.h"
 #include "output/PrintingSystem.h"
 #include "output/ReportWindows.h"
-#include "output/TPageRun.h"
+#include "output/PageRun.h"
 
 #include <exception>
 
@@ -27,20 +27,20 @@ bool ReportPage::printJob()
 {
     if (m_busy)
         return false;
-    TPageRun run(printingSystem());
-    if (!run.hasPrinter() && PrinterSettings.OutputFileName.isEmpty())
+    PageRun run(printingSystem());
+    if (!run.hasPrinter() && printerSettings.outputFileName.isEmpty())
         return false;
-    run.setDestination(TPageRun::Destination::Printer);
+    run.setDestination(PageRun::Destination::Printer);
     const std::unique_ptr<QObject> progress = ReportWindows::current().showProgress(*this, run);
     return layout(run);
 }
 
-QList<TPageRun::CutText> ReportPage::checkLayout()
+QList<PageRun::CutText> ReportPage::checkLayout()
 {
     if (m_busy)
         return {};
-    TPageRun run(printingSystem());
-    run.setDestination(TPageRun::Destination::Check);
+    PageRun run(printingSystem());
+    run.setDestination(PageRun::Destination::Check);
     layout(run);
     return run.cutTexts();
 }
@@ -49,18 +49,18 @@ bool ReportPage::confirmCutTexts()
 {
     // 打 印 is pressed in the preview, whose run laid the pages out as the printer will: what
     // it cut on the pages to be printed is cut on paper too.
-    const TPageRun* run = m_previewRun.get();
-    if (!run || run->status() != TPageRun::Status::Finished || run == m_activeRun)
+    const PageRun* run = m_previewRun.get();
+    if (!run || run->status() != PageRun::Status::Finished || run == m_activeRun)
         return true;
-    QList<TPageRun::CutText> cuts;
-    for (const TPageRun::CutText& cut : run->cutTexts())
-        if ((PrinterSettings.FirstPage <= 0 || cut.page >= PrinterSettings.FirstPage)
-            && (PrinterSettings.LastPage <= 0 || cut.page <= PrinterSettings.LastPage))
+    QList<PageRun::CutText> cuts;
+    for (const PageRun::CutText& cut : run->cutTexts())
+        if ((printerSettings.firstPage <= 0 || cut.page >= printerSettings.firstPage)
+            && (printerSettings.lastPage <= 0 || cut.page <= printerSettings.lastPage))
             cuts.append(cut);
     return cuts.isEmpty() || Dialogs::askToPrintCutText(nullptr, cutTextQuestion(cuts));
 }
 
-void ReportPage::Print()
+void ReportPage::print()
 {
     try {
         if (!confirmCutTexts())
@@ -73,7 +73,7 @@ void ReportPage::Print()
     }
 }
 
-void ReportPage::PrinterSetup(QWidget* parent)
+void ReportPage::printerSetup(QWidget* parent)
 {
     PrintingSystem& system = printingSystem();
     const int defaultIndex = system.defaultPrinterIndex();
@@ -83,38 +83,38 @@ void ReportPage::PrinterSetup(QWidget* parent)
     }
     PrinterSetupRequest request;
     request.printers = system.printerNames();
-    request.printerIndex = PrinterSettings.PrinterIndex < 0 ? defaultIndex : PrinterSettings.PrinterIndex;
+    request.printerIndex = printerSettings.printerIndex < 0 ? defaultIndex : printerSettings.printerIndex;
     if (request.printerIndex >= request.printers.size()) {
         Dialogs::showError(parent, PrintingSystem::unlistedPrinterMessage());
         return;
     }
     request.minPage = 0;
     request.maxPage = 9999;
-    TPageRun* run = m_previewRun.get();
-    if (run && run->status() == TPageRun::Status::Finished && run != m_activeRun) {
+    PageRun* run = m_previewRun.get();
+    if (run && run->status() == PageRun::Status::Finished && run != m_activeRun) {
         request.minPage = 1;
         request.maxPage = run->pageCount();
         request.fromPage = 1;
         request.toPage = run->pageCount();
     }
-    if (PrinterSettings.FirstPage > 0 || PrinterSettings.LastPage > 0) {
+    if (printerSettings.firstPage > 0 || printerSettings.lastPage > 0) {
         request.pageRange = true;
-        request.fromPage = PrinterSettings.FirstPage;
-        request.toPage = PrinterSettings.LastPage;
+        request.fromPage = printerSettings.firstPage;
+        request.toPage = printerSettings.lastPage;
     }
-    request.copies = PrinterSettings.Copies;
-    request.orientation = Page.Orientation;
-    request.outputFileName = PrinterSettings.OutputFileName;
+    request.copies = printerSettings.copies;
+    request.orientation = page.orientation;
+    request.outputFileName = printerSettings.outputFileName;
 
     if (!system.runSetupDialog(parent, request))
         return;
 
-    PrinterSettings.Copies = request.copies;
-    PrinterSettings.PrinterIndex = request.printerIndex;
-    PrinterSettings.OutputFileName = request.outputFileName;
-    Page.Orientation = request.orientation;
-    PrinterSettings.FirstPage = request.pageRange ? request.fromPage : 0;
-    PrinterSettings.LastPage = request.pageRange ? request.toPage : 0;
+    printerSettings.copies = request.copies;
+    printerSettings.printerIndex = request.printerIndex;
+    printerSettings.outputFileName = request.outputFileName;
+    page.orientation = request.orientation;
+    printerSettings.firstPage = request.pageRange ? request.fromPage : 0;
+    printerSettings.lastPage = request.pageRange ? request.toPage : 0;
     Q_EMIT printerSetupChanged();
 }
 

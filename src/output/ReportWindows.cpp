@@ -9,9 +9,9 @@ namespace {
 
 class NoReportWindows : public ReportWindows {
 public:
-    QObject* showPages(ReportPage&, TPageRun&) override { return nullptr; }
+    QObject* showPages(ReportPage&, PageRun&) override { return nullptr; }
     void showError(QObject*, const QString& text) override { Dialogs::showError(nullptr, text); }
-    std::unique_ptr<QObject> showProgress(ReportPage& page, TPageRun& run) override
+    std::unique_ptr<QObject> showProgress(ReportPage& page, PageRun& run) override
     {
         Q_EMIT page.printStarted(&run, nullptr);
         return nullptr;

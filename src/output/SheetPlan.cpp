@@ -4,7 +4,7 @@
 #include "output/DeviceScale.h"
 #include "output/PrintingSystem.h"
 #include "output/ReportPage.h"
-#include "output/TPageRun.h"
+#include "output/PageRun.h"
 
 #include <QPageSize>
 
@@ -85,39 +85,39 @@ int formsPerSheet(const PrinterCapabilities& printer, Tenths formWidth, Tenths f
 SheetPlan printSheetPlan(PrintingSystem& system, const PrinterSettings& settings, const PageSetup& page, Tenths bandHeight)
 {
     std::unique_ptr<PrinterDevice> printer;
-    if (!settings.OutputFileName.isEmpty())
-        printer = system.openPdfFile(settings.OutputFileName);
+    if (!settings.outputFileName.isEmpty())
+        printer = system.openPdfFile(settings.outputFileName);
     else if (system.hasPrinter()) {
-        const int index = settings.PrinterIndex < 0 ? system.defaultPrinterIndex() : settings.PrinterIndex;
+        const int index = settings.printerIndex < 0 ? system.defaultPrinterIndex() : settings.printerIndex;
         if (index >= system.printerNames().size())
             throw Error(PrintingSystem::unlistedPrinterMessage());
         printer = system.openPrinter(index);
     }
     if (!printer) {
         SheetPlan none;
-        none.paperWidth = roundHalfEven(page.Width.value);
-        none.paperLength = roundHalfEven(page.Length.value);
+        none.paperWidth = roundHalfEven(page.width.value);
+        none.paperLength = roundHalfEven(page.length.value);
         return none;
     }
-    return plan(printer->capabilities(), page.PaperSize == PaperKind::UserDefined, page.Width, page.Length, bandHeight,
-                page.Orientation);
+    return plan(printer->capabilities(), page.paperSize == PaperKind::UserDefined, page.width, page.length, bandHeight,
+                page.orientation);
 }
 
 SheetPlan printSheetPlan(const ReportPage& page)
 {
-    return printSheetPlan(page.printingSystem(), page.PrinterSettings, page.Page, page.band.Height);
+    return printSheetPlan(page.printingSystem(), page.printerSettings, page.page, page.band.height);
 }
 
-SheetPlan printSheetPlan(const TPageRun& run, const ReportPage& page)
+SheetPlan printSheetPlan(const PageRun& run, const ReportPage& page)
 {
     if (!run.hasPrinter()) {
         SheetPlan none;
-        none.paperWidth = roundHalfEven(page.Page.Width.value);
-        none.paperLength = roundHalfEven(page.Page.Length.value);
+        none.paperWidth = roundHalfEven(page.page.width.value);
+        none.paperLength = roundHalfEven(page.page.length.value);
         return none;
     }
-    return plan(run.settings().printer, page.Page.PaperSize == PaperKind::UserDefined, page.Page.Width,
-                page.Page.Length, page.band.Height, page.Page.Orientation);
+    return plan(run.settings().printer, page.page.paperSize == PaperKind::UserDefined, page.page.width,
+                page.page.length, page.band.height, page.page.orientation);
 }
 
 QString sheetPlanNotice(const SheetPlan& plan)

@@ -10,7 +10,7 @@ namespace corvane {
 
 class PrintingSystem;
 class ReportPage;
-class TPageRun;
+class PageRun;
 
 // How the forms of a report page go onto a printer's paper, as the page engine lays them out:
 // a printer that takes a user-defined size gets one sheet of the form's own size per form; any
@@ -48,7 +48,7 @@ SheetPlan printSheetPlan(PrintingSystem& system, const PrinterSettings& settings
 SheetPlan printSheetPlan(const ReportPage& page);
 // The plan of a run already bound to its printer (a print run once its settings are applied):
 // the printer it has read, without asking the printing system again.
-SheetPlan printSheetPlan(const TPageRun& run, const ReportPage& page);
+SheetPlan printSheetPlan(const PageRun& run, const ReportPage& page);
 
 // What the clerk is told before printing: "打印机不支持自定义纸张：每页 2 张 A4"; empty when each
 // form gets a sheet of its own size.

@@ -30,10 +30,10 @@ TemplateReportPage::TemplateReportPage(WaybillTemplate& waybillTemplate, SlotRow
     : ReportPage(QStringLiteral("QuickRep%1").arg(waybillTemplate.number), parent), m_template(waybillTemplate),
       m_rows(std::move(rows)), m_bannerLabelSize(bannerLabelSize())
 {
-    Page.PaperSize = PaperKind::UserDefined;
-    Page.Orientation = PageOrientation::Portrait;
+    page.paperSize = PaperKind::UserDefined;
+    page.orientation = PageOrientation::Portrait;
     band.name = QStringLiteral("QRBand%1").arg(waybillTemplate.number);
-    band.BeforePrint = [this](DetailBand&, bool&) { fillBand(); };
+    band.beforePrint = [this](DetailBand&, bool&) { fillBand(); };
     applyTemplate();
 }
 
@@ -58,10 +58,10 @@ void TemplateReportPage::fillBand()
 
 void TemplateReportPage::applyTemplate()
 {
-    Page.Width = m_template.pageWidth;
-    Page.Length = m_template.pageLength;
-    band.Width = m_template.bandWidthTenths();
-    band.Height = m_template.bandHeightTenths();
+    page.width = m_template.pageWidth;
+    page.length = m_template.pageLength;
+    band.width = m_template.bandWidthTenths();
+    band.height = m_template.bandHeightTenths();
 
     m_builtRevision = m_template.layoutRevision;
     QList<BandElement> elements;

@@ -1,7 +1,7 @@
 #include "outputwindows/PreviewPageView.h"
 
 #include "output/DeviceScale.h"
-#include "output/TPageRun.h"
+#include "output/PageRun.h"
 #include "outputwindows/PageImage.h"
 
 #include <QCoreApplication>
@@ -22,15 +22,15 @@ PreviewPageView::PreviewPageView(QWidget* parent) : QScrollArea(parent)
     verticalScrollBar()->setTracking(true);
 }
 
-void PreviewPageView::setRun(TPageRun* run)
+void PreviewPageView::setRun(PageRun* run)
 {
     if (m_run)
         disconnect(m_run, nullptr, this, nullptr);
     m_run = run;
     if (!run)
         return;
-    connect(run, &TPageRun::pageAvailable, this, &PreviewPageView::onPageAvailable);
-    connect(run, &TPageRun::progressChanged, this, &PreviewPageView::progress);
+    connect(run, &PageRun::pageAvailable, this, &PreviewPageView::onPageAvailable);
+    connect(run, &PageRun::progressChanged, this, &PreviewPageView::progress);
 }
 
 void PreviewPageView::setPageSize(double widthTenths, double heightTenths)
@@ -120,7 +120,7 @@ bool PreviewPageView::showPage(int n)
     const int pages = m_run ? m_run->pageCount() : 0;
     if (n < 1 || n > pages || (n == m_pageNumber && m_image->hasPage()))
         return false;
-    m_image->setPage(m_run->GetPage(n));
+    m_image->setPage(m_run->page(n));
     m_pageNumber = n;
     horizontalScrollBar()->setValue(0);
     verticalScrollBar()->setValue(0);
@@ -130,7 +130,7 @@ bool PreviewPageView::showPage(int n)
 void PreviewPageView::onPageAvailable(int pages)
 {
     if (m_run && pages >= m_pageNumber && !m_image->hasPage())
-        m_image->setPage(m_run->GetPage(m_pageNumber));
+        m_image->setPage(m_run->page(m_pageNumber));
     Q_EMIT pageAvailable(pages);
 }
 

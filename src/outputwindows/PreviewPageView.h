@@ -1,5 +1,5 @@
 #pragma once
-#include "output/TPageRun.h"
+#include "output/PageRun.h"
 
 #include <QPointer>
 #include <QScrollArea>
@@ -19,8 +19,8 @@ public:
     explicit PreviewPageView(QWidget* parent = nullptr);
 
     // Attaches the view to a run: its notifications now come here.
-    void setRun(TPageRun* run);
-    TPageRun* run() const { return m_run; }
+    void setRun(PageRun* run);
+    PageRun* run() const { return m_run; }
 
     int pageNumber() const { return m_pageNumber; }
     int zoom() const { return m_zoom; }
@@ -54,7 +54,7 @@ private:
     int pagePixelsWide() const;
     int pagePixelsHigh() const;
 
-    QPointer<TPageRun> m_run;
+    QPointer<PageRun> m_run;
     QWidget* m_canvas;
     PageImage* m_image;
     int m_pageNumber = 1;

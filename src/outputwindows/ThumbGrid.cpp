@@ -1,7 +1,7 @@
 #include "outputwindows/ThumbGrid.h"
 
 #include "output/DeviceScale.h"
-#include "output/TPageRun.h"
+#include "output/PageRun.h"
 #include "outputwindows/PageImage.h"
 
 #include <QFontMetrics>
@@ -101,7 +101,7 @@ void ThumbGrid::paintThumb(QPainter* painter, const QRect& cell, int row) const
         QPixmap* thumb = m_thumbs.object(row);
         if (!thumb || thumb->size() != target.size()) {
             thumb = nullptr;
-            if (std::unique_ptr<QPicture> page = m_run->GetPage(row + 1)) {
+            if (std::unique_ptr<QPicture> page = m_run->page(row + 1)) {
                 QPixmap drawn(target.size());
                 drawn.fill(Qt::transparent);
                 QPainter thumbPainter(&drawn);

@@ -1,5 +1,5 @@
 #pragma once
-#include "output/TPageRun.h"
+#include "output/PageRun.h"
 
 #include <QCache>
 #include <QPixmap>
@@ -23,15 +23,15 @@ public:
 
     explicit ThumbGrid(QWidget* parent = nullptr);
 
-    void setRun(TPageRun* run)
+    void setRun(PageRun* run)
     {
         m_run = run;
         m_thumbs.clear();
     }
-    TPageRun* run() const { return m_run; }
+    PageRun* run() const { return m_run; }
     // The paper's proportions decide the thumbnails' height.
     void setPaper(double widthTenths, double lengthTenths, bool landscape);
-    const Geometry& geometry() const { return m_geometry; }
+    const Geometry& thumbLayout() const { return m_geometry; }
     void setPageRows(int rows);
 
 Q_SIGNALS:
@@ -45,7 +45,7 @@ private:
     void computeGeometry();
     void paintThumb(QPainter* painter, const QRect& cell, int row) const;
 
-    QPointer<TPageRun> m_run;
+    QPointer<PageRun> m_run;
     // Finished pages drawn at thumbnail size: a repaint while a long batch is laid out
     // copies them instead of replaying every visible page again.
     mutable QCache<int, QPixmap> m_thumbs{64};

@@ -7,9 +7,9 @@ namespace corvane {
 // standard print dialog.
 class WidgetReportWindows : public ReportWindows {
 public:
-    QObject* showPages(ReportPage& page, TPageRun& run) override;
+    QObject* showPages(ReportPage& page, PageRun& run) override;
     void showError(QObject* window, const QString& text) override;
-    std::unique_ptr<QObject> showProgress(ReportPage& page, TPageRun& run) override;
+    std::unique_ptr<QObject> showProgress(ReportPage& page, PageRun& run) override;
     bool confirmSettings(QWidget* parent, PrinterSetupRequest& request) override;
 };
 

@@ -255,7 +255,7 @@ void PrintLog::ensure()
             m_connection.ensureTable(*t);
         if (hadLog && !m_connection.tableColumns(table().name).contains(QStringLiteral("place"))) {
             // A log from before places: its entries keep no place (each form counted as a sheet).
-            m_connection.ExecSQL(QStringLiteral("ALTER TABLE print_log ADD COLUMN place %1")
+            m_connection.execute(QStringLiteral("ALTER TABLE print_log ADD COLUMN place %1")
                                      .arg(QLatin1String(m_connection.onServer() ? "BIGINT" : "INTEGER")));
         }
         m_hasPlaces = true;
@@ -275,10 +275,10 @@ void PrintLog::ensure()
             return;
         // A log from before the keys' table: its keys move there, and their indexes on the log go.
         const QString columns = keyColumns().join(QStringLiteral(", "));
-        m_connection.ExecSQL(
+        m_connection.execute(
             QStringLiteral("INSERT INTO print_log_keys (id, %1) SELECT id, %1 FROM print_log").arg(columns));
         for (const QString& column : keyColumns())
-            m_connection.ExecSQL(QStringLiteral("DROP INDEX IF EXISTS print_log_%1").arg(column));
+            m_connection.execute(QStringLiteral("DROP INDEX IF EXISTS print_log_%1").arg(column));
     });
     m_ensured = true;
 }
@@ -348,10 +348,10 @@ qsizetype PrintLog::indexPending()
         const QString job = row.value(0).toString();
         m_connection.transaction([&] {
             // Whoever takes the job off the list adds its keys; the other finds nothing to take.
-            m_connection.ExecSQL(QStringLiteral("DELETE FROM print_log_pending WHERE job = ?1"), {job});
+            m_connection.execute(QStringLiteral("DELETE FROM print_log_pending WHERE job = ?1"), {job});
             if (m_connection.changes() == 0)
                 return;
-            m_connection.ExecSQL(QStringLiteral("INSERT INTO print_log_keys (id, %1) SELECT id, %1 FROM print_log l "
+            m_connection.execute(QStringLiteral("INSERT INTO print_log_keys (id, %1) SELECT id, %1 FROM print_log l "
                                                 "WHERE job = ?1 AND NOT EXISTS "
                                                 "(SELECT 1 FROM print_log_keys k WHERE k.id = l.id)")
                                      .arg(columns),
@@ -473,7 +473,7 @@ qsizetype PrintLog::expandParcels()
                 entries += *decoded;
             }
             // Whoever takes the job's parcels away expands them; the other finds nothing to take.
-            m_connection.ExecSQL(QStringLiteral("DELETE FROM print_log_parcels WHERE job = ?1"), {job.value(0)});
+            m_connection.execute(QStringLiteral("DELETE FROM print_log_parcels WHERE job = ?1"), {job.value(0)});
             if (m_connection.changes() != parcels.size())
                 return;
             QVector<QVariantList> rows, keys;

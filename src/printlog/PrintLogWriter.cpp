@@ -47,7 +47,7 @@ std::unique_ptr<Connection> serverConnection(const QString& server)
         } catch (const Error&) {}
     }
     auto fresh = std::make_unique<Connection>(Connection::Server{server});
-    fresh->Open();
+    fresh->open();
     return fresh;
 }
 
@@ -151,7 +151,7 @@ void PrintLogJobWriter::work(const QString& fileName, const QString& server)
     try {
         if (server.isEmpty()) {
             book = std::make_unique<Connection>(fileName);
-            book->Open();
+            book->open();
         } else {
             book = serverConnection(server);
         }

@@ -22,14 +22,14 @@ const QColor frameColour(0x20, 0x40, 0xa0);
 AlignmentSheetPage::AlignmentSheetPage(const WaybillTemplate& t, QObject* parent)
     : ReportPage(QStringLiteral("AlignmentSheet%1").arg(t.number), parent)
 {
-    Page.PaperSize = PaperKind::UserDefined;
-    Page.Orientation = PageOrientation::Portrait;
-    Page.Width = t.pageWidth;
-    Page.Length = t.pageLength;
+    page.paperSize = PaperKind::UserDefined;
+    page.orientation = PageOrientation::Portrait;
+    page.width = t.pageWidth;
+    page.length = t.pageLength;
     band.name = QStringLiteral("AlignmentBand%1").arg(t.number);
-    band.Width = t.bandWidthTenths();
-    band.Height = t.bandHeightTenths();
-    ReportTitle = QStringLiteral("校准页 · %1").arg(t.caption);
+    band.width = t.bandWidthTenths();
+    band.height = t.bandHeightTenths();
+    reportTitle = QStringLiteral("校准页 · %1").arg(t.caption);
 
     QList<BandElement> elements;
     // Every print box: a thin frame, its field name inside the top-left corner.

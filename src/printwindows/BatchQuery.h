@@ -10,7 +10,7 @@ namespace corvane {
 class Connection;
 class List;
 
-// A batch window's own connection and query (ADOConnection1, ADOQuery1): a second connection
+// A batch window's own connection and query (connection, rows): a second connection
 // to the open book and a snapshot of every row of inr or excel, re-taken on every activation.
 class BatchQuery : public QObject {
     Q_OBJECT
@@ -19,8 +19,8 @@ public:
     explicit BatchQuery(const QString& statement, QObject* parent = nullptr);
     ~BatchQuery() override;
 
-    Connection& ADOConnection1() const { return *m_connection; }
-    List* ADOQuery1() const { return m_query.get(); }
+    Connection& connection() const { return *m_connection; }
+    List* rows() const { return m_query.get(); }
     // The report pages' data set over the query.
     ReportDataSet* dataSet() { return &m_dataSet; }
     const QString& statement() const { return m_statement; }

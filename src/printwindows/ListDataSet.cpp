@@ -6,27 +6,27 @@ namespace corvane {
 
 bool ListDataSet::isOpen() const
 {
-    return m_list && m_list->Active();
+    return m_list && m_list->isActive();
 }
 
 int ListDataSet::recordCount() const
 {
-    return m_list->RecordCount();
+    return m_list->rowCount();
 }
 
 void ListDataSet::first()
 {
-    m_list->First();
+    m_list->first();
 }
 
 void ListDataSet::next()
 {
-    m_list->Next();
+    m_list->next();
 }
 
 bool ListDataSet::eof() const
 {
-    return m_list->Eof();
+    return m_list->atEnd();
 }
 
 }

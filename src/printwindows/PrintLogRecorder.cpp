@@ -4,7 +4,7 @@
 #include "printlog/PrintLogWriter.h"
 #include "core/Dialogs.h"
 #include "core/Error.h"
-#include "output/TPageRun.h"
+#include "output/PageRun.h"
 #include "output/TemplateReportPage.h"
 #include "templates/WaybillTemplate.h"
 
@@ -27,14 +27,14 @@ PrintLogRecorder::PrintLogRecorder(TemplateReportPage& page, Connection& book, P
     : QObject(parent), m_page(page), m_book(book), m_window(window)
 {
     // After the page's own filling: the band then holds what this form prints.
-    auto fill = std::move(page.band.BeforePrint);
-    page.band.BeforePrint = [this, fill](DetailBand& band, bool& print) {
+    auto fill = std::move(page.band.beforePrint);
+    page.band.beforePrint = [this, fill](DetailBand& band, bool& print) {
         if (fill)
             fill(band, print);
         if (print)
             pageFilled();
     };
-    connect(&page, &ReportPage::printStarted, this, [this](TPageRun* run, QWidget*) { runStarted(run); });
+    connect(&page, &ReportPage::printStarted, this, [this](PageRun* run, QWidget*) { runStarted(run); });
     // A job that never reached the printer (cancelled, failed) leaves nothing in the log; one the
     // printing system did not accept stays unconfirmed.
     connect(&page, &ReportPage::runEnded, this, [this] {
@@ -54,7 +54,7 @@ PrintLogRecorder::PrintLogRecorder(TemplateReportPage& page, Connection& book, P
 
 PrintLogRecorder::~PrintLogRecorder() = default;
 
-void PrintLogRecorder::runStarted(TPageRun* run)
+void PrintLogRecorder::runStarted(PageRun* run)
 {
     m_writer.reset();
     std::erase_if(m_expanding, [](const auto& writer) { return writer->expanded(); });
@@ -71,13 +71,13 @@ void PrintLogRecorder::runStarted(TPageRun* run)
     m_printer.clear();
     // Every form is laid out: the entries' commit starts while the job is finished, and the job
     // reaches the printer only once it is done.
-    connect(run, &TPageRun::sendingStarted, this, [this] {
+    connect(run, &PageRun::sendingStarted, this, [this] {
         placeLastForm();
         if (m_writer)
             m_writer->startCommit();
     });
-    connect(run, &TPageRun::handingOver, this, &PrintLogRecorder::write);
-    connect(run, &TPageRun::jobAccepted, this, [this](const QString& systemJob) {
+    connect(run, &PageRun::handingOver, this, &PrintLogRecorder::write);
+    connect(run, &PageRun::jobAccepted, this, [this](const QString& systemJob) {
         m_lastPrinterJob = systemJob;
         if (m_handedOver)
             m_handedOver->accepted(systemJob);
@@ -87,8 +87,8 @@ void PrintLogRecorder::runStarted(TPageRun* run)
 
 void PrintLogRecorder::pageFilled()
 {
-    TPageRun* run = m_page.activeRun();
-    if (!run || run != m_run || run->destination() != TPageRun::Destination::Printer
+    PageRun* run = m_page.activeRun();
+    if (!run || run != m_run || run->destination() != PageRun::Destination::Printer
         || !run->settings().outputFileName.isEmpty())
         return;
     // The form before this one is laid out by now: the sheet it went on is known.

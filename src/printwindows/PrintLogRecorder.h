@@ -13,7 +13,7 @@ namespace corvane {
 
 class Connection;
 class PrintLogJobWriter;
-class TPageRun;
+class PageRun;
 class TemplateReportPage;
 
 // Logs every form a template's report page sends to a printer: not the preview, not a print to
@@ -51,7 +51,7 @@ Q_SIGNALS:
     void recorded(int sheets);
 
 private:
-    void runStarted(TPageRun* run);
+    void runStarted(PageRun* run);
     void pageFilled();
     // The form laid out last is placed: its sheet and place are known, and it is logged.
     void placeLastForm();
@@ -65,7 +65,7 @@ private:
     std::function<qint64(int)> m_originalOf;
     PrintWithoutLog m_printWithoutLog;
     QString m_refusalAdvice;
-    QPointer<TPageRun> m_run;
+    QPointer<PageRun> m_run;
     QString m_job;
     QString m_host;
     QString m_printer;

@@ -6,19 +6,15 @@
 #include "typesetting/Fonts.h"
 #include "output/PrintingSystem.h"
 #include "output/SheetPlan.h"
-#include "output/TPageRun.h"
+#include "output/PageRun.h"
 #include "output/TemplateReportPage.h"
 #include "outputwindows/PaperNotice.h"
 #include "outputwindows/PreviewIcons.h"
-#include "outputwindows/TQRStandardPreview.h"
+#include "outputwindows/PreviewWindow.h"
 #include "printwindows/AlignmentSheet.h"
 #include "printwindows/BatchQuery.h"
 #include "printwindows/CalibrationControls.h"
-#include "printwindows/DdUnit.h"
-#include "printwindows/EddUnit.h"
 #include "printwindows/FontDialog.h"
-#include "printwindows/PdUnit.h"
-#include "printwindows/PedUnit.h"
 #include "printwindows/PrintLogRecorder.h"
 #include "printwindows/PrintedBefore.h"
 #include "printwindows/ViewBox.h"
@@ -61,16 +57,16 @@ struct ToolItem {
 };
 
 const ToolItem toolItems[] = {
-    {"SpeedButton1", ToolKind::BigButton, nullptr, 8, 2, 73, 73, "设置字体", &PrintWindow::SpeedButton1Click},
-    {"SpeedButton3", ToolKind::BigButton, nullptr, 81, 2, 73, 73, nullptr, &PrintWindow::SpeedButton3Click},
-    {"SpeedButton4", ToolKind::BigButton, nullptr, -1, 2, 73, 73, "关闭窗口", &PrintWindow::SpeedButton4Click},
+    {"SpeedButton1", ToolKind::BigButton, nullptr, 8, 2, 73, 73, "设置字体", &PrintWindow::chooseFont},
+    {"SpeedButton3", ToolKind::BigButton, nullptr, 81, 2, 73, 73, nullptr, &PrintWindow::preview},
+    {"SpeedButton4", ToolKind::BigButton, nullptr, -1, 2, 73, 73, "关闭窗口", &PrintWindow::closeWindow},
     {"GroupBox1", ToolKind::Group, nullptr, 432, 16, 435, 57, "调整打印位置", nullptr},
     {"Label1", ToolKind::Label, "GroupBox1", 22, 28, 0, 0, "上下移动", nullptr},
     {"Edit1", ToolKind::Edit, "GroupBox1", 89, 24, 41, 21, nullptr, nullptr},
-    {"SpeedButton5", ToolKind::SmallButton, "GroupBox1", 144, 24, 57, 21, "确定", &PrintWindow::SpeedButton5Click},
+    {"SpeedButton5", ToolKind::SmallButton, "GroupBox1", 144, 24, 57, 21, "确定", &PrintWindow::moveVertically},
     {"Label2", ToolKind::Label, "GroupBox1", 229, 28, 0, 0, "左右移动", nullptr},
     {"Edit2", ToolKind::Edit, "GroupBox1", 296, 24, 41, 21, nullptr, nullptr},
-    {"SpeedButton6", ToolKind::SmallButton, "GroupBox1", 352, 24, 57, 21, "确定", &PrintWindow::SpeedButton6Click},
+    {"SpeedButton6", ToolKind::SmallButton, "GroupBox1", 352, 24, 57, 21, "确定", &PrintWindow::moveHorizontally},
     {"ShrinkToFit", ToolKind::Check, nullptr, 236, 55, 180, 20, "自动缩小字号", nullptr},
 };
 
@@ -134,7 +130,7 @@ PrintWindow::PrintWindow(PrintWindowKind kind, List* senders, List* recipients, 
                           | Qt::MSWindowsFixedSizeDialogHint),
       m_traits(printWindowTraits(kind)), m_model(kind)
 {
-    setObjectName(QString::fromLatin1(m_traits.className).mid(1));   // "DdForm"
+    setObjectName(QString::fromLatin1(m_traits.objectName));
     setModal(true);
     setFont(initialDialogFont());
     QPalette p = palette();
@@ -143,7 +139,7 @@ PrintWindow::PrintWindow(PrintWindowKind kind, List* senders, List* recipients, 
 
     if (m_traits.batch()) {
         m_batch = std::make_unique<BatchQuery>(QString::fromLatin1(m_traits.ownStatement), this);
-        recipients = m_batch->ADOQuery1();
+        recipients = m_batch->rows();
     }
     m_model.setRowSources(senders, recipients);
 
@@ -294,7 +290,7 @@ void PrintWindow::buildToolBar()
     m_paperNotice->setGeometry(0, 79, m_traits.clientWidth, 28);
     connect(m_paperNotice, &PaperNotice::setupRequested, this, [this] {
         const int shown = shownTemplate();
-        runGuarded([this, shown] { reportPage(shown).PrinterSetup(this); });
+        runGuarded([this, shown] { reportPage(shown).printerSetup(this); });
     });
 }
 
@@ -311,8 +307,8 @@ void PrintWindow::refreshPaperNotice()
         // No report page yet: the template's size, with the settings a new page starts from.
         const WaybillTemplate& t = m_model.catalogue().waybillTemplate(shown);
         PageSetup setup;
-        setup.Width = t.pageWidth;
-        setup.Length = t.pageLength;
+        setup.width = t.pageWidth;
+        setup.length = t.pageLength;
         try {
             m_paperNotice->showPlan(
                 printSheetPlan(PrintingSystem::current(), corvane::PrinterSettings{}, setup, t.bandHeightTenths()));
@@ -472,7 +468,7 @@ void PrintWindow::runEnded()
     if (runInProgress())
         return;
     if (m_requeryAfterRun && isActiveWindow())
-        FormActivate();
+        requery();
     else if (m_refreshAfterRun)
         refreshRows();
 }
@@ -481,10 +477,10 @@ QString PrintWindow::jobName(int templateNumber) const
 {
     const TemplateReportPage* page = m_reportPages.at(templateNumber - 1).get();
     int sheets = m_batch ? m_batch->pageCount() : 1;
-    if (page && page->PrinterSettings.LastPage > 0)
-        sheets = qMin(sheets, page->PrinterSettings.LastPage);
-    if (page && page->PrinterSettings.FirstPage > 1)
-        sheets -= page->PrinterSettings.FirstPage - 1;
+    if (page && page->printerSettings.lastPage > 0)
+        sheets = qMin(sheets, page->printerSettings.lastPage);
+    if (page && page->printerSettings.firstPage > 1)
+        sheets -= page->printerSettings.firstPage - 1;
     return QStringLiteral("Corvane · %1 · %2 张").arg(windowTitle()).arg(qMax(0, sheets));
 }
 
@@ -494,9 +490,9 @@ QString PrintWindow::batchSummary() const
         return QString();
     const QString sender = currentValue(m_model.senders(), QStringLiteral("姓名"));
     const QString who = sender.isEmpty() ? QStringLiteral("（未选择）") : sender;
-    if (!m_batch->ADOQuery1()->Active())
+    if (!m_batch->rows()->isActive())
         return QStringLiteral("寄件人：%1 · 收件人未能读取，共 1 张").arg(who);
-    const int rows = m_batch->ADOQuery1()->RecordCount();
+    const int rows = m_batch->rows()->rowCount();
     if (rows == 0)
         return QStringLiteral("寄件人：%1 · 收件人为空，共 1 张").arg(who);
     return QStringLiteral("寄件人：%1 · 共 %2 张").arg(who).arg(rows);
@@ -538,12 +534,12 @@ TemplateReportPage& PrintWindow::reportPage(int templateNumber)
         // The preview keeps its own caption; the print job is named for the queue's list.
         page->jobName = [this, templateNumber] { return jobName(templateNumber); };
         if (m_batch)
-            page->DataSet = m_batch->dataSet();
+            page->dataSet = m_batch->dataSet();
         // Activations during the run were put off until it ended.
         connect(page.get(), &ReportPage::runEnded, this, &PrintWindow::runEnded, Qt::QueuedConnection);
         // A window opened while this modal window runs is blocked unless it belongs to it: the
         // preview, and the progress window of a print started from the preview.
-        connect(page.get(), &ReportPage::previewOpened, this, [this, templateNumber](TQRStandardPreview* preview) {
+        connect(page.get(), &ReportPage::previewOpened, this, [this, templateNumber](PreviewWindow* preview) {
             m_preview = preview;
             adoptWindow(preview);
             // The alignment sheet of the template previewed, from the preview as from this window.
@@ -554,7 +550,7 @@ TemplateReportPage& PrintWindow::reportPage(int templateNumber)
                     [this, templateNumber, preview] { showAlignmentSheet(templateNumber, preview); });
         });
         connect(page.get(), &ReportPage::printStarted, this,
-                [this](TPageRun*, QWidget* progress) { adoptWindow(progress); });
+                [this](PageRun*, QWidget* progress) { adoptWindow(progress); });
         connect(page.get(), &ReportPage::printerSetupChanged, this, &PrintWindow::refreshPaperNotice);
         if (Connection* book = bookConnection())
             new PrintLogRecorder(*page, *book, kind(), page.get());
@@ -600,7 +596,7 @@ void PrintWindow::closeEvent(QCloseEvent* event)
     // A print of this window is never left running behind a hidden window: refused until it
     // has ended. An open preview is closed first, and the window follows once it has gone.
     for (const auto& page : m_reportPages) {
-        if (page && page->activeRun() && page->activeRun()->destination() == TPageRun::Destination::Printer) {
+        if (page && page->activeRun() && page->activeRun()->destination() == PageRun::Destination::Printer) {
             event->ignore();
             return;
         }
@@ -672,7 +668,7 @@ void PrintWindow::showEvent(QShowEvent* event)
     // Opening the window activates it; not every window system reports that activation, so
     // the query is re-run on showing as well.
     if (!event->spontaneous())
-        FormActivate();
+        requery();
     m_settling.setRemainingTime(2000);
     fitNewFrame();
     refreshRows();
@@ -687,7 +683,7 @@ bool PrintWindow::event(QEvent* event)
     // The activation that hands the focus back from our own error box is not a new one:
     // re-running a failing query there would bring the box back for ever.
     if (event->type() == QEvent::WindowActivate && m_batch && !m_reportingError && m_quietActivation.hasExpired())
-        FormActivate();
+        requery();
     return QDialog::event(event);
 }
 
@@ -709,7 +705,7 @@ void PrintWindow::runGuarded(const std::function<void()>& handler)
     m_quietActivation.setRemainingTime(500);
 }
 
-void PrintWindow::FormActivate()
+void PrintWindow::requery()
 {
     if (!m_batch)
         return;
@@ -722,7 +718,7 @@ void PrintWindow::FormActivate()
     refreshRows();
 }
 
-void PrintWindow::SpeedButton1Click()
+void PrintWindow::chooseFont()
 {
     SystemFontChooser system;
     FontChooser& chooser = m_fontChooser ? *m_fontChooser : system;
@@ -733,7 +729,7 @@ void PrintWindow::SpeedButton1Click()
     m_model.setType(font, colour);
 }
 
-void PrintWindow::SpeedButton3Click()
+void PrintWindow::preview()
 {
     for (int n = 1; n <= m_model.catalogue().count(); ++n) {
         if (!m_sheets[n - 1]->isVisible())
@@ -741,7 +737,7 @@ void PrintWindow::SpeedButton3Click()
         TemplateReportPage& page = reportPage(n);
         if (m_batch)
             tellPrintedWithinDay(n);
-        runGuarded([&page] { page.Preview(); });
+        runGuarded([&page] { page.preview(); });
         if (m_refreshAfterRun)
             refreshRows();
     }
@@ -760,7 +756,7 @@ void PrintWindow::tellPrintedWithinDay(int templateNumber)
     QString notice;
     runGuarded([&] {
         notice = printedWithinDayNotice(
-            printedWithinDay(*book, templateNumber, *m_batch->ADOQuery1(), QDateTime::currentDateTimeUtc()));
+            printedWithinDay(*book, templateNumber, *m_batch->rows(), QDateTime::currentDateTimeUtc()));
     });
     // Told, never refused: the clerk may mean to print them again.
     if (!notice.isEmpty())
@@ -780,22 +776,22 @@ void PrintWindow::showAlignmentSheet(int templateNumber, QWidget* owner)
     // Its preview belongs to the window it was asked from (this modal window, or the waybill's
     // preview it then stands over), as the waybill's own preview does.
     const auto adopt = [owner](QWidget* window) { corvane::adoptWindow(owner, window); };
-    connect(&sheet, &ReportPage::previewOpened, owner, [adopt](TQRStandardPreview* preview) { adopt(preview); });
-    connect(&sheet, &ReportPage::printStarted, owner, [adopt](TPageRun*, QWidget* progress) { adopt(progress); });
-    runGuarded([&sheet] { sheet.Preview(); });
+    connect(&sheet, &ReportPage::previewOpened, owner, [adopt](PreviewWindow* preview) { adopt(preview); });
+    connect(&sheet, &ReportPage::printStarted, owner, [adopt](PageRun*, QWidget* progress) { adopt(progress); });
+    runGuarded([&sheet] { sheet.preview(); });
 }
 
-void PrintWindow::SpeedButton4Click()
+void PrintWindow::closeWindow()
 {
     close();
 }
 
-void PrintWindow::SpeedButton5Click()
+void PrintWindow::moveVertically()
 {
     runGuarded([this] { m_model.moveVertically(m_edit1->text()); });
 }
 
-void PrintWindow::SpeedButton6Click()
+void PrintWindow::moveHorizontally()
 {
     runGuarded([this] { m_model.moveHorizontally(m_edit2->text()); });
 }
@@ -804,10 +800,10 @@ std::unique_ptr<PrintWindow> makePrintWindow(PrintWindowKind kind, List* senders
                                              List* mainImport, QWidget* parent)
 {
     switch (kind) {
-    case PrintWindowKind::Dd: return std::make_unique<TDdForm>(senders, mainRecipients, parent);
-    case PrintWindowKind::Edd: return std::make_unique<TEddForm>(senders, mainImport, parent);
-    case PrintWindowKind::Pd: return std::make_unique<TPdForm>(senders, parent);
-    case PrintWindowKind::Ped: return std::make_unique<TPedForm>(senders, parent);
+    case PrintWindowKind::Dd: return std::make_unique<PrintWindow>(PrintWindowKind::Dd, senders, mainRecipients, parent);
+    case PrintWindowKind::Edd: return std::make_unique<PrintWindow>(PrintWindowKind::Edd, senders, mainImport, parent);
+    case PrintWindowKind::Pd: return std::make_unique<PrintWindow>(PrintWindowKind::Pd, senders, nullptr, parent);
+    case PrintWindowKind::Ped: return std::make_unique<PrintWindow>(PrintWindowKind::Ped, senders, nullptr, parent);
     }
     return nullptr;
 }

@@ -26,7 +26,7 @@ class FontChooser;
 class List;
 class PaperNotice;
 class TemplateReportPage;
-class TQRStandardPreview;
+class PreviewWindow;
 class ViewBox;
 
 // The behaviour the four print windows share: one waybill template shown over its form
@@ -81,12 +81,12 @@ public:
     Connection* bookConnection() const;
 
 public Q_SLOTS:
-    void SpeedButton1Click();     // 设置字体
-    void SpeedButton3Click();     // 单张预览 / 批量预览
-    void SpeedButton4Click();     // 关闭窗口
-    void SpeedButton5Click();     // 上下移动 确定
-    void SpeedButton6Click();     // 左右移动 确定
-    void FormActivate();          // batch windows: re-run the query
+    void chooseFont();     // 设置字体
+    void preview();     // 单张预览 / 批量预览
+    void closeWindow();     // 关闭窗口
+    void moveVertically();     // 上下移动 确定
+    void moveHorizontally();     // 左右移动 确定
+    void requery();          // batch windows: re-run the query
     void printAlignmentSheet();   // 打印校准页: through the preview
 
 Q_SIGNALS:
@@ -153,11 +153,11 @@ private:
     bool m_requeryAfterRun = false;
     bool m_closeAfterPreview = false;
     bool m_inModalLoop = false;
-    QPointer<TQRStandardPreview> m_preview;
+    QPointer<PreviewWindow> m_preview;
     QDeadlineTimer m_quietActivation{0};   // activations until then follow our own error box
 };
 
-// Makes the window of a kind: TDdForm, TEddForm, TPdForm or TPedForm.
+// Makes the window of a kind; the batch kinds read their own query, not the main window's lists.
 std::unique_ptr<PrintWindow> makePrintWindow(PrintWindowKind kind, List* senders, List* mainRecipients,
                                              List* mainImport, QWidget* parent);
 

@@ -9,9 +9,9 @@ namespace corvane {
 
 QString currentValue(const List* list, const QString& column)
 {
-    if (!list || !list->Active())
+    if (!list || !list->isActive())
         return QString();
-    const int row = list->RecNo();
+    const int row = list->currentRow();
     const int index = list->columnIndex(column);
     if (row < 0 || index < 0)
         return QString();

@@ -9,8 +9,7 @@ enum class RecipientSource { MainRecipients, MainImport, OwnQuery };
 // Everything in which the four print windows differ.
 struct PrintWindowTraits {
     PrintWindowKind kind;
-    const char* className;   // "TDdForm"
-    const char* unitName;    // "DdUnit"
+    const char* objectName;   // "DdForm"
     RecipientSource recipients;
     const char* ownStatement;     // the batch query, or nullptr
     const char* previewCaption;   // "单张预览" / "批量预览"

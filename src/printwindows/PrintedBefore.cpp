@@ -20,7 +20,7 @@ QString unconfirmedPrint()
 
 QStringList printedWithinDay(Connection& book, int templateNumber, const List& recipients, const QDateTime& now)
 {
-    if (!recipients.Active())
+    if (!recipients.isActive())
         return {};
     struct Printed {
         QDateTime at;
@@ -41,7 +41,7 @@ QStringList printedWithinDay(Connection& book, int templateNumber, const List& r
     QList<int> columns;
     for (const char* column : {"姓名", "手机", "电话", "地址"})
         columns << recipients.columnIndex(QString::fromUtf8(column));
-    for (int row = 0; row < recipients.RecordCount(); ++row) {
+    for (int row = 0; row < recipients.rowCount(); ++row) {
         QStringList parts;
         for (int c : columns)
             parts << (c < 0 ? QString() : recipients.value(row, c).simplified());

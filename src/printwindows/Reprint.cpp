@@ -2,7 +2,7 @@
 
 #include "output/ReportDataSet.h"
 #include "output/TemplateReportPage.h"
-#include "outputwindows/TQRStandardPreview.h"
+#include "outputwindows/PreviewWindow.h"
 #include "printwindows/PrintLogRecorder.h"
 #include "printwindows/SavedCalibration.h"
 #include "printwindows/WindowAdoption.h"
@@ -54,16 +54,16 @@ void reprintEntries(Connection& book, const QList<PrintLogEntry>& entries, QWidg
             };
         };
         TemplateReportPage page(catalogue.waybillTemplate(templateNumber), SlotRows{reader(true), reader(false)});
-        page.DataSet = &rows;
-        page.ReportTitle =
+        page.dataSet = &rows;
+        page.reportTitle =
             QStringLiteral("重打 · %1 · %2 张").arg(catalogue.waybillTemplate(templateNumber).caption).arg(sheets.size());
         PrintLogRecorder recorder(page, book, window);
         recorder.setReprintSource([&rows](int n) { return rows.idOfRow(n); });
         QObject::connect(&page, &ReportPage::previewOpened, &page,
-                         [owner](TQRStandardPreview* preview) { adoptWindow(owner, preview); });
+                         [owner](PreviewWindow* preview) { adoptWindow(owner, preview); });
         QObject::connect(&page, &ReportPage::printStarted, &page,
-                         [owner](TPageRun*, QWidget* progress) { adoptWindow(owner, progress); });
-        page.Preview();
+                         [owner](PageRun*, QWidget* progress) { adoptWindow(owner, progress); });
+        page.preview();
     }
 }
 

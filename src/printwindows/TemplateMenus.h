@@ -25,8 +25,8 @@ struct TemplateMenuRow {
 
 std::span<const TemplateMenuRow> templateMenuRows();
 
-// The menu that opens a window: PopupMenu1 (TDdForm), PopupMenu2 (TPdForm),
-// PopupMenu5 (TEddForm), PopupMenu6 (TPedForm).
+// The menu that opens a window: PopupMenu1 (Dd), PopupMenu2 (Pd),
+// PopupMenu5 (Edd), PopupMenu6 (Ped).
 QString templateMenuName(PrintWindowKind window);
 
 // What choosing an entry asks of its window.

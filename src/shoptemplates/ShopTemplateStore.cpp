@@ -99,7 +99,7 @@ void ShopTemplateStore::save(const ShopTemplate& shop, bool replace)
         if (contains(shop.name)) {
             if (!replace)
                 throw Error(QStringLiteral("模板“%1”已经存在").arg(shop.name));
-            m_connection.ExecSQL(QStringLiteral("DELETE FROM %1 WHERE name = ?1").arg(tableName), {shop.name});
+            m_connection.execute(QStringLiteral("DELETE FROM %1 WHERE name = ?1").arg(tableName), {shop.name});
         }
         const QString pictureName = shop.picture.isEmpty() ? QString() : QStringLiteral("picture");
         m_connection.insert(tableName,
@@ -112,7 +112,7 @@ bool ShopTemplateStore::remove(const QString& name)
 {
     if (!contains(name))
         return false;
-    m_connection.ExecSQL(QStringLiteral("DELETE FROM %1 WHERE name = ?1").arg(tableName), {name});
+    m_connection.execute(QStringLiteral("DELETE FROM %1 WHERE name = ?1").arg(tableName), {name});
     return true;
 }
 

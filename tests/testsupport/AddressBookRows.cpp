@@ -8,13 +8,13 @@ namespace corvane::test {
 void appendAddressRows(Connection& connection, const QString& table, const QList<AddressRow>& rows)
 {
     List list(&connection);
-    list.setSQL(QStringLiteral("select * from ") + table);
-    list.Open();
+    list.setStatement(QStringLiteral("select * from ") + table);
+    list.open();
     for (const AddressRow& row : rows) {
-        list.Append();
+        list.append();
         for (auto it = row.begin(); it != row.end(); ++it)
-            list.FieldByName(it.key()).setAsString(it.value());
-        list.Post();
+            list.field(it.key()).setText(it.value());
+        list.post();
     }
 }
 
@@ -22,7 +22,7 @@ void makeSenderAndRecipientBook(const QString& path, const QString& address, con
 {
     Connection::createDatabase(path);
     Connection connection(path);
-    connection.Open();
+    connection.open();
     appendAddressRows(
         connection, QStringLiteral("outr"),
         {{{"姓名", "王立新"}, {"手机", "13858123467"}, {"寄件单位", "青禾茶叶"}, {"地址", "杭州市西湖区文三路1号"}}});

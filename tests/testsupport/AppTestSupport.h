@@ -1,6 +1,6 @@
 #pragma once
 #include "app/Desktop.h"
-#include "app/MainUnit.h"
+#include "app/MainWindow.h"
 #include "testsupport/AnsweringDialogs.h"
 #include "testsupport/TemporaryAddressBook.h"
 
@@ -40,7 +40,7 @@ public:
                                const QDate& today = QDate(2024, 5, 9));
     ~MainWindowFixture();
 
-    TMainForm& form() const { return *m_form; }
+    MainWindow& form() const { return *m_form; }
     template <class T>
     T* find(const QString& name) const;
 
@@ -58,7 +58,7 @@ public:
     RecordingDesktop desktop;
 
 private:
-    std::unique_ptr<TMainForm> m_form;
+    std::unique_ptr<MainWindow> m_form;
 };
 
 template <class T>

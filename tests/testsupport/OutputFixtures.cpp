@@ -8,11 +8,11 @@ namespace corvane::test {
 OutputWaybill::OutputWaybill(double width, double length, double bandHeight)
 {
     installFontSubstitutions();
-    page.Page.Width = Tenths(width);
-    page.Page.Length = Tenths(length);
+    page.page.width = Tenths(width);
+    page.page.length = Tenths(length);
     page.band.name = QStringLiteral("QRBand1");
-    page.band.Width = Tenths(width);
-    page.band.Height = Tenths(bandHeight);
+    page.band.width = Tenths(width);
+    page.band.height = Tenths(bandHeight);
     page.band.elements.append(BandElement::printBox(
         QStringLiteral("QRRichText1"),
         tenthsFromPixels(TemplateRect(TemplatePixels(120), TemplatePixels(100), TemplatePixels(97), TemplatePixels(22))),
@@ -24,7 +24,7 @@ OutputWaybill::OutputWaybill(double width, double length, double bandHeight)
         QStringLiteral("QRLabel1"),
         tenthsFromPixels(TemplateRect(TemplatePixels(72), TemplatePixels(64), TemplatePixels(305), TemplatePixels(23))),
         bannerFont, QStringLiteral("横幅")));
-    page.band.BeforePrint = [this](DetailBand& band, bool&) {
+    page.band.beforePrint = [this](DetailBand& band, bool&) {
         ++beforePrintCalls;
         const QString text = rows ? rows->current() : singleText;
         printedTexts << text;
@@ -36,7 +36,7 @@ void OutputWaybill::useRows(const QStringList& values)
 {
     ownedRows = std::make_unique<OutputRowsDataSet>(values);
     rows = ownedRows.get();
-    page.DataSet = rows;
+    page.dataSet = rows;
 }
 
 QFont OutputWaybill::boxFont() const

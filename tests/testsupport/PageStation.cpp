@@ -12,7 +12,7 @@ PageStation::PageStation(const TestBook& book, Table table, const std::function<
     : m_connection(book.connect()), m_list(m_connection.get())
 {
     m_list.setTable(table);
-    m_list.Open();
+    m_list.open();
     m_page.reset(makePage(&m_list));
     m_page->resize(982, 522);
     m_page->show();
@@ -72,9 +72,9 @@ QVector<QStringList> tableRows(const TestBook& book, Table table)
     auto connection = book.connect();
     List list(connection.get());
     list.setTable(table);
-    list.Open();
+    list.open();
     QVector<QStringList> rows;
-    for (int r = 0; r < list.RecordCount(); ++r) {
+    for (int r = 0; r < list.rowCount(); ++r) {
         QStringList row;
         for (const QString& column : tableColumns(table))
             row << list.value(r, list.columnIndex(column));

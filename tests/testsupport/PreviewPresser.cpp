@@ -1,7 +1,7 @@
 #include "testsupport/PreviewPresser.h"
 
-#include "output/TPageRun.h"
-#include "outputwindows/TQRStandardPreview.h"
+#include "output/PageRun.h"
+#include "outputwindows/PreviewWindow.h"
 
 #include <QApplication>
 #include <QTest>
@@ -17,8 +17,8 @@ PreviewPresser::PreviewPresser(QStringList buttons)
         for (QWidget* w : QApplication::topLevelWidgets()) {
             if (w->objectName() != QLatin1String("QRStandardPreview") || !w->isVisible())
                 continue;
-            auto* preview = qobject_cast<TQRStandardPreview*>(w);
-            if (preview && preview->run() && preview->run()->status() != TPageRun::Status::Finished)
+            auto* preview = qobject_cast<PreviewWindow*>(w);
+            if (preview && preview->run() && preview->run()->status() != PageRun::Status::Finished)
                 return;
             for (QToolButton* b : w->findChildren<QToolButton*>()) {
                 if (b->text() == buttons.first() && b->isEnabled()) {

@@ -1,8 +1,8 @@
 #include "testsupport/PrintWindowTestSupport.h"
 
-#include "output/TPageRun.h"
+#include "output/PageRun.h"
 #include "output/TemplateReportPage.h"
-#include "outputwindows/TQRStandardPreview.h"
+#include "outputwindows/PreviewWindow.h"
 
 #include <QAction>
 #include <QApplication>
@@ -15,6 +15,13 @@
 
 namespace corvane::test {
 
+void pressClose(PrintWindow& window)
+{
+    auto* close = window.findChild<QToolButton*>(QStringLiteral("SpeedButton4"));
+    QVERIFY(close);
+    QTest::mouseClick(close, Qt::LeftButton);
+}
+
 bool whileOpen(PrintWindow& window, const std::function<void()>& open, const std::function<void(PrintWindow&)>& inside)
 {
     bool seen = false;
@@ -22,7 +29,7 @@ bool whileOpen(PrintWindow& window, const std::function<void()>& open, const std
         seen = window.isVisible();
         inside(window);
         if (window.isVisible())
-            window.SpeedButton4Click();
+            pressClose(window);
     });
     open();
     return seen;
@@ -37,8 +44,8 @@ bool printShownTemplate(PrintWindow& window, QAction* entry, PrintingSystem& sys
         [&](PrintWindow& win) {
             TemplateReportPage& page = win.reportPage(win.shownTemplate());
             page.setPrintingSystem(&system);
-            page.PrinterSettings.PrinterIndex = printerIndex;
-            page.ReportTitle = title;
+            page.printerSettings.printerIndex = printerIndex;
+            page.reportTitle = title;
             printed = page.printJob();
         });
     return opened && printed;
@@ -50,18 +57,18 @@ QList<std::shared_ptr<QPicture>> previewPages(PrintWindow& window, bool* closedB
         *closedByItsButton = false;
     QList<std::shared_ptr<QPicture>> pages;
     TemplateReportPage& page = window.reportPage(window.shownTemplate());
-    QPointer<TQRStandardPreview> shown;
+    QPointer<PreviewWindow> shown;
     const QMetaObject::Connection opened = QObject::connect(&page, &ReportPage::previewOpened, &window,
-                                                            [&shown](TQRStandardPreview* preview) { shown = preview; });
+                                                            [&shown](PreviewWindow* preview) { shown = preview; });
     auto* poll = new QTimer(&window);
     QObject::connect(poll, &QTimer::timeout, &window, [&page, &pages, &shown, poll, closedByItsButton] {
-        TPageRun* run = page.previewRun();
-        TQRStandardPreview* preview = shown.data();
-        if (!preview || !run || run->status() != TPageRun::Status::Finished)
+        PageRun* run = page.previewRun();
+        PreviewWindow* preview = shown.data();
+        if (!preview || !run || run->status() != PageRun::Status::Finished)
             return;
         poll->stop();
         for (int n = 1; n <= run->pagesFinished(); ++n)
-            pages << std::shared_ptr<QPicture>(run->GetPage(n).release());
+            pages << std::shared_ptr<QPicture>(run->page(n).release());
         // As the user does, with the preview's own close button; a window that the modal
         // print window blocks would never receive the click.
         bool reachable = true;

@@ -12,6 +12,9 @@ class QAction;
 
 namespace corvane::test {
 
+// Presses the window's 关闭窗口 button.
+void pressClose(PrintWindow& window);
+
 // Runs `inside` while the window is open in its modal loop (opened by `open`), then closes it
 // with 关闭窗口 whatever `inside` did; returns whether the window was seen open.
 bool whileOpen(PrintWindow& window, const std::function<void()>& open, const std::function<void(PrintWindow&)>& inside);

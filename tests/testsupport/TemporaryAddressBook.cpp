@@ -26,8 +26,8 @@ QString TemporaryAddressBook::databasePath() const
 void TemporaryAddressBook::exec(const QString& sql, const QVariantList& params)
 {
     Connection connection(databasePath());
-    connection.Open();
-    connection.ExecSQL(sql, params);
+    connection.open();
+    connection.execute(sql, params);
 }
 
 void TemporaryAddressBook::insert(const QString& table, const QStringList& values)
@@ -41,7 +41,7 @@ void TemporaryAddressBook::insert(const QString& table, const QStringList& value
         marks << QStringLiteral("?%1").arg(i + 1);
         params << values[i];
     }
-    connection.ExecSQL(QStringLiteral("insert into %1 (%2) values (%3)").arg(table, names.join(','), marks.join(',')),
+    connection.execute(QStringLiteral("insert into %1 (%2) values (%3)").arg(table, names.join(','), marks.join(',')),
                        params);
 }
 
@@ -49,12 +49,12 @@ QVector<QStringList> TemporaryAddressBook::rows(const QString& table) const
 {
     Connection connection(databasePath());
     List list(&connection);
-    list.setSQL(QStringLiteral("select * from ") + table);
-    list.Open();
+    list.setStatement(QStringLiteral("select * from ") + table);
+    list.open();
     QVector<QStringList> all;
-    for (int r = 0; r < list.RecordCount(); ++r) {
+    for (int r = 0; r < list.rowCount(); ++r) {
         QStringList row;
-        for (int c = 0; c < list.Fields().size(); ++c)
+        for (int c = 0; c < list.columns().size(); ++c)
             row << list.value(r, c);
         all << row;
     }

@@ -147,7 +147,7 @@ int main(int argc, char* argv[])
         corvane::Connection::createDatabase(file);
         if (demo) {
             corvane::Connection connection(file);
-            connection.Open();
+            connection.open();
             corvane::addDemoRows(connection);
         }
     } catch (const corvane::Error& e) {

@@ -18,14 +18,14 @@ namespace corvane {
 // per page:
 //   page number (int32), end of record (int64), byte count (int32), page, start of record (int64)
 // so a page is found by walking from the last position fetched, forwards or backwards.
-class TPageStore {
+class PageStore {
 public:
     static constexpr qint64 memoryLimit = 250000;
 
-    TPageStore();
-    ~TPageStore();
-    TPageStore(const TPageStore&) = delete;
-    TPageStore& operator=(const TPageStore&) = delete;
+    PageStore();
+    ~PageStore();
+    PageStore(const PageStore&) = delete;
+    PageStore& operator=(const PageStore&) = delete;
 
     // The types the pages refer to (filled while they are written down).
     QList<QFont>& fonts() { return m_fonts; }

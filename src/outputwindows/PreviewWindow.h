@@ -1,5 +1,5 @@
 #pragma once
-#include "output/TPageRun.h"
+#include "output/PageRun.h"
 
 #include <QDialog>
 #include <QElapsedTimer>
@@ -21,19 +21,19 @@ class ThumbGrid;
 
 // The print preview window: the pages of a preview run while they are laid out and after,
 // with zoom, paging, thumbnails, status, printer setup and printing.
-class TQRStandardPreview : public QDialog {
+class PreviewWindow : public QDialog {
     Q_OBJECT
 public:
-    TQRStandardPreview(ReportPage* page, TPageRun* run, QWidget* parent = nullptr);
-    ~TQRStandardPreview() override;
+    PreviewWindow(ReportPage* page, PageRun* run, QWidget* parent = nullptr);
+    ~PreviewWindow() override;
 
     ReportPage* reportPage() const { return m_page; }
-    TPageRun* run() const { return m_run; }
+    PageRun* run() const { return m_run; }
 
-    QToolButton* SpeedButton(int number) const { return m_buttons.value(number - 1); }
+    QToolButton* button(int number) const { return m_buttons.value(number - 1); }
     PreviewPageView* QRPreview() const { return m_view; }
-    ThumbGrid* ThumbGridWidget() const { return m_thumbs; }
-    QTabWidget* Tabs() const { return m_tabs; }
+    ThumbGrid* thumbGrid() const { return m_thumbs; }
+    QTabWidget* tabs() const { return m_tabs; }
     QLabel* statusPanel(int index) const { return m_panels.value(index); }
     // "N 页共 M 处文字未能完整打印", visible only when some text did not fit its box.
     QToolButton* cutTextStatus() const { return m_cutText; }
@@ -68,7 +68,7 @@ private:
     void updateThumbGeometry();
 
     ReportPage* m_page;
-    QPointer<TPageRun> m_run;
+    QPointer<PageRun> m_run;
     QWidget* m_toolBar = nullptr;
     QList<QToolButton*> m_buttons;
     QTabWidget* m_tabs = nullptr;

@@ -1,4 +1,4 @@
-#include "output/TPageRun.h"
+#include "output/PageRun.h"
 
 #include "output/PrintingSystem.h"
 #include "output/ReportPage.h"
@@ -18,12 +18,12 @@ DeviceScale screenScale()
 
 }
 
-TPageRun::TPageRun(PrintingSystem& system, QObject* parent) : QObject(parent), m_system(system)
+PageRun::PageRun(PrintingSystem& system, QObject* parent) : QObject(parent), m_system(system)
 {
     selectPrinter(-1);
 }
 
-TPageRun::~TPageRun()
+PageRun::~PageRun()
 {
     if (m_jobOpen && m_printer) {
         try {
@@ -32,12 +32,12 @@ TPageRun::~TPageRun()
     }
 }
 
-QString TPageRun::printerName() const
+QString PageRun::printerName() const
 {
     return m_printer ? m_printer->name() : QString();
 }
 
-void TPageRun::selectPrinter(int index)
+void PageRun::selectPrinter(int index)
 {
     const int defaultIndex = m_system.defaultPrinterIndex();
     if (defaultIndex < 0) {
@@ -53,7 +53,7 @@ void TPageRun::selectPrinter(int index)
                 printer);
 }
 
-void TPageRun::bindPrinter(std::unique_ptr<PrinterDevice> printer, int index, int systemPrinter)
+void PageRun::bindPrinter(std::unique_ptr<PrinterDevice> printer, int index, int systemPrinter)
 {
     m_printer = std::move(printer);
     m_boundPrinter = systemPrinter;
@@ -72,60 +72,60 @@ void TPageRun::bindPrinter(std::unique_ptr<PrinterDevice> printer, int index, in
     m_settings.colour = caps.colour;
 }
 
-void TPageRun::applySettings(const ReportPage& page)
+void PageRun::applySettings(const ReportPage& page)
 {
-    const PrinterSettings& chosen = page.PrinterSettings;
-    if (m_system.hasPrinter() || !chosen.OutputFileName.isEmpty()) {
-        if (!chosen.OutputFileName.isEmpty())
-            bindPrinter(m_system.openPdfFile(chosen.OutputFileName), chosen.PrinterIndex, -1);
+    const PrinterSettings& chosen = page.printerSettings;
+    if (m_system.hasPrinter() || !chosen.outputFileName.isEmpty()) {
+        if (!chosen.outputFileName.isEmpty())
+            bindPrinter(m_system.openPdfFile(chosen.outputFileName), chosen.printerIndex, -1);
         else
-            selectPrinter(chosen.PrinterIndex);
-        m_settings.outputFileName = chosen.OutputFileName;
+            selectPrinter(chosen.printerIndex);
+        m_settings.outputFileName = chosen.outputFileName;
     }
     // Paper selection: the template's own size only where the printer takes a user-defined
     // size; otherwise the printer's paper (A4 without a printer) and its page breaks.
-    if (page.Page.PaperSize == PaperKind::UserDefined && m_printer && m_settings.printer.acceptsUserDefinedPaper()) {
+    if (page.page.paperSize == PaperKind::UserDefined && m_printer && m_settings.printer.acceptsUserDefinedPaper()) {
         m_settings.paperKind = PaperKind::UserDefined;
-        m_settings.paperWidth = roundHalfEven(page.Page.Width.value);
-        m_settings.paperLength = roundHalfEven(page.Page.Length.value);
+        m_settings.paperWidth = roundHalfEven(page.page.width.value);
+        m_settings.paperLength = roundHalfEven(page.page.length.value);
     }
-    m_settings.orientation = page.Page.Orientation;
-    m_settings.copies = chosen.Copies;
-    m_settings.firstPage = chosen.FirstPage;
-    m_settings.lastPage = chosen.LastPage;
-    m_settings.paperSource = chosen.OutputBin;
-    m_settings.duplex = chosen.Duplex;
+    m_settings.orientation = page.page.orientation;
+    m_settings.copies = chosen.copies;
+    m_settings.firstPage = chosen.firstPage;
+    m_settings.lastPage = chosen.lastPage;
+    m_settings.paperSource = chosen.outputBin;
+    m_settings.duplex = chosen.duplex;
     m_settings.extendedDuplex = DuplexMode::Unset;
-    m_settings.printQuality = chosen.PrintQuality;
-    m_settings.collate = chosen.Collate;
-    m_settings.colour = chosen.ColorOption;
+    m_settings.printQuality = chosen.printQuality;
+    m_settings.collate = chosen.collate;
+    m_settings.colour = chosen.colourOption;
 }
 
-double TPageRun::pageWidth() const
+double PageRun::pageWidth() const
 {
     return m_settings.orientation == PageOrientation::Landscape ? m_settings.paperLength : m_settings.paperWidth;
 }
 
-double TPageRun::pageHeight() const
+double PageRun::pageHeight() const
 {
     return m_settings.orientation == PageOrientation::Landscape ? m_settings.paperWidth : m_settings.paperLength;
 }
 
-double TPageRun::breakLength() const
+double PageRun::breakLength() const
 {
     if (m_settings.paperKind == PaperKind::UserDefined)
         return m_settings.paperLength;
     return pageHeight();
 }
 
-std::unique_ptr<QPicture> TPageRun::GetPage(int n) const
+std::unique_ptr<QPicture> PageRun::page(int n) const
 {
     if (m_status == Status::Idle || !m_store || n < 1 || n > m_pagesFinished)
         return nullptr;
     return m_store->page(n);
 }
 
-void TPageRun::begin()
+void PageRun::begin()
 {
     m_status = Status::Running;
     m_cancelled = false;
@@ -136,7 +136,7 @@ void TPageRun::begin()
     m_jobOpen = false;
     m_cutTexts.clear();
     if (m_destination == Destination::Preview) {
-        m_store = std::make_unique<TPageStore>();
+        m_store = std::make_unique<PageStore>();
         m_recording = std::make_unique<PageRecording>(&m_store->fonts());
     }
     // A printer run lays out on the printer's dots; the preview and the check on the screen's.
@@ -150,13 +150,13 @@ void TPageRun::begin()
     m_scale = DeviceScale{double(caps.dpiX), double(caps.dpiY), caps.unprintableLeft, caps.unprintableTop};
 }
 
-void TPageRun::startRecording(PageRecording& recording)
+void PageRun::startRecording(PageRecording& recording)
 {
     recording.begin(QRect(0, 0, m_scale.lengthX(Tenths(pageWidth())), m_scale.lengthY(Tenths(pageHeight()))));
     m_canvas = &recording;
 }
 
-PageCanvas* TPageRun::newPage()
+PageCanvas* PageRun::newPage()
 {
     ++m_pageCount;
     if (pageOpen()) {
@@ -192,7 +192,7 @@ PageCanvas* TPageRun::newPage()
     return m_canvas;
 }
 
-void TPageRun::closePage()
+void PageRun::closePage()
 {
     if (m_destination == Destination::Preview && m_canvas == m_recording.get())
         m_store->append(m_recording->bytes());
@@ -200,7 +200,7 @@ void TPageRun::closePage()
     ++m_pagesFinished;
 }
 
-void TPageRun::reportProgress(int percent)
+void PageRun::reportProgress(int percent)
 {
     // A batch of thousands of rows repeats each percentage for many rows: told once.
     if (percent == m_progress && m_progressReported)
@@ -211,18 +211,18 @@ void TPageRun::reportProgress(int percent)
         this, [this, percent] { Q_EMIT progressChanged(percent); }, Qt::QueuedConnection);
 }
 
-void TPageRun::notifyPageAvailable(int pages)
+void PageRun::notifyPageAvailable(int pages)
 {
     QMetaObject::invokeMethod(
         this, [this, pages] { Q_EMIT pageAvailable(pages); }, Qt::QueuedConnection);
 }
 
-void TPageRun::finish(bool reportPageCancelled)
+void PageRun::finish(bool reportPageCancelled)
 {
     {
         // However the output ends (an error from the printing system included), the run has finished.
         struct Finished {
-            TPageRun* run;
+            PageRun* run;
             ~Finished() { run->m_status = Status::Finished; }
         } finished{this};
         endOutput(reportPageCancelled);
@@ -233,7 +233,7 @@ void TPageRun::finish(bool reportPageCancelled)
     QCoreApplication::processEvents();
 }
 
-void TPageRun::endOutput(bool reportPageCancelled)
+void PageRun::endOutput(bool reportPageCancelled)
 {
     if (pageOpen())
         closePage();

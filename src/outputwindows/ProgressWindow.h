@@ -7,23 +7,23 @@ class QPushButton;
 
 namespace corvane {
 
-class TPageRun;
+class PageRun;
 
 // The small window shown while a report page prints: a gauge, a percentage and Cancel.
-class TQRProgressForm : public QDialog {
+class ProgressWindow : public QDialog {
     Q_OBJECT
 public:
-    explicit TQRProgressForm(TPageRun* run, QWidget* parent = nullptr);
+    explicit ProgressWindow(PageRun* run, QWidget* parent = nullptr);
 
-    QProgressBar* Gauge() const { return m_gauge; }
-    QLabel* Info() const { return m_info; }
-    QPushButton* CancelButton() const { return m_cancelButton; }
+    QProgressBar* gauge() const { return m_gauge; }
+    QLabel* info() const { return m_info; }
+    QPushButton* cancelButton() const { return m_cancelButton; }
 
     // A progress notification: only multiples of 5 are shown.
     void showProgress(int percent);
 
 private:
-    TPageRun* m_run;
+    PageRun* m_run;
     QProgressBar* m_gauge;
     QLabel* m_info;
     QPushButton* m_cancelButton;

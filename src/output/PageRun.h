@@ -5,7 +5,7 @@
 #include "output/PrinterCapabilities.h"
 #include "output/PrinterDevice.h"
 #include "output/PrinterJobSettings.h"
-#include "output/TPageStore.h"
+#include "output/PageStore.h"
 
 #include <QObject>
 #include <QPicture>
@@ -21,7 +21,7 @@ class ReportPage;
 // page store) or a printer (pages drawn sheet by sheet into one print job). Tells its client
 // about finished pages and progress through queued signals, delivered only while the run
 // (or anything else) processes events.
-class TPageRun : public QObject {
+class PageRun : public QObject {
     Q_OBJECT
 public:
     // Check: laid out at the preview's resolution to learn what would be cut; nothing is kept.
@@ -39,8 +39,8 @@ public:
     };
 
     // Binds the run to the printing system's default printer (none when none is installed).
-    explicit TPageRun(PrintingSystem& system, QObject* parent = nullptr);
-    ~TPageRun() override;
+    explicit PageRun(PrintingSystem& system, QObject* parent = nullptr);
+    ~PageRun() override;
 
     bool hasPrinter() const { return m_printer != nullptr; }
     QString printerName() const;
@@ -81,7 +81,7 @@ public:
     // Called while handingOver is told: nothing of the job is sent, and the run ends with
     // JobCancelled saying `why`.
     void refuseHandOver(const QString& why) { m_handOverRefused = why; }
-    TPageStore* store() const { return m_store.get(); }
+    PageStore* store() const { return m_store.get(); }
 
     // A print box whose text did not fit: the page it is on, what it prints, the whole value
     // and the part of it that was left out.
@@ -99,7 +99,7 @@ public:
     }
 
     // Recorded page n of a preview run, or nullptr (not finished, or the run not begun).
-    std::unique_ptr<QPicture> GetPage(int n) const;
+    std::unique_ptr<QPicture> page(int n) const;
 
     // Steps of the layout run (ReportPage drives them).
     void begin();
@@ -149,7 +149,7 @@ private:
     QString m_title;
     QString m_documentName;
     bool m_previewOpen = false;
-    std::unique_ptr<TPageStore> m_store;
+    std::unique_ptr<PageStore> m_store;
     QList<CutText> m_cutTexts;
 
     PageCanvas* m_canvas = nullptr;               // the open page's

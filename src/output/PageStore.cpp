@@ -1,4 +1,4 @@
-#include "output/TPageStore.h"
+#include "output/PageStore.h"
 
 #include "core/Error.h"
 #include "output/PageCanvas.h"
@@ -9,7 +9,7 @@
 
 namespace corvane {
 
-TPageStore::TPageStore()
+PageStore::PageStore()
 {
     m_buffer.setBuffer(&m_bytes);
     m_buffer.open(QIODevice::ReadWrite);
@@ -17,19 +17,19 @@ TPageStore::TPageStore()
     out << qint32(0);
 }
 
-TPageStore::~TPageStore() = default;
+PageStore::~PageStore() = default;
 
-QIODevice& TPageStore::device()
+QIODevice& PageStore::device()
 {
     return m_file ? static_cast<QIODevice&>(*m_file) : static_cast<QIODevice&>(m_buffer);
 }
 
-QString TPageStore::fileName() const
+QString PageStore::fileName() const
 {
     return m_file ? m_file->fileName() : QString();
 }
 
-void TPageStore::spillToFile()
+void PageStore::spillToFile()
 {
     auto file = std::make_unique<QTemporaryFile>(QDir::tempPath() + QStringLiteral("/corvane-pages-XXXXXX"));
     if (!file->open())
@@ -44,7 +44,7 @@ void TPageStore::spillToFile()
     m_bytes = QByteArray();
 }
 
-void TPageStore::append(const QByteArray& page)
+void PageStore::append(const QByteArray& page)
 {
     const qint32 size = qint32(page.size());
     const qint64 start = m_end;
@@ -68,7 +68,7 @@ void TPageStore::append(const QByteArray& page)
     m_end = end;
 }
 
-void TPageStore::seekRecord(int n)
+void PageStore::seekRecord(int n)
 {
     QIODevice& io = device();
     QDataStream in(&io);
@@ -88,7 +88,7 @@ void TPageStore::seekRecord(int n)
     }
 }
 
-std::unique_ptr<QPicture> TPageStore::page(int n)
+std::unique_ptr<QPicture> PageStore::page(int n)
 {
     if (n < 1 || n > m_pageCount)
         return nullptr;

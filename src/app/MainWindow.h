@@ -34,17 +34,17 @@ QString restoreQuestion(const QString& book, const QString& backup, const BookRo
 
 class BookWatcher;
 
-class TMainForm : public QWidget {
+class MainWindow : public QWidget {
     Q_OBJECT
 public:
     // Connects to the book chosen at start-up (OpenBook) and opens the three lists;
     // throws corvane::Error with the engine's text when the file cannot be opened.
-    explicit TMainForm(QWidget* parent = nullptr);
-    ~TMainForm() override;
+    explicit MainWindow(QWidget* parent = nullptr);
+    ~MainWindow() override;
 
     // Desktop shortcut, F1 hot key, the first sender's date, the remembered sender name.
-    void FormCreate();
-    // The four print windows, hidden, in the order TDdForm, TEddForm, TPdForm, TPedForm; a batch
+    void startUp();
+    // The four print windows, hidden, in the order of PrintWindowKind (Dd, Edd, Pd, Ped); a batch
     // window whose connection or query cannot open throws corvane::Error.
     void createPrintWindows();
     PrintWindow* printWindow(PrintWindowKind kind) const;
@@ -56,12 +56,12 @@ public:
     void openTemplateDesigner();
     TemplateDesigner* templateDesigner() const { return m_designer.get(); }
 
-    Connection& ADOConnection1() const { return *m_connection; }
-    List* ADOQuery1() const { return m_senders.get(); }      // senders (outr)
-    List* ADOQuery2() const { return m_recipients.get(); }   // recipients (inr)
-    List* ADOQuery3() const { return m_imported.get(); }     // imported rows (excel)
+    Connection& connection() const { return *m_connection; }
+    List* senders() const { return m_senders.get(); }      // senders (outr)
+    List* recipients() const { return m_recipients.get(); }   // recipients (inr)
+    List* imported() const { return m_imported.get(); }     // imported rows (excel)
 
-    QTabWidget* PageControl1() const { return m_pages; }
+    QTabWidget* pages() const { return m_pages; }
     SenderPage* senderPage() const { return m_senderPage; }
     RecipientPage* recipientPage() const { return m_recipientPage; }
     ImportPage* importPage() const { return m_importPage; }
@@ -78,22 +78,22 @@ public:
     static QUrl helpDocument();
 
 public Q_SLOTS:
-    void SpeedButton1Click();
-    void SpeedButton2Click();
-    void SpeedButton3Click();   // 单张打印
-    void SpeedButton4Click();   // 批量打印
-    void SpeedButton5Click();
-    void SpeedButton6Click();   // "数据导出"
-    void SpeedButton7Click();
-    void SpeedButton9Click();
-    void SpeedButton10Click();
-    void Image2Click();
-    void Image3Click();
-    void N1Click();        // "数据备份": the open book
-    void N2Click();        // "数据恢复": over the open book, after a question; the old book is kept
-    void N3Click();        // "使用帮助", also F1
-    void N5Click();        // "常见问题"
-    void N6Click();        // "软件网站"
+    void showSenders();
+    void showRecipients();
+    void chooseSingleTemplate();   // 单张打印
+    void chooseBatchTemplate();   // 批量打印
+    void showImport();
+    void exportRecipients();   // "数据导出"
+    void showDataMenu();
+    void showHelpMenu();
+    void quit();
+    void minimise();
+    void closeWindow();
+    void backUpBook();        // "数据备份": the open book
+    void restoreBook();        // "数据恢复": over the open book, after a question; the old book is kept
+    void openHelp();        // "使用帮助", also F1
+    void openQuestions();        // "常见问题"
+    void openWebSite();        // "软件网站"
     void showPrintLog();   // "打印记录"
 
 protected:
@@ -106,7 +106,7 @@ private:
     void buildPages();
     void buildStatusBar();
     void addPrintLogAndSender(QWidget* bar);
-    void FormShow();
+    void firstShow();
     // On a server's book: which book is open, and other stations' changes as they come.
     void watchSharedBook();
 

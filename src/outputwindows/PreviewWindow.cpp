@@ -1,10 +1,10 @@
-#include "outputwindows/TQRStandardPreview.h"
+#include "outputwindows/PreviewWindow.h"
 
 #include "core/Dialogs.h"
 #include "output/CutTextReport.h"
 #include "output/ReportPage.h"
 #include "output/SheetPlan.h"
-#include "output/TPageRun.h"
+#include "output/PageRun.h"
 #include "outputwindows/PageImage.h"
 #include "outputwindows/PaperNotice.h"
 #include "outputwindows/PreviewIcons.h"
@@ -45,7 +45,7 @@ constexpr int buttonSize = 73;
 
 }
 
-TQRStandardPreview::TQRStandardPreview(ReportPage* page, TPageRun* run, QWidget* parent)
+PreviewWindow::PreviewWindow(ReportPage* page, PageRun* run, QWidget* parent)
     : QDialog(parent, Qt::Window | Qt::WindowTitleHint | Qt::WindowCloseButtonHint | Qt::CustomizeWindowHint
                           | Qt::MSWindowsFixedSizeDialogHint),
       m_page(page), m_run(run)
@@ -54,7 +54,7 @@ TQRStandardPreview::TQRStandardPreview(ReportPage* page, TPageRun* run, QWidget*
     setWindowTitle(QStringLiteral("打印预览"));
     setBackgroundRole(QPalette::Button);
     setAutoFillBackground(true);
-    resize(page->previewOptions.PreviewWidth, page->previewOptions.PreviewHeight);
+    resize(page->previewOptions.width, page->previewOptions.height);
 
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
@@ -70,7 +70,7 @@ TQRStandardPreview::TQRStandardPreview(ReportPage* page, TPageRun* run, QWidget*
     m_paperNotice = new PaperNotice(this);
     layout->addWidget(m_paperNotice);
     connect(m_paperNotice, &PaperNotice::setupRequested, this, [this] { m_buttons[7]->click(); });
-    connect(page, &ReportPage::printerSetupChanged, this, &TQRStandardPreview::refreshPaperNotice);
+    connect(page, &ReportPage::printerSetupChanged, this, &PreviewWindow::refreshPaperNotice);
     // The run has just read its printer: what it lays out is what the notice tells.
     if (run)
         m_paperNotice->showPlan(printSheetPlan(*run, *page));
@@ -130,7 +130,7 @@ TQRStandardPreview::TQRStandardPreview(ReportPage* page, TPageRun* run, QWidget*
     m_cutText->setToolTip(QStringLiteral("单击查看未能完整打印的文字"));
     m_cutText->hide();
     statusLayout->addWidget(m_cutText);
-    connect(m_cutText, &QToolButton::clicked, this, &TQRStandardPreview::showCutTexts);
+    connect(m_cutText, &QToolButton::clicked, this, &PreviewWindow::showCutTexts);
     statusLayout->addStretch(1);
     layout->addWidget(statusBar);
 
@@ -139,28 +139,28 @@ TQRStandardPreview::TQRStandardPreview(ReportPage* page, TPageRun* run, QWidget*
     m_view->setRun(run);
     m_thumbs->setRun(run);
     if (run) {
-        run->setTitle(page->ReportTitle);
+        run->setTitle(page->reportTitle);
         run->setPreviewOpen(true);
         m_view->setPageSize(run->pageWidth(), run->pageHeight());
         m_thumbs->setPaper(run->settings().paperWidth, run->settings().paperLength,
-                           page->Page.Orientation == PageOrientation::Landscape);
+                           page->page.orientation == PageOrientation::Landscape);
         if (!run->title().isEmpty())
             setWindowTitle(run->title());
     }
-    connect(m_view, &PreviewPageView::pageAvailable, this, &TQRStandardPreview::onPageAvailable);
-    connect(m_view, &PreviewPageView::progress, this, &TQRStandardPreview::onProgress);
-    connect(m_thumbs, &QTableWidget::itemSelectionChanged, this, &TQRStandardPreview::onThumbSelected);
+    connect(m_view, &PreviewPageView::pageAvailable, this, &PreviewWindow::onPageAvailable);
+    connect(m_view, &PreviewPageView::progress, this, &PreviewWindow::onProgress);
+    connect(m_thumbs, &QTableWidget::itemSelectionChanged, this, &PreviewWindow::onThumbSelected);
 
-    const bool showArea = options.PrevShowThumbs || options.PrevShowSearch;
+    const bool showArea = options.showThumbs || options.showSearch;
     m_tabs->setVisible(showArea);
-    m_tabs->setTabVisible(0, options.PrevShowThumbs);
+    m_tabs->setTabVisible(0, options.showThumbs);
     if (showArea && run && run->pageCount() > 0)
         m_thumbs->setPageRows(run->pageCount());
 
     coverWorkArea();
 
     qApp->installEventFilter(this);
-    switch (options.PrevInitialZoom) {
+    switch (options.initialZoom) {
     case PreviewZoom::FitPage: m_view->fitPage(); break;
     case PreviewZoom::FitWidth: m_view->fitWidth(); break;
     case PreviewZoom::Zoom100: m_view->zoom100(); break;
@@ -168,17 +168,17 @@ TQRStandardPreview::TQRStandardPreview(ReportPage* page, TPageRun* run, QWidget*
     writeStatus();
 }
 
-TQRStandardPreview::~TQRStandardPreview()
+PreviewWindow::~PreviewWindow()
 {
     qApp->removeEventFilter(this);
 }
 
-void TQRStandardPreview::refreshPaperNotice()
+void PreviewWindow::refreshPaperNotice()
 {
     m_paperNotice->showPlanOf(*m_page);
 }
 
-void TQRStandardPreview::coverWorkArea()
+void PreviewWindow::coverWorkArea()
 {
     QScreen* screen = QGuiApplication::primaryScreen();
     if (!screen)
@@ -193,13 +193,13 @@ void TQRStandardPreview::coverWorkArea()
     setGeometry(client);
 }
 
-void TQRStandardPreview::showEvent(QShowEvent* event)
+void PreviewWindow::showEvent(QShowEvent* event)
 {
     QDialog::showEvent(event);
     coverWorkArea();
 }
 
-void TQRStandardPreview::buildToolBar(QWidget* toolBar)
+void PreviewWindow::buildToolBar(QWidget* toolBar)
 {
     m_toolBar = toolBar;
     for (const ToolButtonEntry& entry : toolButtonEntries)
@@ -215,13 +215,13 @@ void TQRStandardPreview::buildToolBar(QWidget* toolBar)
     connect(m_buttons[7], &QToolButton::clicked, this, [this] {
         for (int i = 0; i < 3; ++i)
             m_buttons[i]->setEnabled(false);
-        m_page->PrinterSetup(this);
+        m_page->printerSetup(this);
     });
-    connect(m_buttons[8], &QToolButton::clicked, this, [this] { m_page->Print(); });
+    connect(m_buttons[8], &QToolButton::clicked, this, [this] { m_page->print(); });
     connect(m_buttons[9], &QToolButton::clicked, this, [this] { close(); });
 }
 
-QToolButton* TQRStandardPreview::addToolButton(const QString& objectName, const QString& caption, const QIcon& icon)
+QToolButton* PreviewWindow::addToolButton(const QString& objectName, const QString& caption, const QIcon& icon)
 {
     QFont captionFont(QStringLiteral("宋体"));
     captionFont.setPixelSize(15);
@@ -244,7 +244,7 @@ QToolButton* TQRStandardPreview::addToolButton(const QString& objectName, const 
     return button;
 }
 
-void TQRStandardPreview::showPage(int n)
+void PreviewWindow::showPage(int n)
 {
     m_view->showPage(n);
     writeStatus();
@@ -258,14 +258,14 @@ void TQRStandardPreview::showPage(int n)
     }
 }
 
-void TQRStandardPreview::writePageStatus()
+void PreviewWindow::writePageStatus()
 {
     const int pages = m_run ? m_run->pageCount() : 0;
     m_panels[1]->setText(QStringLiteral("第 %1/%2 页").arg(m_view->pageNumber()).arg(pages));
-    m_panels[2]->setText(m_page->ReportTitle);
+    m_panels[2]->setText(m_page->reportTitle);
 }
 
-void TQRStandardPreview::writeStatus()
+void PreviewWindow::writeStatus()
 {
     writePageStatus();
     const qsizetype cuts = m_run ? m_run->cutTexts().size() : 0;
@@ -276,7 +276,7 @@ void TQRStandardPreview::writeStatus()
     }
 }
 
-void TQRStandardPreview::showCutTexts()
+void PreviewWindow::showCutTexts()
 {
     if (!m_run || m_run->cutTexts().isEmpty())
         return;
@@ -290,7 +290,7 @@ void TQRStandardPreview::showCutTexts()
     Dialogs::hint(this, text, MessageIcon::Information);
 }
 
-void TQRStandardPreview::onPageAvailable(int)
+void PreviewWindow::onPageAvailable(int)
 {
     if (!m_run) {
         writeStatus();
@@ -299,9 +299,9 @@ void TQRStandardPreview::onPageAvailable(int)
     // A row more in the thumbnail list changes its scroll bar, which repaints, and the count of
     // cut texts goes over all of them: while a long batch is laid out both follow ten times a
     // second, and the whole run at its end. The page count follows every page.
-    const bool running = m_run->status() == TPageRun::Status::Running;
+    const bool running = m_run->status() == PageRun::Status::Running;
     if (running && m_listsFollowed.isValid() && !m_listsFollowed.hasExpired(100)
-        && m_thumbs->rowCount() * m_thumbs->geometry().thumbHeight > m_thumbs->viewport()->height()) {
+        && m_thumbs->rowCount() * m_thumbs->thumbLayout().thumbHeight > m_thumbs->viewport()->height()) {
         writePageStatus();
         return;
     }
@@ -310,7 +310,7 @@ void TQRStandardPreview::onPageAvailable(int)
     m_listsFollowed.start();
 }
 
-void TQRStandardPreview::onProgress(int percent)
+void PreviewWindow::onProgress(int percent)
 {
     if (percent >= m_lastProgress + 5) {
         m_panels[0]->setText(QString::number(percent) + QLatin1Char('%'));
@@ -320,7 +320,7 @@ void TQRStandardPreview::onProgress(int percent)
         m_panels[0]->clear();
 }
 
-void TQRStandardPreview::onThumbSelected()
+void PreviewWindow::onThumbSelected()
 {
     if (m_suppressThumbSelection)
         return;
@@ -331,7 +331,7 @@ void TQRStandardPreview::onThumbSelected()
     writeStatus();
 }
 
-bool TQRStandardPreview::eventFilter(QObject* watched, QEvent* event)
+bool PreviewWindow::eventFilter(QObject* watched, QEvent* event)
 {
     // The window sees the keys before its controls; the key then goes on as usual.
     if (event->type() != QEvent::KeyPress || !watched->isWidgetType())
@@ -359,7 +359,7 @@ bool TQRStandardPreview::eventFilter(QObject* watched, QEvent* event)
     return false;
 }
 
-void TQRStandardPreview::closeEvent(QCloseEvent* event)
+void PreviewWindow::closeEvent(QCloseEvent* event)
 {
     if (!m_closed) {
         m_closed = true;

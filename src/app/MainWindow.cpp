@@ -1,4 +1,4 @@
-#include "app/MainUnit.h"
+#include "app/MainWindow.h"
 #include "book/BookCopy.h"
 #include "book/BookWatcher.h"
 #include "book/Connection.h"
@@ -51,20 +51,20 @@ struct NavigationEntry {
     const char* name;
     const char* caption;
     const char* picture;
-    void (TMainForm::*action)();   // null: the button's action is not part of the main window
+    void (MainWindow::*action)();   // null: the button's action is not part of the main window
 };
 
 const NavigationEntry navigationEntries[] = {
-    {"SpeedButton1", "寄件信息", ":/art/nav-senders.png", &TMainForm::SpeedButton1Click},
-    {"SpeedButton2", "收件信息", ":/art/nav-recipients.png", &TMainForm::SpeedButton2Click},
-    {"SpeedButton3", "单张打印", ":/art/nav-print-one.png", &TMainForm::SpeedButton3Click},
-    {"SpeedButton4", "批量打印", ":/art/nav-print-batch.png", &TMainForm::SpeedButton4Click},
-    {"SpeedButton5", "Excel导入", ":/art/nav-import.png", &TMainForm::SpeedButton5Click},
-    {"SpeedButton6", "数据导出", ":/art/nav-export.png", &TMainForm::SpeedButton6Click},
-    {"SpeedButton7", "数据管理", ":/art/nav-data.png", &TMainForm::SpeedButton7Click},
+    {"SpeedButton1", "寄件信息", ":/art/nav-senders.png", &MainWindow::showSenders},
+    {"SpeedButton2", "收件信息", ":/art/nav-recipients.png", &MainWindow::showRecipients},
+    {"SpeedButton3", "单张打印", ":/art/nav-print-one.png", &MainWindow::chooseSingleTemplate},
+    {"SpeedButton4", "批量打印", ":/art/nav-print-batch.png", &MainWindow::chooseBatchTemplate},
+    {"SpeedButton5", "Excel导入", ":/art/nav-import.png", &MainWindow::showImport},
+    {"SpeedButton6", "数据导出", ":/art/nav-export.png", &MainWindow::exportRecipients},
+    {"SpeedButton7", "数据管理", ":/art/nav-data.png", &MainWindow::showDataMenu},
     {"SpeedButton8", "隐藏日期", ":/art/nav-date.png", nullptr},   // the sender page handles it
-    {"SpeedButton9", "帮助主题", ":/art/nav-help.png", &TMainForm::SpeedButton9Click},
-    {"SpeedButton10", "退出软件", ":/art/nav-exit.png", &TMainForm::SpeedButton10Click},
+    {"SpeedButton9", "帮助主题", ":/art/nav-help.png", &MainWindow::showHelpMenu},
+    {"SpeedButton10", "退出软件", ":/art/nav-exit.png", &MainWindow::quit},
 };
 
 struct StatusPanel {
@@ -91,7 +91,7 @@ QString restoreQuestion(const QString& book, const QString& backup, const BookRo
              QString::number(counts.recipients), QString::number(counts.imported), QDir::toNativeSeparators(book), kept);
 }
 
-TMainForm::TMainForm(QWidget* parent) : QWidget(parent, Qt::Window | Qt::FramelessWindowHint)
+MainWindow::MainWindow(QWidget* parent) : QWidget(parent, Qt::Window | Qt::FramelessWindowHint)
 {
     setObjectName(QStringLiteral("MainForm"));
     setWindowTitle(applicationTitle());
@@ -99,20 +99,20 @@ TMainForm::TMainForm(QWidget* parent) : QWidget(parent, Qt::Window | Qt::Framele
 
     // The address book first: without it there is nothing to show.
     m_connection = std::make_unique<Connection>();
-    m_connection->Open();
+    m_connection->open();
     m_connection->checkAddressBook();
     m_senders = std::make_unique<List>(m_connection.get());
     m_recipients = std::make_unique<List>(m_connection.get());
     m_imported = std::make_unique<List>(m_connection.get());
-    m_senders->setObjectName(QStringLiteral("ADOQuery1"));
-    m_recipients->setObjectName(QStringLiteral("ADOQuery2"));
-    m_imported->setObjectName(QStringLiteral("ADOQuery3"));
+    m_senders->setObjectName(QStringLiteral("senders"));
+    m_recipients->setObjectName(QStringLiteral("recipients"));
+    m_imported->setObjectName(QStringLiteral("imported"));
     m_senders->setTable(Table::Senders);
     m_recipients->setTable(Table::Recipients);
     m_imported->setTable(Table::Imported);
-    m_senders->Open();
-    m_recipients->Open();
-    m_imported->Open();
+    m_senders->open();
+    m_recipients->open();
+    m_imported->open();
     // The shop's templates are read once the window shows: many of them never slow the start.
     QTimer::singleShot(0, this,
                        [this] { runGuarded(this, m_senders.get(), [this] { installBookTemplates(*m_connection); }); });
@@ -131,10 +131,10 @@ TMainForm::TMainForm(QWidget* parent) : QWidget(parent, Qt::Window | Qt::Framele
     // F1 inside the program; a global grab, where there is one, catches it before it gets here.
     auto* help = new QShortcut(QKeySequence(Qt::Key_F1), this);
     help->setContext(Qt::ApplicationShortcut);
-    connect(help, &QShortcut::activated, this, &TMainForm::N3Click);
+    connect(help, &QShortcut::activated, this, &MainWindow::openHelp);
 }
 
-TMainForm::~TMainForm()
+MainWindow::~MainWindow()
 {
     for (auto& window : m_printWindows)
         window.reset();
@@ -143,7 +143,7 @@ TMainForm::~TMainForm()
     Desktop::current().releaseHelpKey();
 }
 
-void TMainForm::buildFrame()
+void MainWindow::buildFrame()
 {
     m_panel = std::make_unique<QFrame>(this);
     QFrame* panel = m_panel.get();
@@ -162,17 +162,17 @@ void TMainForm::buildFrame()
     minimise->setGeometry(942, 5, 19, 19);
     minimise->setPixmap(QPixmap(QStringLiteral(":/art/minimise.png")));
     minimise->setToolTip(QStringLiteral("最小化"));
-    connect(minimise, &ClickableImage::clicked, this, &TMainForm::Image2Click);
+    connect(minimise, &ClickableImage::clicked, this, &MainWindow::minimise);
 
     auto* close = new ClickableImage(panel);
     close->setObjectName(QStringLiteral("Image3"));
     close->setGeometry(965, 5, 19, 19);
     close->setPixmap(QPixmap(QStringLiteral(":/art/close.png")));
     close->setToolTip(QStringLiteral("关闭"));
-    connect(close, &ClickableImage::clicked, this, &TMainForm::Image3Click);
+    connect(close, &ClickableImage::clicked, this, &MainWindow::closeWindow);
 }
 
-void TMainForm::buildNavigationBar()
+void MainWindow::buildNavigationBar()
 {
     QFrame* panel = m_panel.get();
     auto* bar = new QFrame(panel);
@@ -208,8 +208,8 @@ void TMainForm::buildNavigationBar()
     addPrintLogAndSender(bar);
 
     m_dataMenu = addPopupMenu(this, "PopupMenu3", {{"N1", "数据备份"}, {"N2", "数据恢复"}});
-    connect(m_dataMenu->actions().at(0), &QAction::triggered, this, &TMainForm::N1Click);
-    connect(m_dataMenu->actions().at(1), &QAction::triggered, this, &TMainForm::N2Click);
+    connect(m_dataMenu->actions().at(0), &QAction::triggered, this, &MainWindow::backUpBook);
+    connect(m_dataMenu->actions().at(1), &QAction::triggered, this, &MainWindow::restoreBook);
     m_helpMenu = addPopupMenu(this, "PopupMenu4", {{"N3", "使用帮助"}, {"N5", "常见问题"}, {"N6", "软件网站"}});
     for (PrintWindowKind kind : allPrintWindowKinds) {
         const auto open = [this](const TemplateChoice& choice) { openPrintWindow(choice); };
@@ -220,12 +220,12 @@ void TMainForm::buildNavigationBar()
                 [this] { runGuarded(this, m_senders.get(), [this] { refreshBookTemplates(*m_connection); }); });
     }
     const QList<QAction*> help = m_helpMenu->actions();
-    connect(help[0], &QAction::triggered, this, &TMainForm::N3Click);
-    connect(help[1], &QAction::triggered, this, &TMainForm::N5Click);
-    connect(help[2], &QAction::triggered, this, &TMainForm::N6Click);
+    connect(help[0], &QAction::triggered, this, &MainWindow::openHelp);
+    connect(help[1], &QAction::triggered, this, &MainWindow::openQuestions);
+    connect(help[2], &QAction::triggered, this, &MainWindow::openWebSite);
 }
 
-void TMainForm::addPrintLogAndSender(QWidget* bar)
+void MainWindow::addPrintLogAndSender(QWidget* bar)
 {
     // Right of the ten buttons, where the bar has room.
     auto* log = new QToolButton(bar);
@@ -238,7 +238,7 @@ void TMainForm::addPrintLogAndSender(QWidget* bar)
     log->setFocusPolicy(Qt::NoFocus);
     log->setFont(songTi());
     log->setGeometry(8 + 73 * 10, 3, 73, 73);
-    connect(log, &QToolButton::clicked, this, &TMainForm::showPrintLog);
+    connect(log, &QToolButton::clicked, this, &MainWindow::showPrintLog);
 
     m_currentSender = new QLabel(bar);
     m_currentSender->setObjectName(QStringLiteral("CurrentSender"));
@@ -257,13 +257,13 @@ void TMainForm::addPrintLogAndSender(QWidget* bar)
     refresh();
 }
 
-void TMainForm::showPrintLog()
+void MainWindow::showPrintLog()
 {
     PrintLogWindow window(*m_connection, this);
     window.exec();
 }
 
-void TMainForm::buildPages()
+void MainWindow::buildPages()
 {
     QFrame* panel = m_panel.get();
     auto* pages = new PageControl(panel);
@@ -283,11 +283,11 @@ void TMainForm::buildPages()
     pages->addTab(m_recipientPage, QStringLiteral("收件信息"));
     pages->addTab(m_importPage, QStringLiteral("Excel导入"));
 
-    connect(m_senderPage, &SenderPage::SpeedButton14Click, this, &TMainForm::SpeedButton2Click);
-    connect(m_recipientPage, &RecipientPage::SpeedButton18Click, this, &TMainForm::SpeedButton1Click);
+    connect(m_senderPage, &SenderPage::switchRequested, this, &MainWindow::showRecipients);
+    connect(m_recipientPage, &RecipientPage::switchRequested, this, &MainWindow::showSenders);
 }
 
-void TMainForm::buildStatusBar()
+void MainWindow::buildStatusBar()
 {
     QFrame* panel = m_panel.get();
     auto* status = new QStatusBar(panel);
@@ -312,7 +312,7 @@ void TMainForm::buildStatusBar()
     }
 }
 
-void TMainForm::watchSharedBook()
+void MainWindow::watchSharedBook()
 {
     if (!m_connection->onServer())
         return;
@@ -335,29 +335,29 @@ void TMainForm::watchSharedBook()
     }
 }
 
-QToolButton* TMainForm::navigationButton(int number) const
+QToolButton* MainWindow::navigationButton(int number) const
 {
     return m_navigationButtons.value(number - 1);
 }
 
-QPoint TMainForm::popupPosition(const QAbstractButton* button) const
+QPoint MainWindow::popupPosition(const QAbstractButton* button) const
 {
     return QPoint(geometry().left() + button->x(), geometry().top() + popupTop);
 }
 
-void TMainForm::popupUnder(QMenu* menu, const QAbstractButton* button)
+void MainWindow::popupUnder(QMenu* menu, const QAbstractButton* button)
 {
     menu->popup(popupPosition(button));
 }
 
-QUrl TMainForm::webSite(const QString& page)
+QUrl MainWindow::webSite(const QString& page)
 {
     QUrl site = QUrl::fromUserInput(productWebAddress());
     site.setPath(QLatin1Char('/') + page);
     return site;
 }
 
-QUrl TMainForm::helpDocument()
+QUrl MainWindow::helpDocument()
 {
     const QFileInfo chm(helpFileName);
     if (chm.exists())
@@ -370,15 +370,15 @@ QUrl TMainForm::helpDocument()
     return QUrl::fromLocalFile(program + QStringLiteral("/help/使用帮助.html"));
 }
 
-void TMainForm::FormCreate()
+void MainWindow::startUp()
 {
     Desktop& desktop = Desktop::current();
     desktop.writeShortcut();
-    desktop.grabHelpKey([this] { N3Click(); });
+    desktop.grabHelpKey([this] { openHelp(); });
     runGuarded(this, m_senders.get(), [this] { m_senderPage->startUp(); });
 }
 
-void TMainForm::createPrintWindows()
+void MainWindow::createPrintWindows()
 {
     for (PrintWindowKind kind : allPrintWindowKinds) {
         m_printWindows[size_t(kind)] = makePrintWindow(kind, m_senders.get(), m_recipients.get(), m_imported.get(), this);
@@ -393,23 +393,23 @@ void TMainForm::createPrintWindows()
     }
 }
 
-PrintWindow* TMainForm::printWindow(PrintWindowKind kind) const
+PrintWindow* MainWindow::printWindow(PrintWindowKind kind) const
 {
     return m_printWindows[size_t(kind)].get();
 }
 
-QMenu* TMainForm::templateMenu(PrintWindowKind kind) const
+QMenu* MainWindow::templateMenu(PrintWindowKind kind) const
 {
     return m_templateMenus[size_t(kind)];
 }
 
-void TMainForm::openPrintWindow(const TemplateChoice& choice)
+void MainWindow::openPrintWindow(const TemplateChoice& choice)
 {
     if (PrintWindow* window = printWindow(choice.window))
         window->open(choice.windowCaption, choice.templateNumber, choice.height);
 }
 
-void TMainForm::openTemplateDesigner()
+void MainWindow::openTemplateDesigner()
 {
     if (!m_designer) {
         SlotRows rows{[this](const QString& column) { return currentValue(m_senders.get(), column); },
@@ -421,14 +421,14 @@ void TMainForm::openTemplateDesigner()
     m_designer->activateWindow();
 }
 
-void TMainForm::showEvent(QShowEvent* event)
+void MainWindow::showEvent(QShowEvent* event)
 {
     QWidget::showEvent(event);
     if (!event->spontaneous())
-        FormShow();
+        firstShow();
 }
 
-void TMainForm::FormShow()
+void MainWindow::firstShow()
 {
     // Every input and search box starts empty; the date boxes and Edit28 keep what start-up set.
     QStringList names;
@@ -441,25 +441,25 @@ void TMainForm::FormShow()
     }
 }
 
-void TMainForm::closeEvent(QCloseEvent* event)
+void MainWindow::closeEvent(QCloseEvent* event)
 {
     Desktop::current().releaseHelpKey();
     QWidget::closeEvent(event);
 }
 
-void TMainForm::SpeedButton1Click()
+void MainWindow::showSenders()
 {
-    runGuarded(this, m_senders.get(), [this] { m_senderPage->SpeedButton1Click(); });
+    runGuarded(this, m_senders.get(), [this] { m_senderPage->showAll(); });
 }
 
-void TMainForm::SpeedButton2Click()
+void MainWindow::showRecipients()
 {
-    m_recipientPage->SpeedButton2Click();
+    m_recipientPage->showAll();
 }
 
 // The print buttons: the address-book menus from the sender and recipient pages (showing the
 // recipient page), the import-list menus from the import page.
-void TMainForm::SpeedButton3Click()
+void MainWindow::chooseSingleTemplate()
 {
     if (m_pages->currentWidget() == m_senderPage || m_pages->currentWidget() == m_recipientPage) {
         m_pages->setCurrentWidget(m_recipientPage);
@@ -469,7 +469,7 @@ void TMainForm::SpeedButton3Click()
         popupUnder(templateMenu(PrintWindowKind::Edd), navigationButton(3));
 }
 
-void TMainForm::SpeedButton4Click()
+void MainWindow::chooseBatchTemplate()
 {
     if (m_pages->currentWidget() == m_senderPage || m_pages->currentWidget() == m_recipientPage) {
         m_pages->setCurrentWidget(m_recipientPage);
@@ -479,12 +479,12 @@ void TMainForm::SpeedButton4Click()
         popupUnder(templateMenu(PrintWindowKind::Ped), navigationButton(4));
 }
 
-void TMainForm::SpeedButton5Click()
+void MainWindow::showImport()
 {
-    m_importPage->SpeedButton5Click();
+    m_importPage->showAll();
 }
 
-void TMainForm::SpeedButton6Click()
+void MainWindow::exportRecipients()
 {
     m_pages->setCurrentWidget(m_recipientPage);
     const QString name = Dialogs::current().saveFileName(this, QString(), QString());
@@ -497,33 +497,33 @@ void TMainForm::SpeedButton6Click()
     });
 }
 
-void TMainForm::SpeedButton7Click()
+void MainWindow::showDataMenu()
 {
     popupUnder(m_dataMenu, navigationButton(7));
 }
 
-void TMainForm::SpeedButton9Click()
+void MainWindow::showHelpMenu()
 {
     popupUnder(m_helpMenu, navigationButton(9));
 }
 
-void TMainForm::SpeedButton10Click()
+void MainWindow::quit()
 {
     close();
 }
 
-void TMainForm::Image2Click()
+void MainWindow::minimise()
 {
     showMinimized();
 }
 
-void TMainForm::Image3Click()
+void MainWindow::closeWindow()
 {
     Desktop::current().releaseHelpKey();
     close();
 }
 
-void TMainForm::N1Click()
+void MainWindow::backUpBook()
 {
     const QString name = Dialogs::current().saveFileName(this, QString(), QString());
     if (name.isEmpty())
@@ -540,7 +540,7 @@ void TMainForm::N1Click()
                       .arg(m_connection->bookName(), QDir::toNativeSeparators(QFileInfo(backup).absoluteFilePath())));
 }
 
-void TMainForm::N2Click()
+void MainWindow::restoreBook()
 {
     const QString source = Dialogs::current().openFileName(this, m_openDialog.title, m_openDialog.filter);
     if (source.isEmpty())
@@ -562,7 +562,7 @@ void TMainForm::N2Click()
         if (m_connection->onServer()) {
             restoreOntoServer(source, *m_connection);   // one transaction on the server
         } else {
-            m_connection->Close();
+            m_connection->close();
             kept = restoreDatabase(source, book);
         }
     } catch (const Error& e) {
@@ -579,17 +579,17 @@ void TMainForm::N2Click()
     QCoreApplication::exit(0);
 }
 
-void TMainForm::N3Click()
+void MainWindow::openHelp()
 {
     Desktop::current().open(helpDocument());
 }
 
-void TMainForm::N5Click()
+void MainWindow::openQuestions()
 {
     Desktop::current().open(webSite(QStringLiteral("ques.htm")));
 }
 
-void TMainForm::N6Click()
+void MainWindow::openWebSite()
 {
     Desktop::current().open(webSite());
 }

@@ -1,6 +1,6 @@
-#include "outputwindows/TQRProgressForm.h"
+#include "outputwindows/ProgressWindow.h"
 
-#include "output/TPageRun.h"
+#include "output/PageRun.h"
 
 #include <QApplication>
 #include <QCoreApplication>
@@ -11,7 +11,7 @@
 
 namespace corvane {
 
-TQRProgressForm::TQRProgressForm(TPageRun* run, QWidget* parent)
+ProgressWindow::ProgressWindow(PageRun* run, QWidget* parent)
     : QDialog(parent, Qt::Dialog | Qt::MSWindowsFixedSizeDialogHint | Qt::WindowStaysOnTopHint | Qt::WindowTitleHint
                           | Qt::CustomizeWindowHint),
       m_run(run)
@@ -43,8 +43,8 @@ TQRProgressForm::TQRProgressForm(TPageRun* run, QWidget* parent)
     });
 
     if (m_run) {
-        connect(m_run, &TPageRun::progressChanged, this, &TQRProgressForm::showProgress);
-        connect(m_run, &TPageRun::sendingStarted, this, [this] {
+        connect(m_run, &PageRun::progressChanged, this, &ProgressWindow::showProgress);
+        connect(m_run, &PageRun::sendingStarted, this, [this] {
             m_gauge->setValue(100);
             m_info->setText(QStringLiteral("正在送往打印机…"));
         });
@@ -54,7 +54,7 @@ TQRProgressForm::TQRProgressForm(TPageRun* run, QWidget* parent)
         move(screen->geometry().center() - rect().center());
 }
 
-void TQRProgressForm::showProgress(int percent)
+void ProgressWindow::showProgress(int percent)
 {
     if (percent % 5 != 0)
         return;
