@@ -183,7 +183,7 @@ int main(int argc, char** argv)
     const QString book = dir.filePath(QStringLiteral("data.mdb"));
     Connection::createDatabase(book);
     Connection connection(book);
-    connection.Open();
+    connection.open();
 
     // Accuracy, in each header set.
     const struct {

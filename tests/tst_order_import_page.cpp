@@ -37,7 +37,7 @@ QString success(const QString& file, int orders, int parcels)
 QStringList columnOf(List* list, const QString& column)
 {
     QStringList out;
-    for (int r = 0; r < list->RecordCount(); ++r)
+    for (int r = 0; r < list->rowCount(); ++r)
         out << list->value(r, list->columnIndex(column));
     return out;
 }
@@ -98,7 +98,7 @@ void OrderImportPageTest::ordersButtonImportsAReportAsParcels()
 {
     MainWindowFixture f;
     f.book.insert(QStringLiteral("excel"), {"旧行"});
-    f.form().SpeedButton5Click();
+    f.form().showImport();
     const QString file = fixture(QStringLiteral("marketplace-gbk.csv"));
     f.dialogs.fileNames << file;
     f.click(QStringLiteral("SpeedButtonOrders"));
@@ -117,7 +117,7 @@ void OrderImportPageTest::ordersButtonImportsAReportAsParcels()
                          qPrintable(name + QLatin1Char(' ') + other->objectName()));
         }
     }
-    List* imported = f.form().ADOQuery3();
+    List* imported = f.form().imported();
     QCOMPARE(columnOf(imported, QStringLiteral("姓名")), (QStringList{"张三", "李四"}));
     QCOMPARE(columnOf(imported, QStringLiteral("订单号")),
              (QStringList{"3300000000000000001,3300000000000000002", "3300000000000000003"}));
@@ -127,13 +127,13 @@ void OrderImportPageTest::ordersButtonImportsAReportAsParcels()
     f.dialogs.clear();
     f.click(QStringLiteral("SpeedButtonOrders"));
     QVERIFY(f.dialogs.texts().isEmpty());
-    QCOMPARE(imported->RecordCount(), 2);
+    QCOMPARE(imported->rowCount(), 2);
 }
 
 void OrderImportPageTest::splitButtonPartsTheSelectedParcel()
 {
     MainWindowFixture f;
-    f.form().SpeedButton5Click();
+    f.form().showImport();
     f.dialogs.fileNames << fixture(QStringLiteral("marketplace-gbk.csv"));
     f.click(QStringLiteral("SpeedButtonOrders"));
     f.dialogs.clear();
@@ -147,7 +147,7 @@ void OrderImportPageTest::splitButtonPartsTheSelectedParcel()
     f.clickRow(QStringLiteral("DBGridEh3"), 0);
     f.click(QStringLiteral("SpeedButtonSplit"));
     QVERIFY(f.dialogs.texts().isEmpty());
-    List* imported = f.form().ADOQuery3();
+    List* imported = f.form().imported();
     QCOMPARE(columnOf(imported, QStringLiteral("姓名")), (QStringList{"李四", "张三", "张三"}));
     QCOMPARE(columnOf(imported, QStringLiteral("订单号")),
              (QStringList{"3300000000000000003", "3300000000000000001", "3300000000000000002"}));
@@ -163,7 +163,7 @@ void OrderImportPageTest::splitButtonPartsTheSelectedParcel()
 void OrderImportPageTest::unknownHeadersAreMappedOnceAndRemembered()
 {
     MainWindowFixture f;
-    f.form().SpeedButton5Click();
+    f.form().showImport();
     const QString file = fixture(QStringLiteral("unknown-headers.csv"));
     MappingAnswer answer;
     // 订单号, 收货人姓名, 手机, 收货地址（整段）, 内件品名: steps down from 不导入.
@@ -174,7 +174,7 @@ void OrderImportPageTest::unknownHeadersAreMappedOnceAndRemembered()
     QCOMPARE(answer.header, (QStringList{"单号", "客户", "电话号码", "送货地址", "货品"}));
     QCOMPARE(answer.previewRows, 2);
     QCOMPARE(f.dialogs.texts(), (QStringList{"还没有指定收货人姓名和收货地址列。", success(file, 2, 2)}));
-    List* imported = f.form().ADOQuery3();
+    List* imported = f.form().imported();
     QCOMPARE(columnOf(imported, QStringLiteral("姓名")), (QStringList{"周九", "吴十"}));
     QCOMPARE(columnOf(imported, QStringLiteral("手机")), (QStringList{"13700137000", "13600136000"}));
     QCOMPARE(columnOf(imported, QStringLiteral("城市")), (QStringList{"南京", "上海"}));
@@ -193,7 +193,7 @@ void OrderImportPageTest::cancelledMappingKeepsTheList()
 {
     MainWindowFixture f;
     f.book.insert(QStringLiteral("excel"), {"旧行"});
-    f.form().SpeedButton5Click();
+    f.form().showImport();
     // A long report: the dialog shows its first rows only.
     const QString file = f.book.path() + QStringLiteral("/长.csv");
     QFile report(file);
@@ -219,7 +219,7 @@ void OrderImportPageTest::refusedReportKeepsTheList()
 {
     MainWindowFixture f;
     f.book.insert(QStringLiteral("excel"), {"旧行"});
-    f.form().SpeedButton5Click();
+    f.form().showImport();
     const QString file = f.book.path() + QStringLiteral("/重复.csv");
     QFile report(file);
     QVERIFY(report.open(QIODevice::WriteOnly));
@@ -235,7 +235,7 @@ void OrderImportPageTest::refusedReportKeepsTheList()
                  && text.contains(QStringLiteral("订单号“7”与第 2 行重复"))
                  && text.endsWith(QStringLiteral("原来的导入列表保持不变。")),
              qPrintable(text));
-    QCOMPARE(columnOf(f.form().ADOQuery3(), QStringLiteral("姓名")), QStringList{"旧行"});
+    QCOMPARE(columnOf(f.form().imported(), QStringLiteral("姓名")), QStringList{"旧行"});
 }
 
 QTEST_MAIN(OrderImportPageTest)

@@ -179,7 +179,7 @@ void OrderReportsTest::eachHeaderSetGivesItsParcels()
     TemporaryAddressBook book;
     book.insert(QStringLiteral("excel"), {"旧行"});
     Connection connection(book.databasePath());
-    connection.Open();
+    connection.open();
     const OrderReport report = importOrderReport(connection, fixture(file));
     QCOMPARE(report.orders, orders);
     Rows read;
@@ -189,7 +189,7 @@ void OrderReportsTest::eachHeaderSetGivesItsParcels()
     QVERIFY2(report.unsplit.isEmpty(), qPrintable(report.unsplit.join(QLatin1Char('\n'))));
 
     // The parcels replace the import list, each row keeping its order numbers.
-    connection.Close();
+    connection.close();
     Rows expected;
     for (const QStringList& p : parcels)
         expected << excelRowOf(p);
@@ -209,7 +209,7 @@ void OrderReportsTest::anXlsReportGivesTheSameParcels()
     XlsWriter::save(file, sheet.first(), int(sheet.size()) - 1,
                     [&](int row, int column) { return sheet.value(row + 1).value(column); });
     Connection connection(book.databasePath());
-    connection.Open();
+    connection.open();
     Rows read;
     for (const Parcel& p : importOrderReport(connection, file).parcels)
         read << textOf(p);
@@ -288,7 +288,7 @@ void OrderReportsTest::unknownHeadersUseTheRememberedMapping()
 {
     TemporaryAddressBook book;
     Connection connection(book.databasePath());
-    connection.Open();
+    connection.open();
     const QString file = fixture(QStringLiteral("unknown-headers.csv"));
     const QStringList header = OrderReportReader(file).header();
     QCOMPARE(header, (QStringList{"单号", "客户", "电话号码", "送货地址", "货品"}));
@@ -348,7 +348,7 @@ void OrderReportsTest::refusedReportsKeepTheList()
     const QString file = book.path() + QStringLiteral("/订单.csv");
     writeFile(file, report);
     Connection connection(book.databasePath());
-    connection.Open();
+    connection.open();
     try {
         importOrderReport(connection, file);
         QFAIL("the report was imported");
@@ -357,7 +357,7 @@ void OrderReportsTest::refusedReportsKeepTheList()
         for (const QString& cause : causes)
             QVERIFY2(e.message().contains(cause), qPrintable(e.message()));
     }
-    connection.Close();
+    connection.close();
     QCOMPARE(book.column(QStringLiteral("excel"), QStringLiteral("姓名")), QStringList{"旧行"});
 }
 

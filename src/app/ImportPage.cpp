@@ -240,9 +240,9 @@ void ImportPage::importOrders()
         putParcelsIntoExcel(connection, report.parcels);
         // The other lists are as they were: the connection stayed open.
         m_showingAll = true;
-        m_book.imported->Close();
+        m_book.imported->close();
         m_book.imported->setTable(Table::Imported);
-        m_book.imported->Open();
+        m_book.imported->open();
         Dialogs::hint(this,
                       QStringLiteral("订单导入成功！\n从“%1”导入 %2 个订单，合成 %3 个包裹。")
                               .arg(shownPath, QString::number(report.orders), QString::number(report.parcels.size()))
@@ -256,7 +256,7 @@ void ImportPage::importOrders()
 void ImportPage::splitMergedOrders()
 {
     List* list = m_book.imported;
-    const ReadRow row = list->Active() ? list->readRow(list->RecNo()) : ReadRow{};
+    const ReadRow row = list->isActive() ? list->readRow(list->currentRow()) : ReadRow{};
     if (row.id < 0) {
         Dialogs::hint(this, QStringLiteral("请先在列表里选中要拆分的包裹。"));
         return;
@@ -268,10 +268,10 @@ void ImportPage::splitMergedOrders()
         return;
     }
     m_showingAll = true;
-    list->Close();
+    list->close();
     list->setTable(Table::Imported);
-    list->Open();
-    list->setRecNo(list->RecordCount() - 1);
+    list->open();
+    list->setCurrentRow(list->rowCount() - 1);
 }
 
 }

@@ -58,7 +58,7 @@ QString orderNumbersColumn()
 void ensureOrderNumbersColumn(Connection& connection)
 {
     if (!connection.tableColumns(QStringLiteral("excel")).contains(orderNumbersColumn()))
-        connection.ExecSQL(
+        connection.execute(
             QStringLiteral("ALTER TABLE excel ADD COLUMN %1 TEXT").arg(Connection::quotedName(orderNumbersColumn())));
 }
 
@@ -86,8 +86,8 @@ void putParcelsIntoExcel(Connection& connection, const QVector<Parcel>& parcels)
     connection.transaction([&] {
         ensureOrderNumbersColumn(connection);
         connection.ensureTable(orderPartsTable());
-        connection.ExecSQL(QStringLiteral("DELETE FROM excel"));
-        connection.ExecSQL(QStringLiteral("DELETE FROM order_parts"));
+        connection.execute(QStringLiteral("DELETE FROM excel"));
+        connection.execute(QStringLiteral("DELETE FROM order_parts"));
         qsizetype next = 0;
         connection.insertMany(QStringLiteral("excel"), excelColumns(), [&](QStringList& row) {
             if (next == parcels.size())
@@ -161,7 +161,7 @@ int splitMergedRow(Connection& connection, qint64 id)
             row[2] = company;
             split << row;
         }
-        connection.ExecSQL(QStringLiteral("DELETE FROM excel WHERE %1 = ?1").arg(connection.idColumn()), {id});
+        connection.execute(QStringLiteral("DELETE FROM excel WHERE %1 = ?1").arg(connection.idColumn()), {id});
         qsizetype next = 0;
         rows = connection.insertMany(QStringLiteral("excel"), excelColumns(), [&](QStringList& row) {
             if (next == split.size())
