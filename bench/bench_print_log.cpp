@@ -3,18 +3,19 @@
 #include "ProcessMemory.h"
 #include "ServerScript.h"
 #include "Timing.h"
+#include "app/PrintLogWindow.h"
 #include "book/Connection.h"
 #include "book/List.h"
-#include "printlog/PrintLog.h"
 #include "book/ServerBackend.h"
-#include "app/PrintLogWindow.h"
-#include "typesetting/Fonts.h"
-#include "printwindows/ListDataSet.h"
 #include "output/PageRun.h"
 #include "output/TemplateReportPage.h"
 #include "printing/PdfFilePrintingSystem.h"
+#include "printlog/PrintLog.h"
+#include "printlog/WaybillNumber.h"
+#include "printwindows/ListDataSet.h"
 #include "printwindows/PrintLogRecorder.h"
 #include "templates/Catalogue.h"
+#include "typesetting/Fonts.h"
 
 #include <QApplication>
 #include <QComboBox>
@@ -48,6 +49,9 @@ PrintLogEntry sheet(qint64 i, const QDateTime& start)
     e.printer = QStringLiteral("Office");
     e.job = QStringLiteral("job-%1").arg(i / 2000);
     e.sheet = int(i % 2000) + 1;
+    const QString serial = QStringLiteral("%1").arg(i, 8, 10, QLatin1Char('0'));
+    e.waybill = QStringLiteral("EA%1%2CN").arg(serial).arg(WaybillNumber::s10CheckDigit(serial));
+    e.orders = {QStringLiteral("TB%1").arg(3000000000LL + i)};
     const QString name = surnames[int(i % surnames.size())] + QStringLiteral("先生%1").arg(i % 9973);
     e.values = {{1, true, "姓名", "寄件人姓名", "王立新"},
                 {2, true, "手机", "寄件人手机", "13858123467"},
@@ -211,7 +215,8 @@ void printWriterSteps(Connection& connection, const QDateTime& start, const char
                 book, packMs, handOverMs, commitMs, qlonglong(expanded), double(t.nsecsElapsed()) / 1e6);
 }
 
-// Fills the log with `count` entries in one transaction; seconds.
+// Fills the log with `count` entries in one transaction, as jobs are logged (handed over, then
+// expanded); seconds.
 double fillLog(Connection& connection, qint64 count, const QDateTime& start)
 {
     PrintLog log(connection);
@@ -220,13 +225,17 @@ double fillLog(Connection& connection, qint64 count, const QDateTime& start)
     build.start();
     connection.transaction([&] {
         for (qint64 from = 0; from < count; from += 10000) {
-            QVector<QVariantList> rows;
-            for (qint64 i = from; i < qMin(count, from + 10000); ++i)
-                rows.append(PrintLog::storedRow(sheet(i, start)));
-            log.insertRows(rows);
+            QList<PrintLogParcel> parcels;
+            for (qint64 at = from; at < qMin(count, from + 10000); at += 100) {
+                QList<PrintLogEntry> entries;
+                for (qint64 i = at; i < qMin(count, at + 100); ++i)
+                    entries.append(sheet(i, start));
+                parcels << PrintLog::parcel(entries);
+            }
+            log.handOver(parcels);
+            log.expandParcels();
         }
     });
-    connection.transaction([&] { log.indexPending(); });   // one commit, as the fill
     return double(build.nsecsElapsed()) / 1e9;
 }
 
@@ -244,7 +253,10 @@ void printSearchFigures(Connection& connection, qint64 count, const QDateTime& s
     };
     const qint64 probe = count / 2 + 17;
     const QDateTime probed = start.addSecs(probe * 60);
-    PrintLogQuery byName, byTail, byPhone, byUnit, bySurname, byTemplate, byTemplateAndDays, byWeek, bySurnameInWeek;
+    PrintLogQuery byName, byTail, byPhone, byUnit, bySurname, byTemplate, byTemplateAndDays, byWeek, bySurnameInWeek,
+        byWaybill, byOrder;
+    byWaybill.text = sheet(probe, start).waybill;
+    byOrder.text = sheet(probe, start).orders.first();
     byName.text = sheet(probe, start).recipientName();
     byTail.text = mobileOf(probe).right(4);
     byPhone.text = mobileOf(probe);
@@ -266,7 +278,9 @@ void printSearchFigures(Connection& connection, qint64 count, const QDateTime& s
                                {"a template", byTemplate},
                                {"a template over two days", byTemplateAndDays},
                                {"a week long ago", byWeek},
-                               {"a surname in a week long ago", bySurnameInWeek}};
+                               {"a surname in a week long ago", bySurnameInWeek},
+                               {"a waybill number", byWaybill},
+                               {"an order number", byOrder}};
     for (const Search& s : searches) {
         int found = 0;
         const double ms = medianMs(5, [&] { found = int(log.search(s.query).size()); });

@@ -31,6 +31,17 @@ cmake --build "$ASAN_BUILD" -j"$(nproc)" --target "${ASAN_TESTS[@]}" fuzz_replay
 (cd "$ASAN_BUILD" && QT_QPA_PLATFORM=offscreen ctest --output-on-failure -j2 \
   -R "^($(IFS='|'; echo "${ASAN_TESTS[*]}")|fuzz_replay_.*)\$")
 
+# The print log's and the server book's tests (the log's writer thread, the connector and the
+# watcher) in a build with ThreadSanitizer; only these and corvane-mkdb are built. A race or a
+# lock taken in two orders fails the test and the script. The tests start programs (QProcess forks
+# the threaded test), which the sanitizer allows with die_after_fork=0.
+TSAN_BUILD=${CORVANE_TSAN_BUILD:-$ROOT/build-tsan}
+TSAN_TESTS=(tst_print_log tst_print_log_window tst_server_book)
+cmake -S "$ROOT" -B "$TSAN_BUILD" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCORVANE_TSAN=ON >/dev/null
+cmake --build "$TSAN_BUILD" -j"$(nproc)" --target "${TSAN_TESTS[@]}" corvane-mkdb
+(cd "$TSAN_BUILD" && TSAN_OPTIONS="halt_on_error=1 second_deadlock_stack=1 die_after_fork=0 suppressions=$ROOT/tests/tsan.supp" \
+  QT_QPA_PLATFORM=offscreen ctest --output-on-failure -j2 -R "^($(IFS='|'; echo "${TSAN_TESTS[*]}"))\$")
+
 # libFuzzer over each reader, CORVANE_FUZZ_SECONDS a format (clang; a build of the address book
 # only). Leaks count as findings here; a finding's input is kept in the build folder.
 FUZZ_BUILD=${CORVANE_FUZZ_BUILD:-$ROOT/build-fuzz}

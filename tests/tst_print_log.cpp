@@ -10,36 +10,41 @@
 #include "testsupport/RenderCommandRun.h"
 #include "testsupport/TestBooks.h"
 
-#include "book/BookSettings.h"
-#include "book/Connection.h"
-#include "book/DatabaseBackup.h"
-#include "book/List.h"
-#include "printlog/PrintLog.h"
 #include "app/DataGrid.h"
 #include "app/MainWindow.h"
 #include "app/PrintLogWindow.h"
 #include "app/SenderPage.h"
 #include "app/Startup.h"
+#include "book/BookSettings.h"
+#include "book/Connection.h"
+#include "book/DatabaseBackup.h"
+#include "book/List.h"
+#include "book/ServerBackend.h"
 #include "core/Error.h"
-#include "typesetting/Fonts.h"
-#include "printwindows/ListDataSet.h"
 #include "output/PageRun.h"
 #include "output/TemplateReportPage.h"
 #include "outputwindows/PreviewWindow.h"
 #include "printing/QtPrintingSystem.h"
+#include "printlog/PrintLog.h"
+#include "printlog/PrintLogWriter.h"
+#include "printlog/WaybillNumber.h"
 #include "printwindows/AlignmentSheet.h"
 #include "printwindows/CalibrationControls.h"
+#include "printwindows/ListDataSet.h"
 #include "printwindows/PrintLogRecorder.h"
 #include "printwindows/PrintedBefore.h"
 #include "printwindows/Reprint.h"
 #include "printwindows/SavedCalibration.h"
 #include "templates/Catalogue.h"
+#include "typesetting/Fonts.h"
 
 #include <QElapsedTimer>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QLabel>
+#include <QLineEdit>
 #include <QMenu>
+#include <QTableWidget>
 #include <QTimer>
 #include <QToolButton>
 #include <QtTest>
@@ -270,7 +275,7 @@ private Q_SLOTS:
                                      loggedSheet("李明", "13900001111", "东方商行", 1, day.addDays(2), "job-2", 1),
                                      loggedSheet("赵四", "02188886666", "", 1, day.addDays(3), "job-2", 2)};
         PrintLog log(c);
-        log.record(entries);
+        logEntries(c, entries);
         QVERIFY(entries.last().id > entries.first().id);
 
         struct Case {
@@ -308,76 +313,6 @@ private Q_SLOTS:
         QCOMPARE(back.first().printedAt, day.addDays(1));
     }
 
-    // A job's search keys are added after it reached the printer; a crash in between leaves the job
-    // pending. Searches find its entries all the same, and the next writer adds the keys.
-    void aJobIsFoundBeforeAndAfterItsKeysAreAdded_data() { addLogBackendRows(); }
-    void aJobIsFoundBeforeAndAfterItsKeysAreAdded()
-    {
-        QFETCH(QString, backend);
-        TestBook book(backend);
-        const auto station = book.connect();
-        const QDateTime day(QDate(2026, 3, 2), QTime(9, 0), Qt::UTC);
-        PrintLog log(*station);
-        QList<PrintLogEntry> indexed{loggedSheet("王小明", "13800001111", "东方商行", 1, day, "job-1", 1)};
-        log.record(indexed);
-        // Committed as at the hand-over; the keys never added.
-        QVector<QVariantList> rows;
-        for (const PrintLogEntry& e : {loggedSheet("王小红", "13800002222", "西湖茶庄", 2, day.addDays(1), "job-2", 1),
-                                       loggedSheet("李明", "13900001111", "东方商行", 1, day.addDays(2), "job-2", 2)})
-            rows << PrintLog::storedRow(e);
-        station->transaction([&] { log.insertRows(rows); });
-
-        struct Case {
-            const char* text;
-            int templateNumber;
-            QStringList expected;
-        };
-        const Case cases[] = {
-            {"王小", 0, {"王小红", "王小明"}},
-            {"1111", 0, {"李明", "王小明"}},
-            {"139", 0, {"李明"}},
-            {"东方", 0, {"李明", "王小明"}},
-            {"东方", 1, {"李明", "王小明"}},
-            {"西湖", 1, {}},
-            {"王立新", 2, {"王小红"}},
-            {"明", 0, {}},
-        };
-        const auto keyCount = [&] {
-            return station->select("SELECT count(*) FROM print_log_keys").value(0).value(0).toLongLong();
-        };
-        const auto pendingCount = [&] {
-            return station->select("SELECT count(*) FROM print_log_pending").value(0).value(0).toLongLong();
-        };
-        for (const char* state : {"pending", "indexed"}) {
-            const auto reader = book.connect();   // another station, or the program's next start
-            PrintLog other(*reader);
-            for (const Case& row : cases) {
-                PrintLogQuery q;
-                q.text = QString::fromUtf8(row.text);
-                q.templateNumber = row.templateNumber;
-                QVERIFY2(names(other.search(q)) == row.expected, qPrintable(QStringLiteral("%1, %2 in template %3: %4")
-                                                                                .arg(state, q.text)
-                                                                                .arg(q.templateNumber)
-                                                                                .arg(names(other.search(q)).join(','))));
-            }
-            if (QLatin1String(state) == QLatin1String("pending")) {
-                QCOMPARE(keyCount(), 1);
-                QCOMPARE(pendingCount(), 1);
-                QCOMPARE(other.indexPending(), 2);
-            }
-        }
-        QCOMPARE(keyCount(), 3);
-        QCOMPARE(pendingCount(), 0);
-        QCOMPARE(log.indexPending(), 0);
-        // The same job name again later (its first sheets' keys already there): only the new one is added.
-        QList<PrintLogEntry> more{loggedSheet("赵四", "02188886666", "", 1, day.addDays(3), "job-2", 3)};
-        log.record(more);
-        QCOMPARE(keyCount(), 4);
-        PrintLogQuery q;
-        q.text = QStringLiteral("赵");
-        QCOMPARE(names(log.search(q)), QStringList{"赵四"});
-    }
-
     // A job reaches the printer as parcels and is expanded into the log right after; a crash in
     // between leaves the parcels. Every reader finds their entries all the same, with the ids the
     // hand-over gave, and the next writer on any station expands them.
@@ -390,7 +325,7 @@ private Q_SLOTS:
         const QDateTime day(QDate(2026, 3, 2), QTime(9, 0), Qt::UTC);
         PrintLog log(*station);
         QList<PrintLogEntry> earlier{loggedSheet("王小明", "13800001111", "东方商行", 1, day, "job-1", 1)};
-        log.record(earlier);
+        logEntries(*station, earlier);
         // Two parcels of one job, as a long job is packed while it is laid out.
         const QVector<qint64> ids = log.handOver(
             {PrintLog::parcel({loggedSheet("王小红", "13800002222", "西湖茶庄", 2, day.addDays(1), "job-2", 1),
@@ -398,9 +333,10 @@ private Q_SLOTS:
              PrintLog::parcel({loggedSheet("赵四", "02188886666", "", 1, day.addDays(2), "job-2", 3)})});
         QCOMPARE(ids.size(), 3);
         QVERIFY(ids.first() > earlier.first().id && ids[0] < ids[1] && ids[1] < ids[2]);
-        // Printed meanwhile, straight into the log: numbered after the ids the hand-over drew.
+        // Printed meanwhile, and expanded with the parcels then in the book, hers before the others.
         QList<PrintLogEntry> later{loggedSheet("钱五", "13700007777", "", 3, day.addDays(3), "job-3", 1)};
-        log.record(later);
+        const QVector<qint64> laterIds = log.handOver({PrintLog::parcel(later)});
+        later.first().id = laterIds.first();
         QVERIFY(later.first().id > ids.last());
 
         struct Case {
@@ -455,13 +391,13 @@ private Q_SLOTS:
             QVERIFY2(names(other.printedSince(1, day.addDays(1))) == (QStringList{"赵四", "李明"}),
                      qPrintable(where("24 hours")));
             if (QLatin1String(state) == QLatin1String("handed over")) {
-                QCOMPARE(parcelCount(), 2);
-                QCOMPARE(other.expandParcels(), 3);
+                QCOMPARE(parcelCount(), 3);
+                QCOMPARE(other.expandParcels(), 4);
             }
         }
         QCOMPARE(parcelCount(), 0);
         QCOMPARE(log.expandParcels(), 0);
-        QCOMPARE(station->select("SELECT count(*) FROM print_log_keys").value(0).value(0).toLongLong(), 5);
+        QCOMPARE(station->select("SELECT count(DISTINCT entry) FROM print_log_keys").value(0).value(0).toLongLong(), 5);
     }
 
     // A parcel the book damaged is read by nobody and stays where it is, beside the jobs that are whole.
@@ -487,55 +423,6 @@ private Q_SLOTS:
         QCOMPARE(names(log.search({})), (QStringList{"乙", "甲"}));
         QCOMPARE(c.select("SELECT count(*) FROM print_log_parcels WHERE job = 'job-bad'").value(0).value(0).toLongLong(),
                  5);
-    }
-
-    // A log kept before the keys had a table of their own had their indexes on itself (on a server,
-    // in the database's own order): the first search or write moves the keys to their table and
-    // drops those indexes.
-    void aLogFromBeforeTheKeysTableIsSearchedAndMoved_data() { addLogBackendRows(); }
-    void aLogFromBeforeTheKeysTableIsSearchedAndMoved()
-    {
-        QFETCH(QString, backend);
-        TestBook book(backend);
-        const auto c = book.connect();
-        RecordTable old = PrintLog::table();
-        const QStringList keyColumns{"recipient_name", "sender_name", "recipient_phone", "phone_reversed",
-                                     "recipient_unit"};
-        for (const QString& column : keyColumns)
-            old.indexes.append({column});
-        c->ensureTable(old);
-        const QDateTime day(QDate(2025, 6, 1), QTime(9, 0), Qt::UTC);
-        QVector<QVariantList> rows;
-        for (const PrintLogEntry& e : {loggedSheet("王小明", "13800001111", "东方商行", 1, day, "old", 1),
-                                       loggedSheet("李明", "13900001111", "西湖茶庄", 2, day.addDays(1), "old", 2)})
-            rows << PrintLog::storedRow(e);
-        c->transaction([&] { c->insert(old.name, c->tableColumns(old.name).mid(1), rows); });
-        if (book.onServer())
-            for (const QString& column : keyColumns)
-                c->execute(
-                    QStringLiteral("ALTER TABLE print_log ALTER COLUMN %1 TYPE TEXT COLLATE \"default\"").arg(column));
-        const auto indexesOfTheLog = [&] {
-            QStringList found;
-            for (const QVariantList& row : c->select(
-                     book.onServer()
-                         ? "SELECT indexname FROM pg_indexes WHERE schemaname = 'corvane' AND tablename = 'print_log'"
-                         : "SELECT name FROM sqlite_master WHERE type = 'index' AND tbl_name = 'print_log'"))
-                found << row.value(0).toString();
-            return found;
-        };
-        QVERIFY(indexesOfTheLog().contains("print_log_recipient_name"));
-
-        PrintLog log(*c);
-        PrintLogQuery byTail;
-        byTail.text = QStringLiteral("1111");
-        QCOMPARE(names(log.search(byTail)), (QStringList{"李明", "王小明"}));
-        for (const QString& column : keyColumns)
-            QVERIFY2(!indexesOfTheLog().contains("print_log_" + column), qPrintable(column));
-        QCOMPARE(c->select("SELECT count(*) FROM print_log_keys").value(0).value(0).toLongLong(), 2);
-        QCOMPARE(names(log.search(byTail)), (QStringList{"李明", "王小明"}));
-        PrintLogQuery byUnit;
-        byUnit.text = QStringLiteral("西湖");
-        QCOMPARE(names(log.search(byUnit)), QStringList{"李明"});
     }
 
     void theValuesComeBackAsPrinted_data()
@@ -589,18 +476,19 @@ private Q_SLOTS:
         Connection c(book.databasePath());
         PrintLog log(c);
         log.ensure();
-        // The third sheet's row cannot be written (as a full disk or a lost server would refuse it).
-        c.execute("CREATE TRIGGER refuse BEFORE INSERT ON print_log WHEN NEW.recipient_name = '坏' "
+        // The job's second parcel cannot be written (as a full disk or a lost server would refuse it).
+        c.execute("CREATE TRIGGER refuse BEFORE INSERT ON print_log_parcels WHEN NEW.ids LIKE '%,%' "
                   "BEGIN SELECT RAISE(ABORT, 'refused'); END");
         const QDateTime now = QDateTime::currentDateTimeUtc();
-        QList<PrintLogEntry> job{loggedSheet("甲", "13800000001", "", 1, now, "job-x", 1),
-                                 loggedSheet("乙", "13800000002", "", 1, now, "job-x", 2),
-                                 loggedSheet("坏", "13800000003", "", 1, now, "job-x", 3)};
-        QVERIFY_THROWS_EXCEPTION(Error, log.record(job));
+        const QList<PrintLogParcel> job{PrintLog::parcel({loggedSheet("甲", "13800000001", "", 1, now, "job-x", 1)}),
+                                        PrintLog::parcel({loggedSheet("乙", "13800000002", "", 1, now, "job-x", 2),
+                                                          loggedSheet("丙", "13800000003", "", 1, now, "job-x", 3)})};
+        QVERIFY_THROWS_EXCEPTION(Error, log.handOver(job));
         QVERIFY(log.search({}).isEmpty());
-        job.removeLast();
-        log.record(job);
-        QCOMPARE(names(log.search({})), (QStringList{"乙", "甲"}));
+        QCOMPARE(log.expandParcels(), 0);
+        c.execute("DROP TRIGGER refuse");
+        log.handOver(job);
+        QCOMPARE(names(log.search({})), (QStringList{"丙", "乙", "甲"}));
     }
 
     void aJobIsInTheLogWhenItIsHandedToThePrinterAndNotBefore()
@@ -633,8 +521,7 @@ private Q_SLOTS:
         QCOMPARE(recorder.lastJobIds().last(), logged.first().id);
         QCOMPARE(recorder.lastJobIds().first(), logged.last().id);
         // Then, in the background, the job's entries go into the log with their search keys.
-        QTRY_COMPARE(other.select("SELECT count(*) FROM print_log_keys").value(0).value(0).toLongLong(), 3);
-        QCOMPARE(other.select("SELECT count(*) FROM print_log_pending").value(0).value(0).toLongLong(), 0);
+        QTRY_COMPARE(other.select("SELECT count(DISTINCT entry) FROM print_log_keys").value(0).value(0).toLongLong(), 3);
         QCOMPARE(other.select("SELECT count(*) FROM print_log_parcels").value(0).value(0).toLongLong(), 0);
 
         // A job the printer never took: its sheets were laid out, none is logged.
@@ -750,16 +637,18 @@ private Q_SLOTS:
         QCOMPARE(ranged.at(1).place, 1);
     }
 
-    // A job the printing system never accepted (it failed, or the program ended before it
-    // answered) stays unconfirmed wherever the log is read; an accepted one carries its id.
+    // A job the printing system never answered for (the program ended before it did) stays
+    // unconfirmed wherever the log is read; an accepted one carries its id.
     void aJobThePrintingSystemNeverAcceptedStaysUnconfirmed()
     {
         TemporaryAddressBook book;
         ThreeSheetJob::fill(book);
         ThreeSheetJob job(book.databasePath());
-        PrintLogRecorder recorder(job.page, job.c, PrintWindowKind::Pd);
-        QVERIFY(job.page.printJob());
-        QCOMPARE(recorder.lastPrinterJob(), QStringLiteral("double-1"));
+        {
+            PrintLogRecorder recorder(job.page, job.c, PrintWindowKind::Pd);
+            QVERIFY(job.page.printJob());
+            QCOMPARE(recorder.lastPrinterJob(), QStringLiteral("double-1"));
+        }
         const auto confirmedOnes = [&] {
             QStringList out;
             for (const PrintLogEntry& e : PrintLog(job.c).search({}))
@@ -767,11 +656,25 @@ private Q_SLOTS:
                                                    e.confirmed ? e.printerJob : QStringLiteral("未确认"));
             return out;
         };
-        QTRY_COMPARE(confirmedOnes(), (QStringList{"收件人3 double-1", "收件人2 double-1", "收件人1 double-1"}));
+        QCOMPARE(confirmedOnes(), (QStringList{"收件人3 double-1", "收件人2 double-1", "收件人1 double-1"}));
 
-        job.printing.failAfterHandOverWith = QStringLiteral("打印服务停止了");
-        QVERIFY_THROWS_EXCEPTION(Error, job.page.printJob());
-        QTRY_COMPARE(confirmedOnes().mid(0, 3), (QStringList{"收件人3 未确认", "收件人2 未确认", "收件人1 未确认"}));
+        // Committed at the hand-over; the program ends before the printing system answers.
+        const QDateTime now = QDateTime::currentDateTimeUtc();
+        // The forms of the three rows ThreeSheetJob::fill writes.
+        const auto formOf = [&](int sheet) {
+            PrintLogEntry e =
+                loggedSheet(QStringLiteral("收件人%1").arg(sheet), QStringLiteral("1390000000%1").arg(sheet), "商行", 1,
+                            now, "job-unanswered", sheet);
+            e.values.last().value = QStringLiteral("南京东路");
+            return e;
+        };
+        {
+            PrintLogJobWriter writer(job.c);
+            for (int sheet = 1; sheet <= 3; ++sheet)
+                writer.add(formOf(sheet));
+            QCOMPARE(writer.commit().size(), 3);
+        }
+        QCOMPARE(confirmedOnes().mid(0, 3), (QStringList{"收件人3 未确认", "收件人2 未确认", "收件人1 未确认"}));
         const QList<PrintLogEntry> entries = PrintLog(job.c).search({});
         QCOMPARE(printLogNote(entries.first()), QStringLiteral("未确认"));
         QVERIFY(printLogJsonLine(entries.first()).contains("\"status\":\"未确认\""));
@@ -788,60 +691,194 @@ private Q_SLOTS:
         QVERIFY2(lines.first().endsWith(QStringLiteral(" 打印）")), qPrintable(lines.first()));
         TemporaryAddressBook other;
         ThreeSheetJob::fill(other);
-        ThreeSheetJob unconfirmed(other.databasePath());
-        PrintLogRecorder otherRecorder(unconfirmed.page, unconfirmed.c, PrintWindowKind::Pd);
-        unconfirmed.printing.failAfterHandOverWith = QStringLiteral("打印服务停止了");
-        QVERIFY_THROWS_EXCEPTION(Error, unconfirmed.page.printJob());
-        List otherRows(&unconfirmed.c);
+        Connection unconfirmed(other.databasePath());
+        {
+            PrintLogJobWriter writer(unconfirmed);
+            for (int sheet = 1; sheet <= 3; ++sheet)
+                writer.add(formOf(sheet));
+            writer.commit();
+            writer.notAccepted();
+        }
+        List otherRows(&unconfirmed);
         otherRows.setStatement("select * from inr");
         otherRows.open();
-        QTRY_VERIFY(PrintLog(unconfirmed.c).search({}).size() == 3);
-        lines = printedWithinDay(unconfirmed.c, 1, otherRows, QDateTime::currentDateTimeUtc());
+        QCOMPARE(PrintLog(unconfirmed).search({}).size(), 3);
+        lines = printedWithinDay(unconfirmed, 1, otherRows, QDateTime::currentDateTimeUtc());
         QCOMPARE(lines.size(), 3);
         QVERIFY2(lines.first().endsWith(QStringLiteral("送打印机，未确认）")), qPrintable(lines.first()));
         const QString notice = printedWithinDayNotice(lines);
         QVERIFY2(notice.contains(QStringLiteral("3 张打印系统未确认收到")), qPrintable(notice));
     }
 
-    // A log from before places and confirmations reads as it was: each entry its sheet, no place,
-    // not called unconfirmed; its old parcels too. The next job gains both.
-    void aLogFromBeforePlacesAndConfirmationsStaysReadable_data() { TestBook::addBackendRows(); }
-    void aLogFromBeforePlacesAndConfirmationsStaysReadable()
+    // A job that fails after its entries were committed at the hand-over (the print service
+    // refused it, the spool could not be written) never reached the printer: the log keeps none of
+    // it, on either backend, and the next job is logged as ever.
+    void aJobThatFailsAfterItsHandOverLeavesNothing_data() { TestBook::addBackendRows(); }
+    void aJobThatFailsAfterItsHandOverLeavesNothing()
     {
         QFETCH(QString, backend);
         TestBook book(backend);
-        const auto c = book.connect();
-        RecordTable old = PrintLog::table();
-        old.columns.removeLast();   // place
-        QCOMPARE(PrintLog::table().columns.last().name, QStringLiteral("place"));
-        for (const RecordTable* t : {static_cast<const RecordTable*>(&old), &PrintLog::keysTable(),
-                                     &PrintLog::pendingTable(), &PrintLog::parcelsTable()})
-            c->ensureTable(*t);
-        const QDateTime day(QDate(2025, 6, 1), QTime(9, 0), Qt::UTC);
-        const PrintLogEntry logged = loggedSheet("王小明", "13800001111", "东方商行", 1, day, "old", 2);
-        c->transaction([&] {
-            c->insert(old.name, c->tableColumns(old.name).mid(1),
-                      QVector<QVariantList>{PrintLog::storedRow(logged).mid(0, 16)});
+        ThreeSheetJob::fill(*book.connect());
+        const auto made = book.onServer() ? std::make_unique<ThreeSheetJob>(Connection::Server{book.conninfo()})
+                                          : std::make_unique<ThreeSheetJob>(book.file());
+        ThreeSheetJob& job = *made;
+        PrintLogRecorder recorder(job.page, job.c, PrintWindowKind::Pd);
+        bool committed = false;
+        QObject::connect(&job.page, &ReportPage::printStarted, [&](PageRun* run, QWidget*) {
+            QObject::connect(run, &PageRun::handingOver, [&] { committed = !recorder.lastJobIds().isEmpty(); });
         });
-        // A parcel as it was written then: ten items an entry, no place.
-        const PrintLogEntry handed = loggedSheet("李明", "13900001111", "西湖茶庄", 1, day.addSecs(60), "older", 1);
-        QByteArray json = qUncompress(PrintLog::parcel({handed}).data);
-        json.replace(json.lastIndexOf(",0]]"), 4, "]]");
-        c->insert(PrintLog::parcelsTable().name, {"job", "ids", "entries"},
-                  QVariantList{"older", "900", qCompress(json, 1)});
+        job.printing.failAfterHandOverWith = QStringLiteral("打印服务停止了");
+        QVERIFY_THROWS_EXCEPTION(Error, job.page.printJob());
+        QVERIFY(committed);
+        const auto reader = book.connect();   // another station
+        QCOMPARE(PrintLog(*reader).search({}).size(), 0);
+        QCOMPARE(reader->select("SELECT count(*) FROM print_log_parcels").value(0).value(0).toLongLong(), 0);
+        QCOMPARE(reader->select("SELECT count(*) FROM print_log_keys").value(0).value(0).toLongLong(), 0);
 
-        QList<PrintLogEntry> read = PrintLog(*c).search({});
-        QCOMPARE(names(read), (QStringList{"李明", "王小明"}));
-        for (const PrintLogEntry& e : read) {
-            QCOMPARE(e.place, 0);
-            QVERIFY(e.confirmed);
+        job.printing.failAfterHandOverWith.clear();
+        QVERIFY(job.page.printJob());
+        QCOMPARE(names(PrintLog(*reader).search({})), (QStringList{"收件人3", "收件人2", "收件人1"}));
+    }
+
+    // Five forms numbered from the S10 number of the first form in the printer: each entry carries
+    // its form's number, in the order printed, and its recipient row's orders. The log is searched
+    // by either, on either backend, in the 打印记录 window too; `corvane log` lines carry both. A
+    // form that jammed at the third is corrected there and the forms after it follow.
+    void aJobNumberedFromAnS10NumberIsLoggedSearchedAndRenumbered_data() { addLogBackendRows(); }
+    void aJobNumberedFromAnS10NumberIsLoggedSearchedAndRenumbered()
+    {
+        QFETCH(QString, backend);
+        TestBook book(backend);
+        {
+            const auto c = book.connect();
+            ThreeSheetJob::fill(*c);
+            for (int k = 4; k <= 5; ++k)
+                c->execute("INSERT INTO inr (姓名, 城市, 手机) VALUES (?1, '上海', ?2)",
+                           {QStringLiteral("收件人%1").arg(k), QStringLiteral("1390000000%1").arg(k)});
         }
-        QCOMPARE(read.last().sheet, 2);
-        QCOMPARE(printLogRow(read.last()).at(5), QString());
-        QCOMPARE(printLogNote(read.last()), QString());
-        QCOMPARE(PrintLog(*c).expandParcels(), 1);
-        QVERIFY(c->tableColumns("print_log").contains("place"));
-        QCOMPARE(names(PrintLog(*c).jobFrom("old", 1)), QStringList{"王小明"});
+        const auto made = book.onServer() ? std::make_unique<ThreeSheetJob>(Connection::Server{book.conninfo()})
+                                          : std::make_unique<ThreeSheetJob>(book.file());
+        ThreeSheetJob& job = *made;
+        // The import list's 订单号 (a merged parcel's orders joined with commas).
+        const QHash<QString, QString> orders{{"收件人1", "TB1001"}, {"收件人2", "TB1002, TB1003"}, {"收件人4", "TB1004"}};
+        const auto recipient = ThreeSheetJob::reader(job.recipients);
+        job.page.setRows(SlotRows{ThreeSheetJob::reader(job.senders), [&](const QString& column) {
+                                      return column == QStringLiteral("订单号") ? orders.value(recipient("姓名"))
+                                                                                : recipient(column);
+                                  }});
+        PrintLogRecorder recorder(job.page, job.c, PrintWindowKind::Pd);
+        recorder.setFirstWaybill(WaybillNumber::parse(QStringLiteral(" ea000000014cn ")));
+        QVERIFY(job.page.printJob());
+        const auto reader = book.connect();   // another station
+        PrintLog log(*reader);
+        const QString firstJob = log.search({}).first().job;
+        QStringList numbered;
+        for (const PrintLogEntry& e : log.jobFrom(firstJob, 1))
+            numbered << QStringLiteral("%1 %2 %3").arg(e.recipientName(), e.waybill, e.orders.join('+'));
+        QCOMPARE(numbered,
+                 (QStringList{"收件人1 EA000000014CN TB1001", "收件人2 EA000000028CN TB1002+TB1003",
+                              "收件人3 EA000000031CN ", "收件人4 EA000000045CN TB1004", "收件人5 EA000000059CN "}));
+        const QJsonObject line = QJsonDocument::fromJson(printLogJsonLine(log.search({}).at(3))).object();
+        QCOMPARE(line.value("waybill").toString(), QStringLiteral("EA000000028CN"));
+        QCOMPARE(line.value("orders").toVariant().toStringList(), (QStringList{"TB1002", "TB1003"}));
+
+        struct Case {
+            const char* text;
+            QStringList expected;
+        };
+        const auto found = [&](const QString& text) {
+            PrintLogQuery q;
+            q.text = text;
+            QStringList out;
+            for (const PrintLogEntry& e : log.search(q))
+                out << e.recipientName() + QLatin1Char(' ') + e.waybill;
+            return out;
+        };
+        const Case beforeJam[] = {
+            {"EA000000045CN", {"收件人4 EA000000045CN"}},
+            {"ea00000004", {"收件人4 EA000000045CN"}},   // typed in small letters, its beginning
+            {"TB1003", {"收件人2 EA000000028CN"}},       // the second order of a merged parcel
+            {"TB100", {"收件人4 EA000000045CN", "收件人2 EA000000028CN", "收件人1 EA000000014CN"}},
+            {"CN", {}},
+        };
+        for (const Case& row : beforeJam)
+            QCOMPARE(found(QString::fromUtf8(row.text)), row.expected);
+
+        // The third form jammed: its sheet went out on the fourth form, and so on.
+        const QList<PrintLogEntry> printed = log.jobFrom(firstJob, 1);
+        log.renumber(printed.at(2).id, *WaybillNumber::parse(QStringLiteral("EA000000045CN")));
+        QStringList after;
+        for (const PrintLogEntry& e : log.jobFrom(firstJob, 1))
+            after << e.recipientName() + QLatin1Char(' ') + e.waybill;
+        QCOMPARE(after, (QStringList{"收件人1 EA000000014CN", "收件人2 EA000000028CN", "收件人3 EA000000045CN",
+                                     "收件人4 EA000000059CN", "收件人5 EA000000062CN"}));
+        const Case afterJam[] = {
+            {"EA000000045CN", {"收件人3 EA000000045CN"}},
+            {"EA000000031CN", {}},
+            {"EA000000062", {"收件人5 EA000000062CN"}},
+            {"TB1004", {"收件人4 EA000000059CN"}},
+        };
+        for (const Case& row : afterJam)
+            QCOMPARE(found(QString::fromUtf8(row.text)), row.expected);
+        // corvane log --search, by the form's number and by an order.
+        const QStringList bookOptions =
+            book.onServer() ? QStringList{"--server", book.conninfo()} : QStringList{"--book", book.file()};
+        for (const auto& [text, waybill] :
+             {std::pair{"EA000000062CN", "EA000000062CN"}, std::pair{"TB1003", "EA000000028CN"}}) {
+            const RenderRun run = runLogInProcess(bookOptions + QStringList{"--search", text});
+            QCOMPARE(run.status, 0);
+            const QStringList lines = run.output.split('\n', Qt::SkipEmptyParts);
+            QCOMPARE(lines.size(), 1);
+            QCOMPARE(QJsonDocument::fromJson(lines.first().toUtf8()).object().value("waybill").toString(),
+                     QString::fromLatin1(waybill));
+        }
+        // Past the last number of the box: nothing changes.
+        QVERIFY_THROWS_EXCEPTION(Error,
+                                 log.renumber(printed.at(3).id, *WaybillNumber::parse(QStringLiteral("EA999999995CN"))));
+        QCOMPARE(log.entries({printed.at(3).id}).first().waybill, QStringLiteral("EA000000059CN"));
+
+        // The clerk's search box.
+        PrintLogWindow window(*reader);
+        QTest::keyClicks(window.searchBox(), QStringLiteral("TB1002"));
+        QTest::keyClick(window.searchBox(), Qt::Key_Return);
+        QCOMPARE(window.table()->rowCount(), 1);
+        QCOMPARE(window.table()->item(0, 7)->text(), QStringLiteral("收件人2"));
+        window.searchBox()->clear();
+        QTest::keyClicks(window.searchBox(), QStringLiteral("EA000000062CN"));
+        QTest::keyClick(window.searchBox(), Qt::Key_Return);
+        QCOMPARE(window.table()->rowCount(), 1);
+        QCOMPARE(window.table()->item(0, 7)->text(), QStringLiteral("收件人5"));
+
+        // The next job has no first number unless one is given again.
+        QVERIFY(job.page.printJob());
+        QCOMPARE(log.search({}).first().waybill, QString());
+    }
+
+    // A statement the writer waits on at a server (here for a lock another station holds) ends
+    // within the writer's bound: the job's commit fails, naming the server, and nothing is kept.
+    void theWritersStatementsOnAServerAreBounded()
+    {
+        TestBook book(QStringLiteral("server"));
+        const auto holder = book.connect();
+        PrintLog(*holder).ensure();
+        PrintLogJobWriter::setStatementTimeout(std::chrono::milliseconds(300));
+        struct Restore {
+            ~Restore() { PrintLogJobWriter::setStatementTimeout(std::chrono::seconds(30)); }
+        } restore;
+        QString failure;
+        holder->transaction([&] {
+            holder->execute("LOCK TABLE print_log_parcels IN ACCESS EXCLUSIVE MODE");
+            PrintLogJobWriter writer(*holder);
+            writer.add(loggedSheet("甲", "13800000001", "", 1, QDateTime::currentDateTimeUtc(), "job-locked", 1));
+            try {
+                writer.commit();
+            } catch (const Error& e) {
+                failure = e.message();
+            }
+        });
+        QVERIFY2(failure.contains(ServerBackend::describe(book.conninfo())) && failure.contains("限定的时间"),
+                 qPrintable(failure));
+        QVERIFY(PrintLog(*holder).search({}).isEmpty());
     }
 
     void aBatchPreviewCountsWhatWasPrintedInTheLast24Hours()
@@ -861,7 +898,7 @@ private Q_SLOTS:
                                                  now.addSecs(-25 * 3600)),                             // too long ago
                                      loggedSheet("收件人3", "13900000003", "", 4, now.addSecs(-60)),   // other template
                                      loggedSheet("收件人4", "13900000004", "", 3, now.addSecs(-23 * 3600))};
-        PrintLog(c).record(printed);
+        logEntries(c, printed);
         List recipients(&c);
         recipients.setStatement("select * from inr");
         recipients.open();
@@ -902,7 +939,7 @@ private Q_SLOTS:
         {
             Connection c(book.databasePath());
             QList<PrintLogEntry> entries{loggedSheet("王小明", "13800001111", "", 1, QDateTime::currentDateTimeUtc())};
-            PrintLog(c).record(entries);
+            logEntries(c, entries);
             BookSettings(c).setValue("calibration.dd", "{\"moveX\":4,\"moveY\":0}");
         }
         const QString backup = book.path() + "/backup.mdb";
@@ -930,7 +967,7 @@ private Q_SLOTS:
         TemporaryAddressBook book;
         Connection c(book.databasePath());
         QList<PrintLogEntry> logged{loggedSheet("陈静", "13800009999", "", 1, QDateTime::currentDateTimeUtc())};
-        PrintLog(c).record(logged);
+        logEntries(c, logged);
         book.exec("INSERT INTO inr (姓名) VALUES ('陈静（已改名）')");
         // The preview opens; its 打 印 is pressed until a job has gone (a press while the preview
         // is still laying out prints nothing); then it closes, after a minute at the latest.

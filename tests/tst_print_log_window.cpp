@@ -54,7 +54,7 @@ void PrintLogWindowTest::aReadOnlyBookRefusesReprintsWithOneNotice()
         for (int sheet = 1; sheet <= 2; ++sheet)
             printed.append(loggedSheet(QStringLiteral("张伟"), QStringLiteral("13800000001"), QString(), 1,
                                        QDateTime::currentDateTimeUtc(), QStringLiteral("job-1"), sheet));
-        PrintLog(*book).record(printed);
+        logEntries(*book, printed);
     }
     ReadOnlyBookCopy copy(writable.file());
     AnsweringDialogs dialogs;

@@ -203,13 +203,13 @@ void keepThings(Connection& book)
         entries.append(loggedSheet(QStringLiteral("收件人%1").arg(sheet), QStringLiteral("1391034567%1").arg(sheet),
                                    QString(), 2, QDateTime(QDate(2026, 3, sheet), QTime(9, 30, 0, 125), Qt::UTC),
                                    QStringLiteral("job-1"), sheet));
-    log.record(entries);
+    logEntries(book, entries);
     QList<PrintLogEntry> reprints{entries[1], entries[3]};
     for (PrintLogEntry& e : reprints) {
         e.reprintOf = e.id;
         e.job = QStringLiteral("job-2");
     }
-    log.record(reprints);
+    logEntries(book, reprints);
     book.execute(QStringLiteral("DELETE FROM print_log WHERE id = ?1"), {entries[2].id});
     // A job handed to the printer and not yet expanded into the log: its ids are drawn already.
     QList<PrintLogEntry> handedOver;
@@ -600,7 +600,7 @@ void ServerBookTest::settingsLogAndShopTemplatesWork()
          {std::tuple{"张三", "13910345678", 30}, std::tuple{"李明", "13761234590", 2}, std::tuple{"Abc", "021-5047", 1}})
         entries.append(loggedSheet(QString::fromUtf8(name), QString::fromUtf8(phone), QString(), 1,
                                    now.addSecs(-3600 * hoursAgo), QStringLiteral("job-1"), int(entries.size()) + 1));
-    log.record(entries);
+    logEntries(*connection, entries);
     QVERIFY(entries.at(0).id < entries.at(1).id && entries.at(1).id < entries.at(2).id);
     const auto names = [](const QList<PrintLogEntry>& found) {
         QStringList list;
@@ -921,7 +921,7 @@ void ServerBookTest::aServerBackupKeepsEverything()
     addDemoRows(*server);
     keepThings(*server);
     const KeptTables kept = keptTables(*server);
-    QCOMPARE(kept.tables.size(), 9);   // the log's search keys, pending jobs, parcels and accepted jobs among them
+    QCOMPARE(kept.tables.size(), 8);   // the log's search keys, parcels and accepted jobs among them
     QTemporaryDir folder;
     const QString backup = folder.filePath(QStringLiteral("店.bak"));
     backupBook(*server, backup);
@@ -1047,7 +1047,7 @@ void ServerBookTest::aFailingRestoreLeavesTheServerAsItWas()
     BookSettings(*server).setValue(QStringLiteral("sender"), QStringLiteral("李四"));
     QList<PrintLogEntry> printedSince = PrintLog(*server).search({});
     printedSince.resize(1);
-    PrintLog(*server).record(printedSince);
+    logEntries(*server, printedSince);
     const QStringList addresses = names(*server);
     const KeptTables before = keptTables(*server);
     try {

@@ -3,8 +3,8 @@
 
 #include "book/Connection.h"
 #include "book/OpenBook.h"
-#include "printlog/PrintLog.h"
 #include "core/Error.h"
+#include "printlog/PrintLog.h"
 
 #include <cstdio>
 #include <optional>
@@ -15,7 +15,7 @@ namespace {
 
 const OptionRow filterOptions[] = {
     {{"since"}, "日期", "只列这个日期（yyyy-MM-dd，当地零点）或 ISO 8601 时间以后打印的"},
-    {{"search"}, "文字", "只列收件人或寄件人姓名、收件单位、电话以它开头（或电话以它结尾）的"},
+    {{"search"}, "文字", "只列收件人或寄件人姓名、收件单位、电话、运单号或订单号以它开头（或电话以它结尾）的"},
 };
 const std::vector<OptionRow> logOptions = withBookOptions(filterOptions);
 
@@ -24,7 +24,8 @@ QString help()
     return QStringLiteral("用法：corvane log [--since 日期] [--search 文字] [--book 文件 | --server 连接串]\n"
                           "把地址簿的打印记录按 JSON 行写到标准输出，最新的在前：每张送到打印机的快递单一行\n"
                           "（UTC 时间、电脑、窗口、模板、打印机、作业、第几张纸、张内第几份、重打的是哪一条、\n"
-                          "打印系统是否确认收到（未确认的 status 为“未确认”）以及每个打印框的栏位和内容）。\n"
+                          "打印系统是否确认收到（未确认的 status 为“未确认”）、快递单上印好的运单号（waybill）、\n"
+                          "这份快递寄出的订单号（orders）以及每个打印框的栏位和内容）。\n"
                           "选项：\n")
            + CommandLine::optionList(logOptions);
 }

@@ -59,7 +59,7 @@ PrintLogWindow::PrintLogWindow(Connection& book, QWidget* parent) : QDialog(pare
 
     m_text = new QLineEdit(this);
     m_text->setObjectName(QStringLiteral("LogSearch"));
-    m_text->setPlaceholderText(QStringLiteral("姓名、单位、电话或电话后几位"));
+    m_text->setPlaceholderText(QStringLiteral("姓名、单位、电话或电话后几位、运单号、订单号"));
     m_template = new QComboBox(this);
     m_template->setObjectName(QStringLiteral("LogTemplate"));
     m_template->addItem(QStringLiteral("全部模板"), 0);

@@ -10,6 +10,7 @@ namespace corvane {
 
 namespace {
 constexpr int RetryMs = 3000;
+constexpr int WatcherStatementMs = 10000;
 }
 
 BookWatcher::BookWatcher(QString conninfo, QObject* parent)
@@ -46,13 +47,22 @@ bool BookWatcher::reconnecting() const
 
 void BookWatcher::listenOn(PGconn* conn)
 {
-    const QByteArray listen = QByteArray("LISTEN ") + ServerBackend::Channel;
+    // Connecting is bounded (connect_timeout); a server that takes a statement and never answers
+    // is bounded here, so that the watcher's thread is never held.
+    const QByteArray listen = QByteArray("SET statement_timeout = ") + QByteArray::number(WatcherStatementMs)
+                              + "; LISTEN " + ServerBackend::Channel;
     PGresult* result = PQexec(conn, listen.constData());
     const bool ok = PQresultStatus(result) == PGRES_COMMAND_OK;
+    const bool timedOut = qstrcmp(PQresultErrorField(result, PG_DIAG_SQLSTATE), "57014") == 0;
     PQclear(result);
     if (!ok) {
         const QString text = QString::fromUtf8(PQerrorMessage(conn)).trimmed();
         PQfinish(conn);
+        if (timedOut)
+            throw Error(QStringLiteral("地址簿%1在 %2 秒内没有答应收听改动通知（服务器太忙或没有应答）。\n%3")
+                            .arg(ServerBackend::describe(m_conninfo))
+                            .arg(WatcherStatementMs / 1000)
+                            .arg(text));
         throw Error(QStringLiteral("无法收听地址簿%1的改动通知。\n%2").arg(ServerBackend::describe(m_conninfo), text));
     }
     m_conn = conn;

@@ -357,6 +357,12 @@ void ServerBackend::fail(PGresult* result)
                                    "下一次操作会重新连接。\n%2")
                         .arg(describe(m_conninfo), text));
     }
+    // query_canceled: the connection's statement_timeout struck (a lock held elsewhere, a server
+    // too busy to answer).
+    if (result && qstrcmp(PQresultErrorField(result, PG_DIAG_SQLSTATE), "57014") == 0)
+        throw Error(QStringLiteral("地址簿%1在限定的时间内没有完成这次操作（服务器太忙，或者数据被别的连接锁住），"
+                                   "这次操作什么也没有写入。\n%2")
+                        .arg(describe(m_conninfo), text));
     throw Error(QStringLiteral("地址簿%1报告了错误。\n%2").arg(describe(m_conninfo), text));
 }
 

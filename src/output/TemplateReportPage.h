@@ -22,6 +22,7 @@ public:
 
     WaybillTemplate& waybillTemplate() const { return m_template; }
     void setRows(SlotRows rows) { m_rows = std::move(rows); }
+    const SlotRows& rows() const { return m_rows; }
 
     // The band's before-print step: fill the template from the rows into the print boxes.
     void fillBand();

@@ -3,6 +3,7 @@
 #include "book/Backend.h"
 #include "core/Error.h"
 #include "core/JsonText.h"
+#include "printlog/WaybillNumber.h"
 
 #include <QHash>
 #include <QJsonArray>
@@ -19,27 +20,58 @@ namespace corvane {
 
 namespace {
 
+// The log's columns beside its id, in the one order the table, its rows and the parcels keep.
+enum Column {
+    PrintedAt,
+    Host,
+    Window,
+    TemplateNumber,
+    Caption,
+    Printer,
+    Job,
+    Sheet,
+    Place,
+    ReprintOf,
+    Waybill,
+    Orders,
+    Fields,
+    ColumnCount
+};
+
+struct ColumnSpec {
+    const char* name;
+    ColumnType type;
+};
+
+constexpr ColumnSpec columnSpecs[ColumnCount] = {
+    {"printed_at", ColumnType::Integer}, {"host", ColumnType::Text},
+    {"window", ColumnType::Text},        {"template_number", ColumnType::Integer},
+    {"caption", ColumnType::Text},       {"printer", ColumnType::Text},
+    {"job", ColumnType::Text},           {"sheet", ColumnType::Integer},
+    {"place", ColumnType::Integer},      {"reprint_of", ColumnType::Integer},
+    {"waybill", ColumnType::Text},       {"orders", ColumnType::Text},
+    {"fields", ColumnType::Text}};
+
 const QStringList& storedColumns()
 {
-    static const QStringList columns{"printed_at",
-                                     "host",
-                                     "window",
-                                     "template_number",
-                                     "caption",
-                                     "printer",
-                                     "job",
-                                     "sheet",
-                                     "reprint_of",
-                                     "sender_name",
-                                     "recipient_name",
-                                     "recipient_phone",
-                                     "phone_reversed",
-                                     "recipient_unit",
-                                     "recipient_key",
-                                     "fields",
-                                     "place"};
+    static const QStringList columns = [] {
+        QStringList names;
+        for (const ColumnSpec& c : columnSpecs)
+            names << QLatin1String(c.name);
+        return names;
+    }();
     return columns;
 }
+
+// The orders of a parcel as the import list keeps them: joined with commas.
+const QChar orderSeparator = QLatin1Char(',');
+
+// Before a phone's digits read backwards: a key that a search matches at the phone's end, and
+// that no text typed into the search begins with.
+const QString reversedPhoneMark = QStringLiteral("\x01");
+
+// Above every character a column may hold: the end of a prefix range.
+const QString prefixEnd = QString::fromUcs4(U"\U0010FFFF");
 
 QString reversed(const QString& text)
 {
@@ -48,16 +80,19 @@ QString reversed(const QString& text)
     return out;
 }
 
-// What a search matches text in, kept apart from the log (see PrintLog).
-const QStringList& keyColumns()
+// What a search text is matched with at the start of the keys: itself (and in capitals, as
+// waybill numbers are kept), and backwards after the mark, for a phone's last digits.
+QStringList searchProbes(const QString& searched)
 {
-    static const QStringList columns{"recipient_name", "sender_name", "recipient_unit", "recipient_phone",
-                                     "phone_reversed"};
-    return columns;
+    const QString text = searched.trimmed();
+    if (text.isEmpty())
+        return {};
+    QStringList probes{text};
+    if (const QString upper = text.toUpper(); upper != text)
+        probes << upper;
+    probes << reversedPhoneMark + reversed(text);
+    return probes;
 }
-
-// Above every character a column may hold: the end of a prefix range.
-const QString prefixEnd = QString::fromUcs4(U"\U0010FFFF");
 
 void appendNumber(QString& out, qint64 number)
 {
@@ -90,26 +125,6 @@ void appendPrintedValuesJson(QString& out, const QList<PrintedValue>& values)
     out += QLatin1Char(']');
 }
 
-// An entry from its id, its columns printed_at … reprint_of in the table's order, its values and
-// its place on the sheet.
-PrintLogEntry entryOf(qint64 id, const QVariantList& columns, QList<PrintedValue> values, int place)
-{
-    PrintLogEntry e;
-    e.id = id;
-    e.printedAt = QDateTime::fromMSecsSinceEpoch(columns.value(0).toLongLong(), Qt::UTC);
-    e.host = columns.value(1).toString();
-    e.window = columns.value(2).toString();
-    e.templateNumber = columns.value(3).toInt();
-    e.caption = columns.value(4).toString();
-    e.printer = columns.value(5).toString();
-    e.job = columns.value(6).toString();
-    e.sheet = columns.value(7).toInt();
-    e.reprintOf = columns.value(8).toLongLong();
-    e.values = std::move(values);
-    e.place = place;
-    return e;
-}
-
 QList<PrintedValue> valuesOf(const QJsonArray& array)
 {
     QList<PrintedValue> values;
@@ -121,6 +136,44 @@ QList<PrintedValue> valuesOf(const QJsonArray& array)
                        a.at(3).toString(), a.at(4).toString()});
     }
     return values;
+}
+
+// The columns of an entry but its values, in the columns' order (Fields left out).
+QVariantList columnsOf(const PrintLogEntry& e)
+{
+    return {e.printedAt.toMSecsSinceEpoch(),
+            e.host,
+            e.window,
+            e.templateNumber,
+            e.caption,
+            e.printer,
+            e.job,
+            e.sheet,
+            e.place,
+            e.reprintOf,
+            e.waybill,
+            e.orders.join(orderSeparator)};
+}
+
+// An entry from its id, its columns in their order (from the log or a parcel) and its values.
+PrintLogEntry entryOf(qint64 id, const QVariantList& columns, QList<PrintedValue> values)
+{
+    PrintLogEntry e;
+    e.id = id;
+    e.printedAt = QDateTime::fromMSecsSinceEpoch(columns.value(PrintedAt).toLongLong(), Qt::UTC);
+    e.host = columns.value(Host).toString();
+    e.window = columns.value(Window).toString();
+    e.templateNumber = columns.value(TemplateNumber).toInt();
+    e.caption = columns.value(Caption).toString();
+    e.printer = columns.value(Printer).toString();
+    e.job = columns.value(Job).toString();
+    e.sheet = columns.value(Sheet).toInt();
+    e.place = columns.value(Place).toInt();
+    e.reprintOf = columns.value(ReprintOf).toLongLong();
+    e.waybill = columns.value(Waybill).toString();
+    e.orders = columns.value(Orders).toString().split(orderSeparator, Qt::SkipEmptyParts);
+    e.values = std::move(values);
+    return e;
 }
 
 // What was read from the log together with the handed-over entries `wanted` picks (read before
@@ -152,6 +205,26 @@ bool newerFirst(const PrintLogEntry& a, const PrintLogEntry& b)
     return a.id > b.id;
 }
 
+QString idList(const QList<qint64>& ids, qsizetype from, qsizetype count)
+{
+    QString out;
+    for (qsizetype i = from; i < qMin(ids.size(), from + count); ++i) {
+        if (i > from)
+            out += QLatin1Char(',');
+        appendNumber(out, ids.at(i));
+    }
+    return out;
+}
+
+// Placeholders ?first … for `count` values.
+QString marks(int first, qsizetype count)
+{
+    QStringList out;
+    for (qsizetype i = 0; i < count; ++i)
+        out << QStringLiteral("?%1").arg(first + i);
+    return out.join(QLatin1Char(','));
+}
+
 }
 
 QString PrintLogEntry::value(bool sender, const QString& column) const
@@ -176,15 +249,49 @@ QString PrintLogEntry::recipientKey() const
     return parts.join(QChar(0x1f));
 }
 
+QStringList PrintLog::searchKeys(const PrintLogEntry& e)
+{
+    QStringList keys;
+    const auto add = [&keys](const QString& key) {
+        if (!key.isEmpty() && !keys.contains(key))
+            keys << key;
+    };
+    const QString phone = e.recipientPhone();
+    add(e.recipientName());
+    add(e.value(true, QStringLiteral("姓名")));
+    add(e.value(false, QStringLiteral("收件单位")));
+    add(phone);
+    if (!phone.isEmpty())
+        add(reversedPhoneMark + reversed(phone));
+    add(e.waybill);
+    for (const QString& order : e.orders)
+        add(order);
+    return keys;
+}
+
+bool PrintLogQuery::matches(const PrintLogEntry& e) const
+{
+    const qint64 printedAt = e.printedAt.toMSecsSinceEpoch();
+    if ((templateNumber > 0 && e.templateNumber != templateNumber)
+        || (from.isValid() && printedAt < from.toMSecsSinceEpoch())
+        || (to.isValid() && printedAt >= to.toMSecsSinceEpoch()) || (beforeId > 0 && e.id >= beforeId))
+        return false;
+    const QStringList probes = searchProbes(text);
+    if (probes.isEmpty())
+        return true;
+    for (const QString& key : PrintLog::searchKeys(e))
+        for (const QString& probe : probes)
+            if (key.startsWith(probe))
+                return true;
+    return false;
+}
+
 const RecordTable& PrintLog::table()
 {
     static const RecordTable log = [] {
         RecordTable t{QStringLiteral("print_log"), {}, {}};
-        for (const QString& name : storedColumns()) {
-            const bool integer = name == "printed_at" || name == "template_number" || name == "sheet"
-                                 || name == "reprint_of" || name == "place";
-            t.columns.append({name, integer ? ColumnType::Integer : ColumnType::Text});
-        }
+        for (const ColumnSpec& c : columnSpecs)
+            t.columns.append({QLatin1String(c.name), c.type});
         // Each grows at its end (or at one of a few places): adding a job's entries stays cheap.
         t.indexes = {{"printed_at"}, {"job", "sheet"}, {"template_number", "printed_at"}};
         return t;
@@ -194,14 +301,10 @@ const RecordTable& PrintLog::table()
 
 const RecordTable& PrintLog::keysTable()
 {
-    static const RecordTable keys = [] {
-        RecordTable t{QStringLiteral("print_log_keys"), {}, {}};
-        for (const QString& name : keyColumns()) {
-            t.columns.append({name, ColumnType::Text});
-            t.indexes.append({name});
-        }
-        return t;
-    }();
+    // The index holds the entry too: a search reads the index alone.
+    static const RecordTable keys{QStringLiteral("print_log_keys"),
+                                  {{QStringLiteral("entry"), ColumnType::Integer}, {QStringLiteral("key")}},
+                                  {{"key", "entry"}}};
     return keys;
 }
 
@@ -225,171 +328,39 @@ const RecordTable& PrintLog::jobsTable()
     return jobs;
 }
 
-bool PrintLog::hasPlaces()
-{
-    if (!m_hasPlaces)
-        m_hasPlaces = m_connection.tableColumns(table().name).contains(QStringLiteral("place"));
-    return *m_hasPlaces;
-}
-
-const RecordTable& PrintLog::pendingTable()
-{
-    static const RecordTable pending{QStringLiteral("print_log_pending"), {{QStringLiteral("job")}}, {{"job"}}};
-    return pending;
-}
-
 void PrintLog::ensure()
 {
     if (m_ensured || m_connection.readOnly())
         return;
-    const bool hadKeys = m_connection.hasTable(keysTable().name);
-    const bool hadLog = m_connection.hasTable(table().name);
-    if (hadKeys && hadLog && m_connection.hasTable(pendingTable().name) && m_connection.hasTable(parcelsTable().name)
-        && m_connection.hasTable(jobsTable().name) && hasPlaces()) {
-        m_ensured = true;
-        return;
-    }
-    m_connection.transaction([&] {
-        const bool hadJobs = m_connection.hasTable(jobsTable().name);
-        for (const RecordTable* t : {&table(), &keysTable(), &pendingTable(), &parcelsTable(), &jobsTable()})
-            m_connection.ensureTable(*t);
-        if (hadLog && !m_connection.tableColumns(table().name).contains(QStringLiteral("place"))) {
-            // A log from before places: its entries keep no place (each form counted as a sheet).
-            m_connection.execute(QStringLiteral("ALTER TABLE print_log ADD COLUMN place %1")
-                                     .arg(QLatin1String(m_connection.onServer() ? "BIGINT" : "INTEGER")));
-        }
-        m_hasPlaces = true;
-        if (!hadJobs) {
-            // What was printed before jobs were confirmed went out with nothing to confirm it; a
-            // book without entries yet has no such past.
-            const bool logged =
-                hadLog
-                && (!m_connection.select(QStringLiteral("SELECT 1 FROM print_log LIMIT 1")).isEmpty()
-                    || !m_connection.select(QStringLiteral("SELECT 1 FROM print_log_parcels LIMIT 1")).isEmpty());
-            m_connection.insert(jobsTable().name,
-                                {QStringLiteral("job"), QStringLiteral("printer_job"), QStringLiteral("confirmed_at")},
-                                QVariantList{QString(), QString(),
-                                             logged ? QDateTime::currentMSecsSinceEpoch() : qint64(0)});
-        }
-        if (!hadLog || hadKeys)
-            return;
-        // A log from before the keys' table: its keys move there, and their indexes on the log go.
-        const QString columns = keyColumns().join(QStringLiteral(", "));
-        m_connection.execute(
-            QStringLiteral("INSERT INTO print_log_keys (id, %1) SELECT id, %1 FROM print_log").arg(columns));
-        for (const QString& column : keyColumns())
-            m_connection.execute(QStringLiteral("DROP INDEX IF EXISTS print_log_%1").arg(column));
-    });
-    m_ensured = true;
-}
-
-QVariantList PrintLog::storedRow(const PrintLogEntry& e)
-{
-    const QString phone = e.recipientPhone();
-    return {e.printedAt.toMSecsSinceEpoch(),
-            e.host,
-            e.window,
-            e.templateNumber,
-            e.caption,
-            e.printer,
-            e.job,
-            e.sheet,
-            e.reprintOf,
-            e.value(true, QStringLiteral("姓名")),
-            e.recipientName(),
-            phone,
-            reversed(phone),
-            e.value(false, QStringLiteral("收件单位")),
-            e.recipientKey(),
-            printedValuesJson(e.values),
-            e.place};
-}
-
-void PrintLog::record(QList<PrintLogEntry>& entries)
-{
-    QVector<QVariantList> rows;
-    rows.reserve(entries.size());
-    for (const PrintLogEntry& e : entries)
-        rows.append(storedRow(e));
-    QVector<qint64> ids;
-    m_connection.transaction([&] { ids = insertRows(rows); });
-    for (qsizetype i = 0; i < entries.size(); ++i)
-        entries[i].id = ids.value(i);
-    indexPending();
-}
-
-QVector<qint64> PrintLog::insertRows(const QVector<QVariantList>& rows)
-{
-    if (m_connection.readOnly())
-        throw Error(m_connection.readOnlyNotice());
-    ensure();
-    QVector<qint64> ids;
-    m_connection.transaction([&] {
-        ids = m_connection.insert(table().name, storedColumns(), rows);
-        static const qsizetype jobColumn = storedColumns().indexOf(QStringLiteral("job"));
-        QStringList jobs;
-        for (const QVariantList& row : rows)
-            if (const QString job = row.value(jobColumn).toString(); !jobs.contains(job))
-                jobs << job;
-        for (const QString& job : jobs)
-            if (m_connection.select(QStringLiteral("SELECT 1 FROM print_log_pending WHERE job = ?1"), {job}).isEmpty())
-                m_connection.insert(pendingTable().name, {QStringLiteral("job")}, QVariantList{job});
-    });
-    return ids;
-}
-
-qsizetype PrintLog::indexPending()
-{
-    if (m_connection.readOnly() || !m_connection.hasTable(pendingTable().name))
-        return 0;
-    const QString columns = keyColumns().join(QStringLiteral(", "));
-    qsizetype indexed = 0;
-    for (const QVariantList& row : m_connection.select(QStringLiteral("SELECT DISTINCT job FROM print_log_pending"))) {
-        const QString job = row.value(0).toString();
+    const QList<const RecordTable*> tables{&table(), &keysTable(), &parcelsTable(), &jobsTable()};
+    if (std::any_of(tables.begin(), tables.end(), [&](const RecordTable* t) { return !m_connection.hasTable(t->name); }))
         m_connection.transaction([&] {
-            // Whoever takes the job off the list adds its keys; the other finds nothing to take.
-            m_connection.execute(QStringLiteral("DELETE FROM print_log_pending WHERE job = ?1"), {job});
-            if (m_connection.changes() == 0)
-                return;
-            m_connection.execute(QStringLiteral("INSERT INTO print_log_keys (id, %1) SELECT id, %1 FROM print_log l "
-                                                "WHERE job = ?1 AND NOT EXISTS "
-                                                "(SELECT 1 FROM print_log_keys k WHERE k.id = l.id)")
-                                     .arg(columns),
-                                 {job});
-            indexed += m_connection.changes();
+            for (const RecordTable* t : tables)
+                m_connection.ensureTable(*t);
         });
-    }
-    return indexed;
+    m_ensured = true;
 }
 
 PrintLogParcel PrintLog::parcel(const QList<PrintLogEntry>& entries)
 {
-    // Each entry [printed_at, host, window, template_number, caption, printer, job, sheet,
-    // reprint_of, [values], place]; the ids are drawn at the hand-over.
+    // Each entry the log's columns in their order, its values as an array; the ids are drawn at
+    // the hand-over.
     QString out;
     out.reserve(600 * entries.size());
     out += QLatin1Char('[');
     for (const PrintLogEntry& e : entries) {
         out += QLatin1String(out.size() > 1 ? ",[" : "[");
-        appendNumber(out, e.printedAt.toMSecsSinceEpoch());
-        for (const QString* text : {&e.host, &e.window}) {
-            out += QLatin1Char(',');
-            appendJsonString(out, *text);
+        const QVariantList columns = columnsOf(e);
+        for (int c = 0; c < Fields; ++c) {
+            if (c > 0)
+                out += QLatin1Char(',');
+            if (columnSpecs[c].type == ColumnType::Integer)
+                appendNumber(out, columns.at(c).toLongLong());
+            else
+                appendJsonString(out, columns.at(c).toString());
         }
-        out += QLatin1Char(',');
-        appendNumber(out, e.templateNumber);
-        for (const QString* text : {&e.caption, &e.printer, &e.job}) {
-            out += QLatin1Char(',');
-            appendJsonString(out, *text);
-        }
-        out += QLatin1Char(',');
-        appendNumber(out, e.sheet);
-        out += QLatin1Char(',');
-        appendNumber(out, e.reprintOf);
         out += QLatin1Char(',');
         appendPrintedValuesJson(out, e.values);
-        out += QLatin1Char(',');
-        appendNumber(out, e.place);
         out += QLatin1Char(']');
     }
     out += QLatin1Char(']');
@@ -412,10 +383,9 @@ std::optional<QList<PrintLogEntry>> PrintLog::entriesOf(const QString& ids, cons
         const QJsonArray a = item.toArray();
         bool numbered = false;
         const qint64 id = idTexts.at(entries.size()).toLongLong(&numbered);
-        // Parcels from before places have ten items.
-        if (!numbered || (a.size() != 10 && a.size() != 11) || !a.at(0).isDouble() || !a.at(9).isArray())
+        if (!numbered || a.size() != ColumnCount || !a.at(PrintedAt).isDouble() || !a.at(Fields).isArray())
             return std::nullopt;
-        entries.append(entryOf(id, a.toVariantList().mid(0, 9), valuesOf(a.at(9).toArray()), a.at(10).toInt()));
+        entries.append(entryOf(id, a.toVariantList().mid(0, Fields), valuesOf(a.at(Fields).toArray())));
     }
     return entries;
 }
@@ -454,11 +424,7 @@ qsizetype PrintLog::expandParcels()
     ensure();
     QStringList logColumns{QStringLiteral("id")};
     logColumns += storedColumns();
-    QStringList keyColumnsWithId{QStringLiteral("id")};
-    keyColumnsWithId += keyColumns();
-    QList<qsizetype> keyAt;
-    for (const QString& column : keyColumns())
-        keyAt << storedColumns().indexOf(column);
+    const QStringList keyColumns{QStringLiteral("entry"), QStringLiteral("key")};
     qsizetype added = 0;
     for (const QVariantList& job : m_connection.select(QStringLiteral("SELECT DISTINCT job FROM print_log_parcels"))) {
         m_connection.transaction([&] {
@@ -478,21 +444,76 @@ qsizetype PrintLog::expandParcels()
                 return;
             QVector<QVariantList> rows, keys;
             rows.reserve(entries.size());
-            keys.reserve(entries.size());
+            keys.reserve(entries.size() * 6);
             for (const PrintLogEntry& e : entries) {
-                const QVariantList stored = storedRow(e);
-                QVariantList k{e.id};
-                for (qsizetype c : keyAt)
-                    k << stored.at(c);
-                rows << (QVariantList{e.id} + stored);
-                keys << k;
+                rows << (QVariantList{e.id} + columnsOf(e) + QVariantList{printedValuesJson(e.values)});
+                for (const QString& key : searchKeys(e))
+                    keys << QVariantList{e.id, key};
             }
             m_connection.insert(table().name, logColumns, rows);
-            m_connection.insert(keysTable().name, keyColumnsWithId, keys);
+            m_connection.insert(keysTable().name, keyColumns, keys);
             added += rows.size();
         });
     }
     return added;
+}
+
+void PrintLog::removeKeys(const PrintLogEntry& e)
+{
+    const QStringList keys = searchKeys(e);
+    if (keys.isEmpty())
+        return;
+    QVariantList params{e.id};
+    for (const QString& key : keys)
+        params << key;
+    m_connection.execute(
+        QStringLiteral("DELETE FROM print_log_keys WHERE key IN (%1) AND entry = ?1").arg(marks(2, keys.size())), params);
+}
+
+void PrintLog::renumber(qint64 entryId, const WaybillNumber& number)
+{
+    if (m_connection.readOnly())
+        throw Error(m_connection.readOnlyNotice());
+    ensure();
+    expandParcels();
+    m_connection.transaction([&] {
+        const QList<PrintLogEntry> first = read(QStringLiteral("id = ?1"), {entryId}, QString());
+        if (first.isEmpty())
+            throw Error(QStringLiteral("打印记录里没有这张快递单（记录 %1），运单号没有改动。").arg(entryId));
+        // The ids follow the order the forms were printed in.
+        const QList<PrintLogEntry> forms =
+            read(QStringLiteral("job = ?1 AND id >= ?2"), {first.first().job, entryId}, QStringLiteral(" ORDER BY id"));
+        for (qsizetype i = 0; i < forms.size(); ++i) {
+            const std::optional<WaybillNumber> next = number.advanced(i);
+            if (!next)
+                throw Error(QStringLiteral("从运单号 %1 往后数第 %2 张已超出这个号段的最后一个号，运单号没有改动。")
+                                .arg(number.text())
+                                .arg(i + 1));
+            PrintLogEntry renumbered = forms.at(i);
+            renumbered.waybill = next->text();
+            removeKeys(forms.at(i));
+            QVector<QVariantList> keys;
+            for (const QString& key : searchKeys(renumbered))
+                keys << QVariantList{renumbered.id, key};
+            m_connection.insert(keysTable().name, {QStringLiteral("entry"), QStringLiteral("key")}, keys);
+            m_connection.execute(QStringLiteral("UPDATE print_log SET waybill = ?1 WHERE id = ?2"),
+                                 {renumbered.waybill, renumbered.id});
+        }
+    });
+}
+
+void PrintLog::abandon(const QString& job)
+{
+    if (m_connection.readOnly() || !m_connection.hasTable(table().name))
+        return;
+    m_connection.transaction([&] {
+        m_connection.execute(QStringLiteral("DELETE FROM print_log_parcels WHERE job = ?1"), {job});
+        // Another station's writer may have expanded it meanwhile.
+        for (const PrintLogEntry& e : read(QStringLiteral("job = ?1"), {job}, QString()))
+            removeKeys(e);
+        m_connection.execute(QStringLiteral("DELETE FROM print_log WHERE job = ?1"), {job});
+        m_connection.execute(QStringLiteral("DELETE FROM print_log_jobs WHERE job = ?1"), {job});
+    });
 }
 
 QList<PrintLogEntry> PrintLog::handedOver()
@@ -510,200 +531,132 @@ QList<PrintLogEntry> PrintLog::read(const QString& where, const QVariantList& pa
 {
     if (!m_connection.hasTable(table().name))
         return {};
-    const auto rows =
-        m_connection.select(QStringLiteral("SELECT id, printed_at, host, \"window\", template_number, caption, "
-                                           "printer, job, sheet, reprint_of, fields, %1 FROM print_log")
-                                    .arg(QLatin1String(hasPlaces() ? "place" : "0"))
-                                + (where.isEmpty() ? QString() : QStringLiteral(" WHERE ") + where) + order,
-                            params);
+    static const QString columns = [] {
+        QStringList quoted{QStringLiteral("id")};
+        for (const QString& name : storedColumns())
+            quoted << Connection::quotedName(name);
+        return quoted.join(QStringLiteral(", "));
+    }();
+    const auto rows = m_connection.select(QStringLiteral("SELECT %1 FROM print_log").arg(columns)
+                                              + (where.isEmpty() ? QString() : QStringLiteral(" WHERE ") + where) + order,
+                                          params);
     QList<PrintLogEntry> entries;
     entries.reserve(rows.size());
     for (const QVariantList& row : rows)
-        entries.append(entryOf(row.value(0).toLongLong(), row.mid(1, 9),
-                               printedValuesFromJson(row.value(10).toString()), row.value(11).toInt()));
+        entries.append(entryOf(row.value(0).toLongLong(), row.mid(1, Fields),
+                               printedValuesFromJson(row.value(1 + Fields).toString())));
     return entries;
 }
 
-namespace {
-
-// One condition of a search: a column's value equal to `from`, or in [from, to) with either bound open;
-// for a prefix, [from, from + prefixEnd): the text columns order by code point on either backend.
-struct Range {
-    QString column;
-    QVariant from, to;
-    bool equal = false;
-    bool number = false;
-    bool prefix = false;
-};
-
-// The condition as the indexes answer it, or (`scanned`) as an expression no index answers, for
-// reading the newest rows in order instead; its values are appended to params.
-QString rangeSql(const Range& r, bool scanned, QVariantList& params)
+std::optional<QList<qint64>> PrintLog::candidateIds(const PrintLogQuery& query)
 {
-    if (scanned && r.prefix) {
-        // Equal at the start, whatever order the column sorts in (a log from before its keys'
-        // table may sort in the server's language).
-        params << r.from;
-        return QStringLiteral("substr(%1, 1, %2) = ?%3")
-            .arg(r.column)
-            .arg(r.from.toString().toUcs4().size())
-            .arg(params.size());
-    }
-    QString expression = r.column;
-    if (scanned && r.column != QLatin1String("id"))
-        expression = QString::fromLatin1(r.number ? "(%1 + 0)" : "(%1 || '')").arg(r.column);
-    const auto compare = [&](const char* op, const QVariant& value) {
+    // More ids than this cost more to read than the newest rows in order do (where they are
+    // this many, a page of them is soon found).
+    constexpr qsizetype manyIds = 20000;
+    // The template and the dates: one index of the log holds both.
+    QStringList where;
+    QVariantList params;
+    const auto bound = [&](const char* condition, const QVariant& value) {
         params << value;
-        return QStringLiteral("%1 %2 ?%3").arg(expression, QLatin1String(op)).arg(params.size());
+        where << QString::fromLatin1(condition).arg(params.size());
     };
-    if (r.equal)
-        return compare("=", r.from);
-    QStringList parts;
-    if (r.from.isValid())
-        parts << compare(">=", r.from);
-    if (r.to.isValid())
-        parts << compare("<", r.to);
-    return parts.join(QStringLiteral(" AND "));
-}
-
+    if (query.templateNumber > 0)
+        bound("template_number = ?%1", query.templateNumber);
+    if (query.from.isValid())
+        bound("printed_at >= ?%1", query.from.toMSecsSinceEpoch());
+    if (query.to.isValid())
+        bound("printed_at < ?%1", query.to.toMSecsSinceEpoch());
+    const QString before = query.beforeId > 0 ? QString::number(query.beforeId) : QString();
+    QString filtered;
+    if (!where.isEmpty()) {
+        if (!before.isEmpty())
+            where << QStringLiteral("id < ") + before;
+        filtered = QStringLiteral("SELECT id FROM print_log WHERE ") + where.join(QStringLiteral(" AND "));
+    }
+    // The text through the keys' index, each probe a range of it; with the template and dates the
+    // server or the file intersects the two.
+    QList<QPair<QString, QVariantList>> sources;
+    for (const QString& probe : searchProbes(query.text)) {
+        QString sql = QStringLiteral("SELECT entry FROM print_log_keys WHERE key >= ?%1 AND key < ?%2")
+                          .arg(params.size() + 1)
+                          .arg(params.size() + 2);
+        if (!before.isEmpty())
+            sql += QStringLiteral(" AND entry < ") + before;
+        if (!filtered.isEmpty())
+            sql += QStringLiteral(" AND entry IN (%1)").arg(filtered);
+        sources.append({sql, params + QVariantList{probe, probe + prefixEnd}});
+    }
+    if (sources.isEmpty() && !filtered.isEmpty())
+        sources.append({filtered, params});
+    if (sources.isEmpty())
+        return std::nullopt;
+    // Counted in the index before any is read.
+    qsizetype count = 0;
+    for (const auto& [sql, values] : sources) {
+        count += m_connection
+                     .select(QStringLiteral("SELECT count(*) FROM (%1 LIMIT %2) AS matched").arg(sql).arg(manyIds + 1),
+                             values)
+                     .value(0)
+                     .value(0)
+                     .toLongLong();
+        if (count > manyIds)
+            return std::nullopt;
+    }
+    QList<qint64> ids;
+    ids.reserve(count);
+    for (const auto& [sql, values] : sources)
+        for (const QVariantList& row : m_connection.select(sql, values))
+            ids << row.value(0).toLongLong();
+    std::sort(ids.begin(), ids.end(), std::greater<qint64>());
+    ids.erase(std::unique(ids.begin(), ids.end()), ids.end());
+    return ids;
 }
 
 QList<PrintLogEntry> PrintLog::search(const PrintLogQuery& query)
 {
     if (!m_connection.hasTable(table().name))
-        return {};
-    // A log from before the keys' table is searched through its own indexes only where it cannot
-    // be moved (a read-only file, which orders text by code point).
-    ensure();
-    const int limit = qMax(1, query.limit);
+        return {};   // a book nothing was printed from
+    // The parcels before the log: a job expanded in between is then read from one or the other.
     const QList<PrintLogEntry> handedOver = this->handedOver();
-    const QString newestFirst = QStringLiteral(" ORDER BY id DESC LIMIT %1").arg(limit);
-    const QString text = query.text.trimmed();
-    // The text, the template and the dates each have an index: what one of them matches is read
-    // by id when the matches are few; otherwise the newest rows are read in order until the page
-    // is full, which then stops early.
-
-    QList<Range> textMatches;   // any of them
-    if (!text.isEmpty()) {
-        for (const char* column : {"recipient_name", "sender_name", "recipient_unit", "recipient_phone"})
-            textMatches.append({QLatin1String(column), text, text + prefixEnd, false, false, true});
-        textMatches.append(
-            {QStringLiteral("phone_reversed"), reversed(text), reversed(text) + prefixEnd, false, false, true});
-    }
-    QList<Range> filters;   // all of them
-    if (query.templateNumber > 0)
-        filters.append({QStringLiteral("template_number"), query.templateNumber, {}, true, true});
-    const bool dated = query.from.isValid() || query.to.isValid();
-    if (dated)
-        filters.append({QStringLiteral("printed_at"),
-                        query.from.isValid() ? QVariant(query.from.toMSecsSinceEpoch()) : QVariant(),
-                        query.to.isValid() ? QVariant(query.to.toMSecsSinceEpoch()) : QVariant(), false, true});
-    if (query.beforeId > 0)
-        filters.append({QStringLiteral("id"), {}, query.beforeId, false, true});
-
-    // The ids of one index's matches, newest first, when they are not too many to read at once.
-    constexpr qsizetype manyIds = 20000;
-    // `sources` are the queries naming ids (each without its LIMIT), with their parameters.
-    const auto idsOf = [&](const QList<QPair<QString, QVariantList>>& sources) -> std::optional<QList<qint64>> {
-        QList<qint64> ids;
-        for (const auto& [sql, params] : sources) {
-            for (const QVariantList& row :
-                 m_connection.select(QStringLiteral("%1 LIMIT %2").arg(sql).arg(manyIds + 1 - ids.size()), params))
-                ids << row.value(0).toLongLong();
-            if (ids.size() > manyIds)
-                return std::nullopt;
-        }
-        std::sort(ids.begin(), ids.end(), std::greater<qint64>());
-        ids.erase(std::unique(ids.begin(), ids.end()), ids.end());
-        return ids;
-    };
-    // The rows of the table matching all the ranges, through its indexes.
-    const auto indexed = [](const QString& table, const QList<Range>& all) {
-        QVariantList params;
-        QStringList where;
-        for (const Range& r : all)
-            where << rangeSql(r, false, params);
-        return qMakePair(QStringLiteral("SELECT id FROM %1 WHERE %2").arg(table, where.join(QStringLiteral(" AND "))),
-                         params);
-    };
-    std::optional<QList<qint64>> ids;
-    if (!textMatches.isEmpty()) {
-        QList<QPair<QString, QVariantList>> sources;
-        // Pending jobs first: a job whose keys are added meanwhile is then found in one or the other.
-        // Each by its name: a join would let a server's planner, misled by the table's usual emptiness,
-        // read the whole log.
-        const QVector<QVariantList> pending =
-            m_connection.hasTable(pendingTable().name)
-                ? m_connection.select(QStringLiteral("SELECT DISTINCT job FROM print_log_pending"))
-                : QVector<QVariantList>();
-        for (const QVariantList& job : pending) {
-            QVariantList params{job.value(0)};
-            QStringList any;
-            for (const Range& r : textMatches)
-                any << rangeSql(r, true, params);
-            sources.append(
-                {QStringLiteral("SELECT id FROM print_log WHERE job = ?1 AND (%1)").arg(any.join(QStringLiteral(" OR "))),
-                 params});
-        }
-        // A log from before the keys' table still has their indexes itself.
-        const QString keys = m_connection.hasTable(keysTable().name) ? keysTable().name : table().name;
-        for (const Range& r : textMatches)
-            sources.append(indexed(keys, {r}));
-        ids = idsOf(sources);
-    }
-    // The template and the dates: one index holds both.
-    if (!ids && (query.templateNumber > 0 || dated)) {
-        QList<Range> dateAndTemplate;
-        for (const Range& r : filters)
-            if (r.column != QLatin1String("id"))
-                dateAndTemplate.append(r);
-        ids = idsOf({indexed(table().name, dateAndTemplate)});
-    }
-
-    // The conditions as no index answers them: only the order of the rows, or the ids named, is used.
-    QVariantList params;
-    QStringList where;
-    for (const Range& r : filters)
-        where << rangeSql(r, true, params);
-    QStringList any;
-    for (const Range& r : textMatches)
-        any << rangeSql(r, true, params);
-    if (!any.isEmpty())
-        where << QLatin1Char('(') + any.join(QStringLiteral(" OR ")) + QLatin1Char(')');
+    const int limit = qMax(1, query.limit);
+    // Indexes name the candidates where they can; every row read is then held to the rule.
     QList<PrintLogEntry> found;
-    if (!ids) {
-        // Matches are many (or nothing but the order bounds them): the newest rows are read in
-        // order until the page is full.
-        found = read(where.join(QStringLiteral(" AND ")), params, newestFirst);
+    const auto keep = [&](const QList<PrintLogEntry>& rows) {
+        for (const PrintLogEntry& e : rows)
+            if (found.size() < limit && query.matches(e))
+                found.append(e);
+    };
+    const std::optional<QList<qint64>> ids = candidateIds(query);
+    constexpr qsizetype chunk = 500;
+    if (ids) {
+        for (qsizetype at = 0; at < ids->size() && found.size() < limit; at += chunk)
+            keep(read(QStringLiteral("id IN (%1)").arg(idList(*ids, at, chunk)), {}, QStringLiteral(" ORDER BY id DESC")));
     } else {
-        // Matches are few: only the rows the index named are read, newest first.
-        const qsizetype chunk = 500;
-        for (qsizetype at = 0; at < ids->size() && found.size() < limit; at += chunk) {
-            QStringList list;
-            for (qsizetype i = at; i < qMin(ids->size(), at + chunk); ++i)
-                list << QString::number(ids->at(i));
-            QStringList chunkWhere = where;
-            chunkWhere << QStringLiteral("id IN (%1)").arg(list.join(QLatin1Char(',')));
-            found += read(chunkWhere.join(QStringLiteral(" AND ")), params,
-                          QStringLiteral(" ORDER BY id DESC LIMIT %1").arg(limit - found.size()));
+        // Matches are many, or nothing but the order bounds them: the newest rows in order until
+        // the page is full, the template and dates as expressions no index answers (a planner
+        // would otherwise read a long range of an index and sort it).
+        QStringList where;
+        if (query.templateNumber > 0)
+            where << QStringLiteral("(template_number + 0) = %1").arg(query.templateNumber);
+        if (query.from.isValid())
+            where << QStringLiteral("(printed_at + 0) >= %1").arg(query.from.toMSecsSinceEpoch());
+        if (query.to.isValid())
+            where << QStringLiteral("(printed_at + 0) < %1").arg(query.to.toMSecsSinceEpoch());
+        for (qint64 before = query.beforeId; found.size() < limit;) {
+            const qsizetype page = qMax<qsizetype>(limit, chunk);
+            QStringList bounded = where;
+            if (before > 0)
+                bounded << QStringLiteral("id < %1").arg(before);
+            const QList<PrintLogEntry> rows =
+                read(bounded.join(QStringLiteral(" AND ")), {}, QStringLiteral(" ORDER BY id DESC LIMIT %1").arg(page));
+            keep(rows);
+            if (rows.size() < page)
+                break;
+            before = rows.last().id;
         }
     }
-    // The same conditions over the jobs handed over and not yet expanded.
-    const auto matches = [&](const PrintLogEntry& e) {
-        if (!text.isEmpty()) {
-            const QString phone = e.recipientPhone();
-            if (!e.recipientName().startsWith(text) && !e.value(true, QStringLiteral("姓名")).startsWith(text)
-                && !e.value(false, QStringLiteral("收件单位")).startsWith(text) && !phone.startsWith(text)
-                && !phone.endsWith(text))
-                return false;
-        }
-        const qint64 printedAt = e.printedAt.toMSecsSinceEpoch();
-        return (query.templateNumber <= 0 || e.templateNumber == query.templateNumber)
-               && (!query.from.isValid() || printedAt >= query.from.toMSecsSinceEpoch())
-               && (!query.to.isValid() || printedAt < query.to.toMSecsSinceEpoch())
-               && (query.beforeId <= 0 || e.id < query.beforeId);
-    };
-    QList<PrintLogEntry> page = withHandedOver(found, handedOver, matches, newerFirst, limit);
+    QList<PrintLogEntry> page = withHandedOver(
+        found, handedOver, [&](const PrintLogEntry& e) { return query.matches(e); }, newerFirst, limit);
     markConfirmed(page);
     return page;
 }
@@ -731,42 +684,28 @@ void PrintLog::confirm(const QString& job, const QString& printerJob)
 
 void PrintLog::markConfirmed(QList<PrintLogEntry>& entries)
 {
-    if (entries.isEmpty())
+    if (entries.isEmpty() || !m_connection.hasTable(jobsTable().name))
         return;
-    if (!m_connection.hasTable(jobsTable().name)) {
-        // A book from before confirmations (read only): nothing tells otherwise.
-        for (PrintLogEntry& e : entries)
-            e.confirmed = true;
-        return;
-    }
-    if (!m_confirmedFrom) {
-        const auto rows =
-            m_connection.select(QStringLiteral("SELECT MIN(confirmed_at) FROM print_log_jobs WHERE job = ''"));
-        m_confirmedFrom = rows.isEmpty() || !rows.first().value(0).isValid() ? 0 : rows.first().value(0).toLongLong();
-    }
     QStringList jobs;
     for (const PrintLogEntry& e : entries)
-        if (e.printedAt.toMSecsSinceEpoch() >= *m_confirmedFrom && !jobs.contains(e.job))
+        if (!jobs.contains(e.job))
             jobs << e.job;
     QHash<QString, QString> accepted;
     constexpr qsizetype chunk = 100;
     for (qsizetype at = 0; at < jobs.size(); at += chunk) {
+        const QStringList some = jobs.mid(at, chunk);
         QVariantList params;
-        QStringList marks;
-        for (qsizetype i = at; i < qMin(jobs.size(), at + chunk); ++i) {
-            params << jobs.at(i);
-            marks << QStringLiteral("?%1").arg(params.size());
-        }
-        for (const QVariantList& row :
-             m_connection.select(QStringLiteral("SELECT job, printer_job FROM print_log_jobs WHERE job IN (%1)")
-                                     .arg(marks.join(QLatin1Char(','))),
-                                 params))
+        for (const QString& job : some)
+            params << job;
+        for (const QVariantList& row : m_connection.select(
+                 QStringLiteral("SELECT job, printer_job FROM print_log_jobs WHERE job IN (%1)").arg(marks(1, some.size())),
+                 params))
             accepted.insert(row.value(0).toString(), row.value(1).toString());
     }
     for (PrintLogEntry& e : entries) {
         const auto found = accepted.constFind(e.job);
-        e.confirmed = found != accepted.constEnd() || e.printedAt.toMSecsSinceEpoch() < *m_confirmedFrom;
-        e.printerJob = found != accepted.constEnd() ? found.value() : QString();
+        e.confirmed = found != accepted.constEnd();
+        e.printerJob = e.confirmed ? found.value() : QString();
     }
 }
 
@@ -839,6 +778,14 @@ QByteArray printLogJsonLine(const PrintLogEntry& e)
     number(",\"reprintOf\":", e.reprintOf);
     text(",\"status\":", e.confirmed ? QStringLiteral("已确认") : QStringLiteral("未确认"));
     text(",\"printerJob\":", e.printerJob);
+    text(",\"waybill\":", e.waybill);
+    out += QLatin1String(",\"orders\":[");
+    for (qsizetype i = 0; i < e.orders.size(); ++i) {
+        if (i > 0)
+            out += QLatin1Char(',');
+        appendJsonString(out, e.orders.at(i));
+    }
+    out += QLatin1Char(']');
     out += QLatin1String(",\"values\":[");
     for (qsizetype i = 0; i < e.values.size(); ++i) {
         const PrintedValue& v = e.values.at(i);

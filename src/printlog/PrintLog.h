@@ -11,6 +11,8 @@
 
 namespace corvane {
 
+class WaybillNumber;
+
 // One print box's text on a printed sheet.
 struct PrintedValue {
     int slot = 0;
@@ -58,50 +60,41 @@ struct PrintLogParcel {
 };
 
 struct PrintLogQuery {
-    // Matched at the start of the recipient's or sender's name, the recipient's unit or phone,
-    // and at the end of the phone (its last digits); empty matches all.
+    // Matched at the start of the recipient's or sender's name, the recipient's unit or phone, the
+    // form's number or one of the orders, and at the end of the phone (its last digits); empty
+    // matches all.
     QString text;
     int templateNumber = 0;   // 0: any
     QDateTime from;           // inclusive; invalid: no bound
     QDateTime to;             // exclusive; invalid: no bound
     int limit = 500;
     qint64 beforeId = 0;   // only entries older than this one; 0: from the newest
+
+    // The one rule of a search: every entry read, from the log or from a parcel, passes it.
+    bool matches(const PrintLogEntry& entry) const;
 };
 
 // The print log the book keeps: every sheet sent to a printer, newest first when read.
-// Searching goes through indexes only, so a million entries answer at once.
 //
 // A job reaches the printer with its entries stored as a few compressed parcels (handOver): rows
 // in the log and its indexes cost the book (on a server, the cores the layout shares) several times
-// as much. Right after the hand-over they are expanded into the log, search keys and all, in one
+// as much. Right after the hand-over they are expanded into the log and its search keys in one
 // transaction (expandParcels); until then, and after a crash in between, every reader reads the
-// parcels too. The search keys (names, unit, phone) have a table of their own: they land on random
-// pages of large indexes. A job written straight into the log (record) is pending until its keys
-// are added, and a search reads its few entries directly.
+// parcels too, through the same rule (PrintLogQuery::matches). The search keys (searchKeys) are a
+// table of their own, one row a key: they land on random pages of a large index, which the log's
+// own rows, added at its end, do not.
 class PrintLog {
 public:
     explicit PrintLog(Connection& connection) : m_connection(connection) {}
 
     static const RecordTable& table();
-    static const RecordTable& keysTable();      // by the entry's id
-    static const RecordTable& pendingTable();   // the jobs whose keys are still to be added
+    static const RecordTable& keysTable();      // an entry's search keys, by its id
     static const RecordTable& parcelsTable();   // the jobs handed over and not yet expanded
-    // The jobs the printing system accepted, with its id for each; a row with an empty job marks
-    // when confirmation began (entries printed before it count as confirmed).
+    // The jobs the printing system accepted, with its id for each.
     static const RecordTable& jobsTable();
-    // Creates the tables in a book from before them, and gives a log from before the keys' table
-    // its keys (not on a read-only book).
+    // Creates the tables in a book without them (not on a read-only book).
     void ensure();
 
-    // Adds the entries in one transaction (all or none), sets their ids and adds their search keys.
-    // Throws corvane::Error.
-    void record(QList<PrintLogEntry>& entries);
-    // The same for entries already turned into rows (storedRow), without their keys: their jobs
-    // become pending. Joins an open transaction.
-    QVector<qint64> insertRows(const QVector<QVariantList>& rows);
-    // Adds the search keys of every pending job, each job in a transaction of its own; a job
-    // another connection is adding at the same time is left to it. Returns the entries indexed.
-    qsizetype indexPending();
     // The printing system accepted the job as `printerJob`: its entries are confirmed.
     void confirm(const QString& job, const QString& printerJob);
     // Entries of one job, compressed; no ids yet.
@@ -116,8 +109,13 @@ public:
     // connection is expanding at the same time is left to it, a damaged one where it is. Returns
     // the entries added.
     qsizetype expandParcels();
-    // What the table stores of an entry, in its columns' order.
-    static QVariantList storedRow(const PrintLogEntry& entry);
+    // The form `entryId` was printed on is numbered `number` and the later forms of its job the
+    // numbers following it (a jammed form and those after it), in one transaction. Throws
+    // corvane::Error.
+    void renumber(qint64 entryId, const WaybillNumber& number);
+    // The job never reached the printer: nothing of it stays, in parcels or in the log.
+    void abandon(const QString& job);
+
     QList<PrintLogEntry> search(const PrintLogQuery& query);
     QList<PrintLogEntry> entries(const QList<qint64>& ids);   // in the order asked
     // The forms of paper sheets `fromSheet` to the end of the job, in the order printed.
@@ -128,18 +126,24 @@ public:
     // Entries of the template printed at or after `since`.
     QList<PrintLogEntry> printedSince(int templateNumber, const QDateTime& since);
 
+    // What a search finds an entry by: each text that a search text matches at its start.
+    static QStringList searchKeys(const PrintLogEntry& entry);
+
 private:
     // Sets each entry's confirmation from the jobs' table.
     void markConfirmed(QList<PrintLogEntry>& entries);
-    bool hasPlaces();
+    // Log rows matching `where` (each a candidate: the caller applies the rule) in `order`.
     QList<PrintLogEntry> read(const QString& where, const QVariantList& params, const QString& order);
     // The entries of every job handed over and not yet expanded.
     QList<PrintLogEntry> handedOver();
+    // The ids an index names for the query's text, or its template and dates, newest first; none
+    // when no index narrows the query or the matches are too many to list.
+    std::optional<QList<qint64>> candidateIds(const PrintLogQuery& query);
+    // Takes the entry's search keys out of their table (as they were made from it).
+    void removeKeys(const PrintLogEntry& entry);
 
     Connection& m_connection;
-    bool m_ensured = false;   // asked before every write and search
-    std::optional<bool> m_hasPlaces;
-    std::optional<qint64> m_confirmedFrom;   // entries printed earlier predate confirmation
+    bool m_ensured = false;   // asked before every write
 };
 
 // One entry as a line of JSON (no line break): what `corvane log` writes for it; "status" is

@@ -3,6 +3,7 @@
 #include "book/Backend.h"
 #include "core/Error.h"
 
+#include <atomic>
 #include <memory>
 
 namespace corvane {
@@ -14,6 +15,8 @@ struct Abandoned {};
 
 // Compressed a hundred at a time, while the job is laid out.
 constexpr qsizetype entriesPerParcel = 100;
+
+std::atomic<qint64> statementMs{30000};
 
 // The server connection of the last writer that finished, for the next job's writer: a new one
 // makes the server start a process of its own, on cores the layout may share. A file opens in a
@@ -48,6 +51,8 @@ std::unique_ptr<Connection> serverConnection(const QString& server)
     }
     auto fresh = std::make_unique<Connection>(Connection::Server{server});
     fresh->open();
+    // Connecting is bounded by the book's own connect_timeout; each statement here.
+    fresh->execute(QStringLiteral("SET statement_timeout = %1").arg(statementMs.load()));
     return fresh;
 }
 
@@ -60,6 +65,20 @@ void keepServerConnection(std::unique_ptr<Connection> connection)
     idle.connection = std::move(connection);
 }
 
+}
+
+void PrintLogJobWriter::setStatementTimeout(std::chrono::milliseconds timeout)
+{
+    statementMs = timeout.count();
+    // The kept connection was set up with the old bound.
+    IdleServerConnection& idle = idleServerConnection();
+    const std::lock_guard lock(idle.mutex);
+    idle.connection.reset();
+}
+
+std::chrono::milliseconds PrintLogJobWriter::statementTimeout()
+{
+    return std::chrono::milliseconds(statementMs.load());
 }
 
 PrintLogJobWriter::PrintLogJobWriter(const Connection& book)
@@ -123,6 +142,16 @@ void PrintLogJobWriter::notAccepted()
         const std::lock_guard lock(m_mutex);
         if (m_acceptance == Acceptance::Unknown)
             m_acceptance = Acceptance::NotAccepted;
+    }
+    m_wake.notify_all();
+}
+
+void PrintLogJobWriter::notSent()
+{
+    {
+        const std::lock_guard lock(m_mutex);
+        if (m_acceptance == Acceptance::Unknown)
+            m_acceptance = Acceptance::NotSent;
     }
     m_wake.notify_all();
 }
@@ -197,14 +226,22 @@ void PrintLogJobWriter::work(const QString& fileName, const QString& server)
     // The confirmation first: until it is stored the entries read as unconfirmed.
     QString printerJob;
     QString job;
+    bool sent = true;
     {
         std::unique_lock lock(m_mutex);
         m_wake.wait(lock, [this] { return m_acceptance != Acceptance::Unknown; });
         if (m_acceptance == Acceptance::Accepted)
             printerJob = m_printerJob;
+        sent = m_acceptance != Acceptance::NotSent;
         job = m_job;
     }
-    if (!printerJob.isEmpty()) {
+    if (!sent) {
+        try {
+            PrintLog(*book).abandon(job);
+        } catch (...) {
+            // Left unconfirmed: the log keeps what it could not take out, and says so.
+        }
+    } else if (!printerJob.isEmpty()) {
         try {
             PrintLog(*book).confirm(job, printerJob);
         } catch (...) {
@@ -215,7 +252,6 @@ void PrintLogJobWriter::work(const QString& fileName, const QString& server)
     try {
         PrintLog log(*book);
         log.expandParcels();
-        log.indexPending();
     } catch (...) {
         // They stay parcels, read by every reader all the same, and the next job's writer expands them.
     }

@@ -1,6 +1,7 @@
 #pragma once
 #include "printlog/PrintLog.h"
 
+#include <chrono>
 #include <condition_variable>
 #include <mutex>
 #include <optional>
@@ -13,8 +14,10 @@ namespace corvane {
 // one transaction, so the layout never waits for the disk or the server. commit() makes them
 // durable together at the moment the sheets are handed to the printer; dropped without it,
 // nothing of the job is kept. After the commit the entries wait for the printing system's word:
-// accepted(id) confirms them, notAccepted() (or the destructor) leaves them unconfirmed. Then the
-// thread expands the parcels into the log; the destructor waits for that.
+// accepted(id) confirms them, notSent() takes them out again (the job failed before it reached
+// the printer), notAccepted() (or the destructor) leaves them unconfirmed. Then the thread expands
+// the parcels into the log; the destructor waits for that. On a server every statement is bounded
+// (statementTimeout), so a book held by a lock or a lost network never holds the print.
 class PrintLogJobWriter {
 public:
     explicit PrintLogJobWriter(const Connection& book);
@@ -33,13 +36,18 @@ public:
     // The printing system accepted the committed job as `printerJob` / did not (or cannot be asked).
     void accepted(const QString& printerJob);
     void notAccepted();
+    // The job failed before it reached the printer: its committed entries are taken out again.
+    void notSent();
+    // How long one of the writer's statements may take on a server (30 s unless set).
+    static void setStatementTimeout(std::chrono::milliseconds timeout);
+    static std::chrono::milliseconds statementTimeout();
     // The committed job is confirmed or not, and expanded into the log (or could not be, and waits
     // for the next job).
     bool expanded();
 
 private:
     enum class Ending { None, Commit, Abandon };
-    enum class Acceptance { Unknown, Accepted, NotAccepted };
+    enum class Acceptance { Unknown, Accepted, NotAccepted, NotSent };
     void work(const QString& fileName, const QString& server);
 
     std::mutex m_mutex;

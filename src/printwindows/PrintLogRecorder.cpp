@@ -1,16 +1,17 @@
 #include "printwindows/PrintLogRecorder.h"
 
 #include "book/Connection.h"
-#include "printlog/PrintLogWriter.h"
 #include "core/Dialogs.h"
 #include "core/Error.h"
 #include "output/PageRun.h"
 #include "output/TemplateReportPage.h"
+#include "printlog/PrintLogWriter.h"
 #include "templates/WaybillTemplate.h"
 
 #include <QDateTime>
 #include <QSysInfo>
 #include <QWidget>
+#include <exception>
 #include <utility>
 
 namespace corvane {
@@ -41,8 +42,18 @@ PrintLogRecorder::PrintLogRecorder(TemplateReportPage& page, Connection& book, P
         m_writer.reset();
         m_lastForm.reset();
         m_pendingSheets = 0;
-        if (m_handedOver)
-            m_handedOver->notAccepted();
+        if (m_handedOver) {
+            // Ended by a fault after the hand-over (the print service refused the job, the file
+            // could not be written): the job never reached the printer. A clerk's cancel while
+            // it was sent may have printed some of it: that stays, unconfirmed.
+            if (std::uncaught_exceptions() > 0 && !(m_run && m_run->cancelled())) {
+                m_handedOver->notSent();
+                // Waited for: the log holds none of it once the fault is told.
+                std::erase_if(m_expanding, [this](const auto& writer) { return writer.get() == m_handedOver; });
+            } else {
+                m_handedOver->notAccepted();
+            }
+        }
         m_handedOver = nullptr;
     });
     m_printWithoutLog = [](const QString& question) {
@@ -64,6 +75,8 @@ void PrintLogRecorder::runStarted(PageRun* run)
     m_lastSheet = 0;
     m_lastPlace = 0;
     m_handedOver = nullptr;
+    m_jobWaybill = std::exchange(m_firstWaybill, std::nullopt);
+    m_formsLogged = 0;
     m_run = run;
     m_job = newPrintJobName();
     // Asked once per job, not per form.
@@ -107,6 +120,11 @@ void PrintLogRecorder::pageFilled()
     e.printer = m_printer;
     e.job = m_job;
     e.reprintOf = m_originalOf ? m_originalOf(m_forms) : 0;
+    if (const SlotRows& rows = m_page.rows(); rows.recipient) {
+        for (const QString& order : rows.recipient(QStringLiteral("订单号")).split(QLatin1Char(',')))
+            if (const QString number = order.trimmed(); !number.isEmpty())
+                e.orders << number;
+    }
     const auto& elements = m_page.band.elements;
     e.values.reserve(qMin(t.textSlots.size(), elements.size()));
     for (qsizetype i = 0; i < t.textSlots.size() && i < elements.size(); ++i) {
@@ -132,6 +150,11 @@ void PrintLogRecorder::placeLastForm()
     e.place = e.sheet == m_lastSheet ? m_lastPlace + 1 : 1;
     m_lastSheet = e.sheet;
     m_lastPlace = e.place;
+    if (m_jobWaybill) {
+        if (const std::optional<WaybillNumber> number = m_jobWaybill->advanced(m_formsLogged))
+            e.waybill = number->text();
+    }
+    ++m_formsLogged;
     // A book that can only be read: write() asks before anything is sent.
     if (!m_writer && !m_book.readOnly())
         m_writer = std::make_unique<PrintLogJobWriter>(m_book);

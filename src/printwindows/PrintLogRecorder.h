@@ -1,5 +1,6 @@
 #pragma once
 #include "printlog/PrintLog.h"
+#include "printlog/WaybillNumber.h"
 #include "templates/PrintWindowKind.h"
 
 #include <QObject>
@@ -22,7 +23,10 @@ class TemplateReportPage;
 // the job is handed to the printing system, so the printer does not wait for the log and after a
 // crash the log holds every form that reached the printer and no half entry. When the log cannot
 // take the job, nothing is sent unless printWithoutLog says so. The printing system's id for the
-// job, once it has accepted it, confirms the entries; a job it never accepted stays unconfirmed.
+// job, once it has accepted it, confirms the entries; a job it never answered for stays
+// unconfirmed, and one that failed before it reached the printer leaves nothing. Each entry names
+// the orders of its recipient row (its 订单号) and, when the first form's number was given, the
+// number of the form it was printed on.
 class PrintLogRecorder : public QObject {
     Q_OBJECT
 public:
@@ -31,6 +35,9 @@ public:
 
     // A reprint: the log entry the n-th form of the run (1-based) reprints; 0 for none.
     void setReprintSource(std::function<qint64(int form)> originalOf) { m_originalOf = std::move(originalOf); }
+    // The number of the first form in the printer for the next job: form n (0-based, in the order
+    // printed) is logged with first->advanced(n). Used by that job only.
+    void setFirstWaybill(std::optional<WaybillNumber> first) { m_firstWaybill = std::move(first); }
     // Asked when the log cannot take a job: true sends it all the same. By default the clerk is
     // asked; `advice` follows the message of a job not sent.
     using PrintWithoutLog = std::function<bool(const QString& question)>;
@@ -63,6 +70,9 @@ private:
     Connection& m_book;
     PrintWindowKind m_window;
     std::function<qint64(int)> m_originalOf;
+    std::optional<WaybillNumber> m_firstWaybill;   // for the next job
+    std::optional<WaybillNumber> m_jobWaybill;     // the job's first form's
+    int m_formsLogged = 0;                         // forms of the job logged so far
     PrintWithoutLog m_printWithoutLog;
     QString m_refusalAdvice;
     QPointer<PageRun> m_run;

@@ -22,4 +22,13 @@ PrintLogEntry loggedSheet(const QString& name, const QString& mobile, const QStr
     return e;
 }
 
+void logEntries(Connection& book, QList<PrintLogEntry>& entries)
+{
+    PrintLog log(book);
+    const QVector<qint64> ids = log.handOver({PrintLog::parcel(entries)});
+    for (qsizetype i = 0; i < entries.size(); ++i)
+        entries[i].id = ids.value(i);
+    log.expandParcels();
+}
+
 }

@@ -8,4 +8,8 @@ namespace corvane::test {
 PrintLogEntry loggedSheet(const QString& name, const QString& mobile, const QString& unit, int templateNumber,
                           const QDateTime& at, const QString& job = QStringLiteral("job-1"), int sheet = 1);
 
+// Logs the entries as a printed job is logged (handed over, then expanded into the log) and sets
+// their ids. Throws corvane::Error.
+void logEntries(Connection& book, QList<PrintLogEntry>& entries);
+
 }
