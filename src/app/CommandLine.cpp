@@ -24,6 +24,7 @@ const Subcommand subcommandRows[] = {
     {"recognize", "[--jsonl] < 文本", runRecognizeCommand},
     {"log", "[--since 日期] [--search 文字]", runLogCommand},
     {"orders", "import 文件", runOrdersCommand},
+    {"shipments", "--since 日期 [--until 日期] --csv 文件 | --xlsx 文件", runShipmentsCommand},
     {"template", "list|copy|export|import|delete …（详见 corvane template --help）", runTemplateCommand},
 };
 

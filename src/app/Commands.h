@@ -9,6 +9,7 @@ int runCatalogueCommand(const QStringList& args);
 int runRenderCommand(const QStringList& args);
 int runRecognizeCommand(const QStringList& args);
 int runLogCommand(const QStringList& args);
+int runShipmentsCommand(const QStringList& args);
 int runOrdersCommand(const QStringList& args);     // `corvane orders import FILE`
 int runTemplateCommand(const QStringList& args);   // `corvane template list|copy|export|import|delete`
 

@@ -1,4 +1,5 @@
 #include "app/PrintLogWindow.h"
+#include "app/ShipmentsDialog.h"
 
 #include "core/Dialogs.h"
 #include "core/Error.h"
@@ -109,11 +110,15 @@ PrintLogWindow::PrintLogWindow(Connection& book, QWidget* parent) : QDialog(pare
     auto* fromSheet = new QPushButton(QStringLiteral("从第 N 张重打"), this);
     fromSheet->setObjectName(QStringLiteral("ReprintFromSheet"));
     fromSheet->setToolTip(QStringLiteral("卡纸后：所选这一份所在的那次打印，从第 N 张纸上的第一份重打到最后一份"));
+    auto* shipmentList = new QPushButton(QStringLiteral("发货单"), this);
+    shipmentList->setObjectName(QStringLiteral("Shipments"));
+    shipmentList->setToolTip(QStringLiteral("所选记录的那几次打印或一段日期内，每个订单的运单号，交给电商平台批量发货"));
     auto* close = new QPushButton(QStringLiteral("关闭"), this);
     auto* actions = new QHBoxLayout;
     actions->addWidget(m_count, 1);
     actions->addWidget(reprint);
     actions->addWidget(fromSheet);
+    actions->addWidget(shipmentList);
     actions->addWidget(close);
 
     auto* layout = new QVBoxLayout(this);
@@ -127,6 +132,7 @@ PrintLogWindow::PrintLogWindow(Connection& book, QWidget* parent) : QDialog(pare
     connect(m_byDate, &QCheckBox::toggled, this, &PrintLogWindow::search);
     connect(reprint, &QPushButton::clicked, this, &PrintLogWindow::reprintSelected);
     connect(fromSheet, &QPushButton::clicked, this, &PrintLogWindow::reprintFromSheet);
+    connect(shipmentList, &QPushButton::clicked, this, &PrintLogWindow::shipments);
     connect(close, &QPushButton::clicked, this, &QDialog::accept);
     guarded([this] { search(); });
 }
@@ -246,6 +252,18 @@ void PrintLogWindow::reprintJobFrom(int row, int sheet)
         reprintEntries(m_book, job, this);
     });
     search();
+}
+
+void PrintLogWindow::shipments()
+{
+    QStringList jobs;
+    for (const PrintLogEntry& entry : selectedEntries())
+        if (!jobs.contains(entry.job))
+            jobs << entry.job;
+    const bool byDate = m_byDate->isChecked();
+    ShipmentsDialog dialog(m_book, jobs, byDate ? m_from->date() : QDate::currentDate(),
+                           byDate ? m_to->date() : QDate::currentDate(), this);
+    dialog.exec();
 }
 
 }
