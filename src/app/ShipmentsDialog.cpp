@@ -42,6 +42,9 @@ ShipmentsDialog::ShipmentsDialog(Connection& book, const QStringList& jobs, cons
         edit->setDisplayFormat(QStringLiteral("yyyy-MM-dd"));
     }
     (jobs.isEmpty() ? m_byDates : m_byJobs)->setChecked(true);
+    // A date changed means those days are wanted.
+    for (QDateEdit* edit : {m_from, m_to})
+        connect(edit, &QDateEdit::dateChanged, m_byDates, [this] { m_byDates->setChecked(true); });
     auto* dates = new QHBoxLayout;
     dates->addWidget(m_byDates);
     dates->addWidget(m_from);
