@@ -235,16 +235,16 @@ void ShipmentsTest::theDaysChosenTakeTheFormsPrintedOnThem()
     QCOMPARE(ordersBetween(1, 4), (QStringList{"O1", "O2", "O3", "O4"}));
 }
 
-// The file marketplaces take for batch shipping: GBK, CRLF lines, a cell with a comma quoted. Read back
-// by iconv and by the project's own CSV reader.
+// The file marketplaces take for batch shipping: GBK, CRLF lines, a cell with a comma or quote quoted (a shop's own
+// template names its courier). Read back by iconv and by the project's own CSV reader.
 void ShipmentsTest::theCsvIsGbkAsMarketplacesTakeIt()
 {
     TestBook book(QStringLiteral("file"));
     const auto station = book.connect();
     PrintLog log(*station);
     printTheDay(log);
-    QList<PrintLogEntry> shop{form("周杰", "job-3", 1, localTime(2, 16), {"2026,0001"}, QStringLiteral("YT9000000001"),
-                                   34, QStringLiteral("店里的圆通模板"))};
+    QList<PrintLogEntry> shop{form("周杰", "job-3", 1, localTime(2, 16), {"3300300001"}, QStringLiteral("TC0000000001"),
+                                   34, QStringLiteral("同城\"快送\",跑腿模板"))};
     logJob(log, shop);
     const ShipmentList list =
         ShipmentList::printedBetween(log, QDate(2026, 3, 2).startOfDay(), QDate(2026, 3, 3).startOfDay());
@@ -260,17 +260,17 @@ void ShipmentsTest::theCsvIsGbkAsMarketplacesTakeIt()
                 {QStringLiteral("-f"), QStringLiteral("GBK"), QStringLiteral("-t"), QStringLiteral("UTF-8"), file});
     QVERIFY(iconv.waitForFinished());
     QCOMPARE(iconv.exitCode(), 0);
-    QCOMPARE(QString::fromUtf8(iconv.readAllStandardOutput()), QStringLiteral("订单号,物流公司,运单号\r\n"
-                                                                              "3300100001,EMS,EA000000014CN\r\n"
-                                                                              "3300100002,EMS,EA000000014CN\r\n"
-                                                                              "3300100003,EMS,EA000000028CN\r\n"
-                                                                              "3300200001,顺丰速运,SF1000000001\r\n"
-                                                                              "3300200002,顺丰速运,SF1000000002\r\n"
-                                                                              "\"2026,0001\",圆通速递,YT9000000001\r\n"));
+    // Line by line, so that a difference shows whole; every line ends in CRLF.
+    const QString text = QString::fromUtf8(iconv.readAllStandardOutput());
+    QCOMPARE(text.count(QLatin1Char('\n')), text.count(QStringLiteral("\r\n")));
+    QCOMPARE(text.split(QStringLiteral("\r\n")),
+             (QStringList{"订单号,物流公司,运单号", "3300100001,EMS,EA000000014CN", "3300100002,EMS,EA000000014CN",
+                          "3300100003,EMS,EA000000028CN", "3300200001,顺丰速运,SF1000000001",
+                          "3300200002,顺丰速运,SF1000000002", "3300300001,\"同城\"\"快送\"\",跑腿\",TC0000000001", ""}));
     const Lines rows = readBack(file);
     QCOMPARE(rows.size(), 7);
     QCOMPARE(rows.first(), header);
-    QCOMPARE(rows.last(), (QStringList{"2026,0001", "圆通速递", "YT9000000001"}));
+    QCOMPARE(rows.last(), (QStringList{"3300300001", "同城\"快送\",跑腿", "TC0000000001"}));
 }
 
 // Every cell text, as the workbook readers read it: long numbers keep their digits, and characters
@@ -461,7 +461,12 @@ void ShipmentsTest::theCommandWritesTheDaysShipments()
     run = runCommandInProcess(QStringLiteral("shipments"),
                               {"--since", "2026-03-01", "--until", "2026-03-02", "--xlsx", xlsx, "--book", file.file()});
     QVERIFY2(run.status == 0, qPrintable(run.errors));
-    QCOMPARE(readBack(xlsx).size(), 5);
+    QCOMPARE(readBack(xlsx), (Lines{header,
+                                    {"3300100001", "EMS", "EA000000014CN"},
+                                    {"3300100002", "EMS", "EA000000014CN"},
+                                    {"3300100003", "EMS", "EA000000028CN"},
+                                    {"3300200001", "顺丰速运", "SF1000000001"},
+                                    {"3300200002", "顺丰速运", "SF1000000002"}}));
 
     const QList<QStringList> mistakes{
         {"--since", "2026-03-03", "--csv", csv + "x", "--xlsx", xlsx + "x"},
