@@ -166,7 +166,8 @@ void ShipmentsTest::aMergedParcelGivesALineForEachOrderWithOneNumber()
     const Lines expected{{"3300100001", "EMS", "EA000000014CN"},
                          {"3300100002", "EMS", "EA000000014CN"},
                          {"3300100003", "EMS", "EA000000028CN"}};
-    const ShipmentList ofJob = ShipmentList::ofJobs(log, {QStringLiteral("job-1")});
+    // Named twice, as two selected forms of one job name it: its forms count once.
+    const ShipmentList ofJob = ShipmentList::ofJobs(log, {QStringLiteral("job-1"), QStringLiteral("job-1")});
     QVERIFY2(linesOf(ofJob) == expected, qPrintable(shown(linesOf(ofJob))));
     QCOMPARE(ofJob.ordersWithoutNumber, 1);
     QCOMPARE(ofJob.formsWithoutOrders, 1);

@@ -192,9 +192,14 @@ ShipmentList ShipmentList::printedBetween(PrintLog& log, const QDateTime& from, 
 ShipmentList ShipmentList::ofJobs(PrintLog& log, const QStringList& jobs)
 {
     Collector collector;
-    for (const QString& job : jobs)
+    QStringList read;
+    for (const QString& job : jobs) {
+        if (read.contains(job))
+            continue;   // a form counted twice would be told twice
+        read << job;
         for (const PrintLogEntry& entry : log.jobFrom(job, 1))
             collector.add(entry);
+    }
     return collector.finish();
 }
 
