@@ -50,7 +50,7 @@ int main(int argc, char* argv[])
     const QString database = dir.filePath(QStringLiteral("data.mdb"));
     Connection::createDatabase(database);
     Connection connection(database);
-    connection.Open();
+    connection.open();
     PrintLog log(connection);
 
     const QDateTime start(QDate(2026, 3, 2), QTime(8, 0));

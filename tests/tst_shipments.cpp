@@ -388,7 +388,7 @@ void ShipmentsTest::theClerkSavesTheSelectedJobsShipmentsFromTheLog()
 {
     TestBook file(QStringLiteral("file"));
     auto book = file.connect();
-    book->Open();
+    book->open();
     PrintLog log(*book);
     printTheDay(log);
     QTemporaryDir dir;
