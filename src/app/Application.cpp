@@ -9,6 +9,7 @@
 #include "core/MemoryPolicy.h"
 #include "outputwindows/WidgetReportWindows.h"
 #include "printing/QtPrintingSystem.h"
+#include "printwindows/FirstNumberDialog.h"
 
 #include <QIcon>
 #include <QLibraryInfo>
@@ -69,6 +70,7 @@ int runApplication(int argc, char* argv[])
 {
     usePrintingSystem();
     useWindowServices();
+    useFirstNumberDialog();
     useMemoryPolicy();   // once, before any list reads a book
     QStringList args;
     for (int i = 1; i < argc; ++i)

@@ -3,6 +3,7 @@
 
 #include "core/Dialogs.h"
 #include "core/Error.h"
+#include "app/WaybillCorrection.h"
 #include "printwindows/Reprint.h"
 #include "templates/Catalogue.h"
 
@@ -113,12 +114,20 @@ PrintLogWindow::PrintLogWindow(Connection& book, QWidget* parent) : QDialog(pare
     auto* shipmentList = new QPushButton(QStringLiteral("发货单"), this);
     shipmentList->setObjectName(QStringLiteral("Shipments"));
     shipmentList->setToolTip(QStringLiteral("所选记录的那几次打印或一段日期内，每个订单的运单号，交给电商平台批量发货"));
+    auto* correct = new QPushButton(QStringLiteral("更正单号"), this);
+    correct->setObjectName(QStringLiteral("CorrectWaybill"));
+    correct->setToolTip(QStringLiteral("卡纸后：所选这一份实际印在哪张快递单上，它和这次打印以后的各份依次跟着更正"));
+    auto* check = new QPushButton(QStringLiteral("核对单号"), this);
+    check->setObjectName(QStringLiteral("CheckWaybills"));
+    check->setToolTip(QStringLiteral("按顺序扫描所选这次打印的快递单，和打印记录里的单号逐张核对"));
     auto* close = new QPushButton(QStringLiteral("关闭"), this);
     auto* actions = new QHBoxLayout;
     actions->addWidget(m_count, 1);
     actions->addWidget(reprint);
     actions->addWidget(fromSheet);
     actions->addWidget(shipmentList);
+    actions->addWidget(correct);
+    actions->addWidget(check);
     actions->addWidget(close);
 
     auto* layout = new QVBoxLayout(this);
@@ -133,6 +142,8 @@ PrintLogWindow::PrintLogWindow(Connection& book, QWidget* parent) : QDialog(pare
     connect(reprint, &QPushButton::clicked, this, &PrintLogWindow::reprintSelected);
     connect(fromSheet, &QPushButton::clicked, this, &PrintLogWindow::reprintFromSheet);
     connect(shipmentList, &QPushButton::clicked, this, &PrintLogWindow::shipments);
+    connect(correct, &QPushButton::clicked, this, &PrintLogWindow::correctWaybill);
+    connect(check, &QPushButton::clicked, this, &PrintLogWindow::checkWaybills);
     connect(close, &QPushButton::clicked, this, &QDialog::accept);
     guarded([this] { search(); });
 }
@@ -264,6 +275,37 @@ void PrintLogWindow::shipments()
     ShipmentsDialog dialog(m_book, jobs, byDate ? m_from->date() : QDate::currentDate(),
                            byDate ? m_to->date() : QDate::currentDate(), this);
     dialog.exec();
+}
+
+void PrintLogWindow::correctWaybill()
+{
+    const QModelIndexList rows = m_table->selectionModel()->selectedRows();
+    if (rows.size() != 1) {
+        Dialogs::hint(this, QStringLiteral("请选中卡纸的那一份记录。"));
+        return;
+    }
+    if (m_book.readOnly()) {
+        Dialogs::hint(this, QStringLiteral("地址簿“%1”%2，不能更正单号。").arg(m_book.bookName(), m_book.readOnlyReason()));
+        return;
+    }
+    guarded([&] {
+        WaybillCorrectionDialog dialog(m_book, m_entries.at(rows.first().row()), this);
+        if (dialog.exec() == QDialog::Accepted)
+            search();
+    });
+}
+
+void PrintLogWindow::checkWaybills()
+{
+    const QModelIndexList rows = m_table->selectionModel()->selectedRows();
+    if (rows.isEmpty()) {
+        Dialogs::hint(this, QStringLiteral("请先选中要核对的那次打印里的一份记录。"));
+        return;
+    }
+    guarded([&] {
+        WaybillCheckWindow check(m_book, m_entries.at(rows.first().row()).job, this);
+        check.exec();
+    });
 }
 
 }

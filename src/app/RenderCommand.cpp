@@ -19,6 +19,7 @@
 #include "printing/QtPrintingSystem.h"
 #include "printwindows/PrintLogRecorder.h"
 #include "printwindows/SavedCalibration.h"
+#include "printlog/WaybillNumber.h"
 #include "shoptemplates/ShopTemplateStore.h"
 #include "templates/Catalogue.h"
 
@@ -49,6 +50,7 @@ const OptionRow renderOptions[] = {
     {{"pdf"}, "文件", "打印到 PDF 文件"},
     {{"printer"}, "名称", "打印到这台 CUPS 打印机"},
     {{"no-log"}, nullptr, "打印到 --printer 时不记打印记录（打印记录写不进地址簿时也照样打印）"},
+    {{"first-number"}, "单号", "打印机里第一张快递单上印的单号：以后每张依次编号，记入打印记录"},
 };
 
 QString help()
@@ -57,7 +59,7 @@ QString help()
                "用法（usage）：corvane render --window dd|edd|pd|ped --template N|名称 [--sender-row K]\n"
                "      [--recipient-row K] [--move-x PX] [--move-y PX] [--shrink | --no-shrink] [--check]\n"
                "      [--book 文件 | --server 连接串]\n"
-               "      [--pdf 文件 | --printer 名称]\n"
+               "      [--pdf 文件 | --printer 名称 [--no-log | --first-number 单号]]\n"
                "用程序自己的排版把窗口模板目录中的第 N 个模板（或名为“名称”的自定义模板）排成快递单：寄件人取 outr 的第 K 行，收件人取\n"
                "inr（dd）或 excel（edd）的第 K 行；pd 和 ped 为 inr 或 excel 的每一行各打一页。\n"
                "地址簿读 --book 给的文件，否则读工作文件夹里的 data.mdb，再否则读用户自己的地址簿\n"
@@ -66,7 +68,9 @@ QString help()
                "--check 列出被截断的文字（页、栏位、完整内容、截掉的部分），有则退出状态为 3；不给 --pdf 或 --printer 时只排版，不打印。\n"
                "窗口用“保存位置”存在地址簿里的位置和字体先用上（--move-x、--move-y 在此之上再移动）；\n"
                "打印到 --printer 的每一张都记入地址簿的打印记录；打印记录写不进地址簿时什么也不打印，\n"
-               "退出状态为 1（加 --no-log 则不记打印记录照样打印）。\n选项：\n")
+               "退出状态为 1（加 --no-log 则不记打印记录照样打印）。\n"
+               "--first-number 给打印机里第一张快递单的单号（如 EA000000014CN 或 1234567890）：以后每张依次编号\n"
+               "（S10 单号连同校验位），记入打印记录；单号不对时什么也不打印，退出状态为 2。\n选项：\n")
            + CommandLine::optionList(renderOptions);
 }
 
@@ -90,6 +94,12 @@ struct RenderOptions {
     bool check = false;
     std::optional<bool> shrink;   // --shrink or --no-shrink; otherwise as the window shrinks
     bool noLog = false;
+    std::optional<WaybillNumber> firstNumber;
+};
+
+// A wrong argument found once the book is read (a box of numbers too short for the batch): exit 2.
+struct ArgumentError : Error {
+    using Error::Error;
 };
 
 std::optional<int> parseInt(const QString& text)
@@ -167,6 +177,14 @@ RenderOptions parseArguments(const CommandLine& line)
         throw Error(QStringLiteral("--pdf 文件 和 --printer 名称 要给且只给一个"));
     if (options.noLog && options.printer.isEmpty())
         throw Error(QStringLiteral("--no-log 只和 --printer 一起用：打印到 PDF 文件本来就不记打印记录"));
+    if (line.isSet(QStringLiteral("first-number"))) {
+        if (options.printer.isEmpty() || options.noLog)
+            throw Error(QStringLiteral("--first-number 只和 --printer 一起用，不能加 --no-log：单号记在打印记录里"));
+        QString why;
+        options.firstNumber = WaybillNumber::parse(line.value(QStringLiteral("first-number")), &why);
+        if (!options.firstNumber)
+            throw Error(QStringLiteral("--first-number：%1").arg(why));
+    }
     return options;
 }
 
@@ -311,6 +329,14 @@ int render(const RenderOptions& options)
             printError(notice);
     // Named in the queue as the window names its jobs.
     const int forms = batch ? qMax(1, recipients.rowCount()) : 1;
+    std::optional<WaybillNumber> lastNumber;
+    if (options.firstNumber) {
+        lastNumber = options.firstNumber->advanced(forms - 1);
+        if (!lastNumber)
+            throw ArgumentError(QStringLiteral("--first-number：从 %1 数 %2 张，单号超出了它的位数")
+                                    .arg(options.firstNumber->text())
+                                    .arg(forms));
+    }
     const QString caption = catalogue.waybillTemplate(templateNumber).caption;
     page.jobName = [caption, forms] { return QStringLiteral("Corvane · %1 · %2 张").arg(caption).arg(forms); };
     // A print is logged; a PDF file is not a print. Without a clerk to ask, a job the log cannot
@@ -320,6 +346,7 @@ int render(const RenderOptions& options)
         log.emplace(page, connection, options.window);
         log->setPrintWithoutLog([](const QString&) { return false; },
                                 QStringLiteral("要不记打印记录照样打印，请加 --no-log。"));
+        log->setFirstWaybill(options.firstNumber);
     }
 
     int sheets = 0;
@@ -334,6 +361,8 @@ int render(const RenderOptions& options)
         throw Error(QStringLiteral("没有打印任何一页"));
     const QString target = options.pdfFile.isEmpty() ? options.printer : options.pdfFile;
     std::printf("%d page%s to %s\n", sheets, sheets == 1 ? "" : "s", target.toLocal8Bit().constData());
+    if (lastNumber)
+        std::printf("numbered %s to %s\n", qPrintable(options.firstNumber->text()), qPrintable(lastNumber->text()));
     if (!options.check)
         return 0;
     // Printed in full either way; the check only tells what did not fit.
@@ -377,6 +406,9 @@ int runRenderCommand(const QStringList& args)
     int status = 1;
     try {
         status = render(options);
+    } catch (const ArgumentError& e) {
+        printError(e.message());
+        status = 2;
     } catch (const Error& e) {
         printError(e.message());
         status = 1;

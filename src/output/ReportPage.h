@@ -36,6 +36,9 @@ public:
     // untitled); asked when the job opens.
     std::function<QString()> jobName;
     bool showProgress = true;
+    // Asked when Print is pressed, once the cut texts are confirmed and before anything is laid
+    // out (the first form's number); false prints nothing.
+    std::function<bool()> beforePrint;
     PreviewOptions previewOptions;
     DetailBand band;
 

@@ -65,6 +65,8 @@ void ReportPage::print()
     try {
         if (!confirmCutTexts())
             return;
+        if (beforePrint && !beforePrint())
+            return;
         printJob();
     } catch (const JobCancelled& e) {
         Dialogs::hint(nullptr, e.message(), MessageIcon::Information);

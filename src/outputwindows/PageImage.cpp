@@ -41,12 +41,28 @@ void PageImage::setPage(std::unique_ptr<QPicture> page)
     update();
 }
 
+void PageImage::setNote(const QString& note)
+{
+    if (note == m_note)
+        return;
+    m_note = note;
+    update();
+}
+
 void PageImage::paintEvent(QPaintEvent*)
 {
     if (!m_page)
         return;
     QPainter painter(this);
     drawPageImage(painter, *m_page, width(), height());
+    if (m_note.isEmpty())
+        return;
+    const QRect text = painter.fontMetrics().boundingRect(m_note).adjusted(-6, -3, 6, 3);
+    const QRect box(QPoint(width() - 8 - text.width(), 6), text.size());
+    painter.fillRect(box, QColor(255, 250, 205));
+    painter.setPen(QColor(0, 70, 160));
+    painter.drawRect(box.adjusted(0, 0, -1, -1));
+    painter.drawText(box, Qt::AlignCenter, m_note);
 }
 
 }

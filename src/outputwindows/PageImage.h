@@ -21,12 +21,16 @@ public:
     void setPage(std::unique_ptr<QPicture> page);
     bool hasPage() const { return m_page != nullptr; }
     const QPicture* page() const { return m_page.get(); }
+    // A line over the page's top right corner, on the screen only (the forms' numbers).
+    void setNote(const QString& note);
+    const QString& note() const { return m_note; }
 
 protected:
     void paintEvent(QPaintEvent* event) override;
 
 private:
     std::unique_ptr<QPicture> m_page;
+    QString m_note;
 };
 
 }

@@ -122,15 +122,24 @@ bool PreviewPageView::showPage(int n)
         return false;
     m_image->setPage(m_run->page(n));
     m_pageNumber = n;
+    m_image->setNote(m_pageNote ? m_pageNote(n) : QString());
     horizontalScrollBar()->setValue(0);
     verticalScrollBar()->setValue(0);
     return true;
 }
 
+void PreviewPageView::setPageNote(std::function<QString(int)> note)
+{
+    m_pageNote = std::move(note);
+    m_image->setNote(m_pageNote ? m_pageNote(m_pageNumber) : QString());
+}
+
 void PreviewPageView::onPageAvailable(int pages)
 {
-    if (m_run && pages >= m_pageNumber && !m_image->hasPage())
+    if (m_run && pages >= m_pageNumber && !m_image->hasPage()) {
         m_image->setPage(m_run->page(m_pageNumber));
+        m_image->setNote(m_pageNote ? m_pageNote(m_pageNumber) : QString());
+    }
     Q_EMIT pageAvailable(pages);
 }
 

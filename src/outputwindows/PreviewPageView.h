@@ -3,6 +3,7 @@
 
 #include <QPointer>
 #include <QScrollArea>
+#include <functional>
 
 namespace corvane {
 
@@ -36,6 +37,8 @@ public:
     void zoom100();
     // Shows page n; returns false when n is ignored (out of range, or already shown).
     bool showPage(int n);
+    // A note shown over each page (by its number), never printed; empty for none.
+    void setPageNote(std::function<QString(int page)> note);
 
 Q_SIGNALS:
     void pageAvailable(int pages);
@@ -55,6 +58,7 @@ private:
     int pagePixelsHigh() const;
 
     QPointer<PageRun> m_run;
+    std::function<QString(int)> m_pageNote;
     QWidget* m_canvas;
     PageImage* m_image;
     int m_pageNumber = 1;

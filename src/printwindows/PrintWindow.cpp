@@ -14,6 +14,7 @@
 #include "printwindows/AlignmentSheet.h"
 #include "printwindows/BatchQuery.h"
 #include "printwindows/CalibrationControls.h"
+#include "printwindows/FirstNumberDialog.h"
 #include "printwindows/FontDialog.h"
 #include "printwindows/PrintLogRecorder.h"
 #include "printwindows/PrintedBefore.h"
@@ -552,8 +553,15 @@ TemplateReportPage& PrintWindow::reportPage(int templateNumber)
         connect(page.get(), &ReportPage::printStarted, this,
                 [this](PageRun*, QWidget* progress) { adoptWindow(progress); });
         connect(page.get(), &ReportPage::printerSetupChanged, this, &PrintWindow::refreshPaperNotice);
-        if (Connection* book = bookConnection())
-            new PrintLogRecorder(*page, *book, kind(), page.get());
+        if (Connection* book = bookConnection()) {
+            auto* recorder = new PrintLogRecorder(*page, *book, kind(), page.get());
+            // A batch's forms are numbered from the first one in the printer, asked at 打 印.
+            if (m_batch)
+                page->beforePrint = [this, book, recorder, shown = page.get()] {
+                    QWidget* parent = m_preview ? static_cast<QWidget*>(m_preview) : this;
+                    return askFirstWaybill(parent, *book, *shown, m_batch->pageCount(), *recorder, m_preview);
+                };
+        }
     }
     return *page;
 }
