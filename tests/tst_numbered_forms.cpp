@@ -7,6 +7,7 @@
 #include "output/PrintingSystem.h"
 #include "outputwindows/PageImage.h"
 #include "outputwindows/PreviewPageView.h"
+#include "output/ReportPage.h"
 #include "outputwindows/TQRStandardPreview.h"
 #include "printlog/PrintLog.h"
 #include "printwindows/FirstNumberDialog.h"
@@ -68,6 +69,13 @@ void whenModal(const QString& name, const std::function<bool(QWidget*)>& inside)
         }
     });
     poll->start(20);
+}
+
+// The preview's pages are laid out and its page is free to print.
+bool laidOut(TQRStandardPreview* preview)
+{
+    return preview->run() && preview->run()->status() == TPageRun::Status::Finished
+           && preview->reportPage()->available();
 }
 
 QToolButton* previewButton(QWidget* preview, const QString& caption)
@@ -175,7 +183,7 @@ void NumberedFormsTest::batchNumberedThenJamCorrectedThenChecked()
         [&](PrintWindow& w) {
             whenModal(QStringLiteral("QRStandardPreview"), [&](QWidget* shown) {
                 auto* preview = qobject_cast<TQRStandardPreview*>(shown);
-                if (!preview->run() || preview->run()->status() != TPageRun::Status::Finished)
+                if (!laidOut(preview))
                     return false;
                 QTest::mouseClick(previewButton(preview, QStringLiteral("打 印")), Qt::LeftButton);
                 printed = true;
@@ -273,7 +281,7 @@ void NumberedFormsTest::cancelPrintsNothingAndUnnumberedLogsNoNumbers()
         [&](PrintWindow& w) {
             whenModal(QStringLiteral("QRStandardPreview"), [&](QWidget* shown) {
                 auto* preview = qobject_cast<TQRStandardPreview*>(shown);
-                if (!preview->run() || preview->run()->status() != TPageRun::Status::Finished)
+                if (!laidOut(preview))
                     return false;
                 QTest::mouseClick(previewButton(preview, QStringLiteral("打 印")), Qt::LeftButton);
                 afterCancel = int(PrintLog(book).search({}).size());
