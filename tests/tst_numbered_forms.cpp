@@ -26,6 +26,7 @@
 #include <QTableWidget>
 #include <QTest>
 #include <QTimer>
+#include <QWindow>
 #include <QToolButton>
 #include <cups/cups.h>
 
@@ -71,19 +72,20 @@ void whenModal(const QString& name, const std::function<bool(QWidget*)>& inside)
     poll->start(20);
 }
 
-// The preview's pages are laid out and its page is free to print.
-bool laidOut(TQRStandardPreview* preview)
-{
-    return preview->run() && preview->run()->status() == TPageRun::Status::Finished
-           && preview->reportPage()->available();
-}
-
 QToolButton* previewButton(QWidget* preview, const QString& caption)
 {
     for (QToolButton* b : preview->findChildren<QToolButton*>())
         if (b->text() == caption)
             return b;
     return nullptr;
+}
+
+// The preview's pages are laid out and its 打 印 offered.
+bool laidOut(TQRStandardPreview* preview)
+{
+    return preview->run() && preview->run()->status() == TPageRun::Status::Finished
+           && preview->reportPage()->available() && preview->windowHandle() && preview->windowHandle()->isExposed()
+           && previewButton(preview, QStringLiteral("打 印"))->isEnabled();
 }
 
 // The log, oldest first.
@@ -186,7 +188,7 @@ void NumberedFormsTest::batchNumberedThenJamCorrectedThenChecked()
                 if (!laidOut(preview))
                     return false;
                 QTest::mouseClick(previewButton(preview, QStringLiteral("打 印")), Qt::LeftButton);
-                printed = true;
+                printed = !refusal.isEmpty();
                 for (int page = 1; page <= preview->run()->pageCount(); ++page) {
                     QTest::mouseClick(previewButton(preview, page == 1 ? QStringLiteral("首 页")
                                                                        : QStringLiteral("下一页")),
@@ -198,7 +200,7 @@ void NumberedFormsTest::batchNumberedThenJamCorrectedThenChecked()
             });
             QTest::mouseClick(w.findChild<QToolButton*>(QStringLiteral("SpeedButton3")), Qt::LeftButton);
         }));
-    QVERIFY(printed);
+    QVERIFY2(printed, qPrintable(f.dialogs.texts().join(QLatin1Char(10))));
     QVERIFY2(refusal.contains(QStringLiteral("校验位应为 4")), qPrintable(refusal));
     QVERIFY(stillOpenAfterRefusal);
     QVERIFY2(range.contains(QStringLiteral("EA000000014CN … EA000000059CN（共 5 张）")), qPrintable(range));
@@ -259,6 +261,30 @@ void NumberedFormsTest::batchNumberedThenJamCorrectedThenChecked()
     QVERIFY(rightColour != flaggedColour);
     QVERIFY2(summary.startsWith(QStringLiteral("核对完毕：共 5 份，扫描了 5 份，不符 1 份：第 4 张（收件人4）")),
              qPrintable(summary));
+    logWindow.close();
+
+    // The next batch on this template starts after the last number the log holds; 取消 prints nothing.
+    QString offered;
+    whenModal(QStringLiteral("FirstNumberDialog"), [&](QWidget* dialog) {
+        offered = dialog->findChild<QLineEdit*>(QStringLiteral("FirstNumber"))->text();
+        QTest::mouseClick(dialog->findChild<QPushButton*>(QStringLiteral("CancelPrint")), Qt::LeftButton);
+        return true;
+    });
+    QVERIFY(whileOpen(
+        window, [entry] { entry->trigger(); },
+        [&](PrintWindow& w) {
+            whenModal(QStringLiteral("QRStandardPreview"), [&](QWidget* shown) {
+                auto* preview = qobject_cast<TQRStandardPreview*>(shown);
+                if (!laidOut(preview))
+                    return false;
+                QTest::mouseClick(previewButton(preview, QStringLiteral("打 印")), Qt::LeftButton);
+                QTest::mouseClick(previewButton(preview, QStringLiteral("关 闭")), Qt::LeftButton);
+                return true;
+            });
+            QTest::mouseClick(w.findChild<QToolButton*>(QStringLiteral("SpeedButton3")), Qt::LeftButton);
+        }));
+    QCOMPARE(offered, box.at(6));
+    QCOMPARE(logged(book).size(), 5);
 }
 
 // 取消 in the number dialog prints nothing; 不编号 prints the batch without numbers.

@@ -65,6 +65,9 @@ QString waybillRangeText(const WaybillNumber& first, int forms, QString* problem
 
 std::optional<WaybillNumber> nextWaybillInLog(Connection& book, int templateNumber)
 {
+    // A book that never logged a sheet has no log yet.
+    if (!book.hasTable(PrintLog::table().name))
+        return std::nullopt;
     PrintLogQuery query;
     query.templateNumber = templateNumber;
     // Newest first: the last form numbered, unless hundreds were printed since without numbers.
