@@ -5,9 +5,9 @@
 #include "app/PrintLogWindow.h"
 #include "book/Connection.h"
 #include "output/PrintingSystem.h"
+#include "output/ReportPage.h"
 #include "outputwindows/PageImage.h"
 #include "outputwindows/PreviewPageView.h"
-#include "output/ReportPage.h"
 #include "outputwindows/TQRStandardPreview.h"
 #include "printlog/PrintLog.h"
 #include "printwindows/FirstNumberDialog.h"
@@ -26,8 +26,8 @@
 #include <QTableWidget>
 #include <QTest>
 #include <QTimer>
-#include <QWindow>
 #include <QToolButton>
+#include <QWindow>
 #include <cups/cups.h>
 
 using namespace corvane;
@@ -43,8 +43,8 @@ const QStringList box{"EA000000014CN", "EA000000028CN", "EA000000031CN", "EA0000
 
 QStringList recipient(int k)
 {
-    return {QStringLiteral("收件人%1").arg(k), "上海", "", "", "南京东路", QStringLiteral("1390000000%1").arg(k),
-            "",   "茶叶",  "1", ""};
+    return {QStringLiteral("收件人%1").arg(k),     "上海", "",     "",  "南京东路",
+            QStringLiteral("1390000000%1").arg(k), "",     "茶叶", "1", ""};
 }
 
 // Runs `inside` on the window named `name` while it is shown, until `inside` returns true.
@@ -190,8 +190,8 @@ void NumberedFormsTest::batchNumberedThenJamCorrectedThenChecked()
                 QTest::mouseClick(previewButton(preview, QStringLiteral("打 印")), Qt::LeftButton);
                 printed = !refusal.isEmpty();
                 for (int page = 1; page <= preview->run()->pageCount(); ++page) {
-                    QTest::mouseClick(previewButton(preview, page == 1 ? QStringLiteral("首 页")
-                                                                       : QStringLiteral("下一页")),
+                    QTest::mouseClick(previewButton(preview,
+                                                    page == 1 ? QStringLiteral("首 页") : QStringLiteral("下一页")),
                                       Qt::LeftButton);
                     notes << preview->QRPreview()->image()->note();
                 }
@@ -358,9 +358,9 @@ void NumberedFormsTest::renderRefusesABadFirstNumber()
     book.insert("outr", {"王立新", "杭州", "青禾茶叶", "310012", "文三路", "13858123467"});
     for (int k = 1; k <= 3; ++k)
         book.insert("inr", recipient(k));
-    const RenderRun run = runRenderInProcess(QStringList{"--window", "pd", "--template", "1", "--printer",
-                                                         cupsPdfQueueName(), "--book", book.databasePath()}
-                                             + extra);
+    const RenderRun run = runRenderInProcess(
+        QStringList{"--window", "pd", "--template", "1", "--printer", cupsPdfQueueName(), "--book", book.databasePath()}
+        + extra);
     QCOMPARE(run.status, 2);
     QVERIFY2(run.errors.contains(QStringLiteral("--first-number")) && run.errors.contains(told), qPrintable(run.errors));
     QVERIFY2(!run.output.contains(QStringLiteral(" to ")), qPrintable(run.output));

@@ -1,9 +1,9 @@
 #include "app/PrintLogWindow.h"
 #include "app/ShipmentsDialog.h"
 
+#include "app/WaybillCorrection.h"
 #include "core/Dialogs.h"
 #include "core/Error.h"
-#include "app/WaybillCorrection.h"
 #include "printwindows/Reprint.h"
 #include "templates/Catalogue.h"
 
@@ -285,7 +285,8 @@ void PrintLogWindow::correctWaybill()
         return;
     }
     if (m_book.readOnly()) {
-        Dialogs::hint(this, QStringLiteral("地址簿“%1”%2，不能更正单号。").arg(m_book.bookName(), m_book.readOnlyReason()));
+        Dialogs::hint(this,
+                      QStringLiteral("地址簿“%1”%2，不能更正单号。").arg(m_book.bookName(), m_book.readOnlyReason()));
         return;
     }
     guarded([&] {

@@ -17,9 +17,9 @@
 #include "output/TemplateReportPage.h"
 #include "printing/PdfFilePrintingSystem.h"
 #include "printing/QtPrintingSystem.h"
+#include "printlog/WaybillNumber.h"
 #include "printwindows/PrintLogRecorder.h"
 #include "printwindows/SavedCalibration.h"
-#include "printlog/WaybillNumber.h"
 #include "shoptemplates/ShopTemplateStore.h"
 #include "templates/Catalogue.h"
 

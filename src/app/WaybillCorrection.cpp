@@ -60,7 +60,8 @@ WaybillCorrectionDialog::WaybillCorrectionDialog(Connection& book, const PrintLo
         if (laterOrSame(e, jammed))
             ++m_forms;
     m_forms = qMax(1, m_forms);
-    const QString logged = jammed.waybill.isEmpty() ? QStringLiteral("没有记单号") : QStringLiteral("记为 ") + jammed.waybill;
+    const QString logged =
+        jammed.waybill.isEmpty() ? QStringLiteral("没有记单号") : QStringLiteral("记为 ") + jammed.waybill;
     auto* intro = new QLabel(QStringLiteral("卡纸的这一份：%1，%2。\n请输入或扫描实际印上它的那张快递单的单号，"
                                             "本份和这次打印以后的 %3 份依次跟着更正：")
                                  .arg(formOnPaper(jammed), logged)
@@ -149,8 +150,9 @@ WaybillCheckWindow::WaybillCheckWindow(Connection& book, const QString& job, QWi
     m_scan->setPlaceholderText(QStringLiteral("扫描或输入单号后按回车"));
     m_table = new QTableWidget(int(m_forms.size()), 6, this);
     m_table->setObjectName(QStringLiteral("CheckTable"));
-    m_table->setHorizontalHeaderLabels({QStringLiteral("第几张"), QStringLiteral("张内第几份"), QStringLiteral("收件人"),
-                                        QStringLiteral("记录的单号"), QStringLiteral("扫到的单号"), QStringLiteral("结果")});
+    m_table->setHorizontalHeaderLabels({QStringLiteral("第几张"), QStringLiteral("张内第几份"),
+                                        QStringLiteral("收件人"), QStringLiteral("记录的单号"),
+                                        QStringLiteral("扫到的单号"), QStringLiteral("结果")});
     m_table->setEditTriggers(QAbstractItemView::NoEditTriggers);
     m_table->setSelectionMode(QAbstractItemView::NoSelection);
     m_table->verticalHeader()->hide();
@@ -160,8 +162,12 @@ WaybillCheckWindow::WaybillCheckWindow(Connection& book, const QString& job, QWi
         m_table->setColumnWidth(c, widths[c]);
     for (int row = 0; row < m_forms.size(); ++row) {
         const PrintLogEntry& e = m_forms.at(row);
-        const QStringList cells{QString::number(e.sheet), e.place > 0 ? QString::number(e.place) : QString(),
-                                e.recipientName(), e.waybill, QString(), QString()};
+        const QStringList cells{QString::number(e.sheet),
+                                e.place > 0 ? QString::number(e.place) : QString(),
+                                e.recipientName(),
+                                e.waybill,
+                                QString(),
+                                QString()};
         for (int c = 0; c < cells.size(); ++c)
             m_table->setItem(row, c, new QTableWidgetItem(cells.at(c)));
     }
@@ -198,8 +204,9 @@ void WaybillCheckWindow::scanned()
         // More forms than the job printed: one that does not belong to it.
         const int row = m_table->rowCount();
         m_table->insertRow(row);
-        const QStringList cells{QString(), QString(), QString(), QString(), scan,
-                                QStringLiteral("多出的一张：这次打印只有 %1 份").arg(m_forms.size())};
+        const QStringList cells{QString(), QString(),
+                                QString(), QString(),
+                                scan,      QStringLiteral("多出的一张：这次打印只有 %1 份").arg(m_forms.size())};
         for (int c = 0; c < cells.size(); ++c) {
             auto* item = new QTableWidgetItem(cells.at(c));
             item->setBackground(wrong);
@@ -244,8 +251,9 @@ void WaybillCheckWindow::finish()
 {
     const qsizetype total = m_forms.size();
     QString text = QStringLiteral("核对完毕：共 %1 份，扫描了 %2 份，").arg(total).arg(m_next);
-    text += m_differing == 0 ? QStringLiteral("全部相符")
-                             : QStringLiteral("不符 %1 份：%2").arg(m_differing).arg(m_flagged.join(QStringLiteral("；")));
+    text += m_differing == 0
+                ? QStringLiteral("全部相符")
+                : QStringLiteral("不符 %1 份：%2").arg(m_differing).arg(m_flagged.join(QStringLiteral("；")));
     if (m_next < total)
         text += QStringLiteral("。还有 %1 份没有扫描").arg(total - m_next);
     m_summary->setText(text + QStringLiteral("。"));

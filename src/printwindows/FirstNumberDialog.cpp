@@ -55,7 +55,8 @@ QString waybillRangeText(const WaybillNumber& first, int forms, QString* problem
     const std::optional<WaybillNumber> last = first.advanced(qMax(0, forms - 1));
     if (!last) {
         if (problem)
-            *problem = QStringLiteral("从 %1 数 %2 张，单号超出了它的位数：请核对第一张的单号").arg(first.text()).arg(forms);
+            *problem =
+                QStringLiteral("从 %1 数 %2 张，单号超出了它的位数：请核对第一张的单号").arg(first.text()).arg(forms);
         return QString();
     }
     if (forms <= 1)
@@ -85,10 +86,9 @@ FirstNumberDialog::FirstNumberDialog(const FirstWaybillRequest& request, QWidget
 {
     setObjectName(QStringLiteral("FirstNumberDialog"));
     setWindowTitle(QStringLiteral("快递单编号"));
-    auto* intro = new QLabel(QStringLiteral("%1，共 %2 张。请输入或扫描打印机里第一张快递单上印的单号：")
-                                 .arg(request.caption)
-                                 .arg(m_forms),
-                             this);
+    auto* intro = new QLabel(
+        QStringLiteral("%1，共 %2 张。请输入或扫描打印机里第一张快递单上印的单号：").arg(request.caption).arg(m_forms),
+        this);
     intro->setWordWrap(true);
     m_number = new QLineEdit(this);
     m_number->setObjectName(QStringLiteral("FirstNumber"));
@@ -165,8 +165,8 @@ void FirstNumberDialog::printNumbered()
     accept();
 }
 
-bool askFirstWaybill(QWidget* parent, Connection& book, TemplateReportPage& page, int rows,
-                     PrintLogRecorder& recorder, PreviewWindow* preview)
+bool askFirstWaybill(QWidget* parent, Connection& book, TemplateReportPage& page, int rows, PrintLogRecorder& recorder,
+                     PreviewWindow* preview)
 {
     // A print already running ignores the press: nothing to ask.
     if (!page.available())

@@ -25,8 +25,8 @@ struct FirstWaybillRequest {
 };
 
 struct FirstWaybillAnswer {
-    bool print = true;                   // false: nothing prints
-    std::optional<WaybillNumber> first;  // none: printed without numbers
+    bool print = true;                    // false: nothing prints
+    std::optional<WaybillNumber> first;   // none: printed without numbers
 };
 
 // Asks for the first form's number. The real service is the dialog, set by the program at
@@ -74,7 +74,7 @@ std::optional<WaybillNumber> nextWaybillInLog(Connection& book, int templateNumb
 // Asks the first form's number before `page` prints a batch of `rows` forms (those of its page
 // range), hands it to the recorder and shows the numbers on the preview's pages. False: nothing
 // prints.
-bool askFirstWaybill(QWidget* parent, Connection& book, TemplateReportPage& page, int rows,
-                     PrintLogRecorder& recorder, PreviewWindow* preview);
+bool askFirstWaybill(QWidget* parent, Connection& book, TemplateReportPage& page, int rows, PrintLogRecorder& recorder,
+                     PreviewWindow* preview);
 
 }
