@@ -254,7 +254,8 @@ void NumberedFormsTest::batchNumberedThenJamCorrectedThenChecked()
         QTest::mouseClick(check->findChild<QPushButton*>(QStringLiteral("CloseCheck")), Qt::LeftButton);
         return true;
     });
-    clickRowOf(logWindow.table(), 0);
+    // Nothing selected: the newest job, the batch just printed.
+    logWindow.table()->clearSelection();
     QTest::mouseClick(logWindow.findChild<QPushButton*>(QStringLiteral("CheckWaybills")), Qt::LeftButton);
     QVERIFY2(flagged.contains(QStringLiteral("第 4 张（收件人4）")) && flagged.contains(box.at(4)), qPrintable(flagged));
     QCOMPARE(flaggedColour, QColor(255, 205, 205));

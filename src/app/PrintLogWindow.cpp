@@ -298,13 +298,15 @@ void PrintLogWindow::correctWaybill()
 
 void PrintLogWindow::checkWaybills()
 {
+    // The selected form's job, else the newest: the batch just printed.
     const QModelIndexList rows = m_table->selectionModel()->selectedRows();
-    if (rows.isEmpty()) {
-        Dialogs::hint(this, QStringLiteral("请先选中要核对的那次打印里的一份记录。"));
+    if (m_entries.isEmpty()) {
+        Dialogs::hint(this, QStringLiteral("没有可以核对的打印记录。"));
         return;
     }
+    const QString job = m_entries.at(rows.isEmpty() ? 0 : rows.first().row()).job;
     guarded([&] {
-        WaybillCheckWindow check(m_book, m_entries.at(rows.first().row()).job, this);
+        WaybillCheckWindow check(m_book, job, this);
         check.exec();
     });
 }
