@@ -7,6 +7,7 @@
 #include "output/PrintingSystem.h"
 #include "output/ReportPage.h"
 #include "outputwindows/PageImage.h"
+#include "outputwindows/PaperNotice.h"
 #include "outputwindows/PreviewPageView.h"
 #include "outputwindows/TQRStandardPreview.h"
 #include "printlog/PrintLog.h"
@@ -16,6 +17,7 @@
 #include "testsupport/CupsPdfQueue.h"
 #include "testsupport/PrintWindowTestSupport.h"
 #include "testsupport/RenderCommandRun.h"
+#include "testsupport/SetupDialogAnswer.h"
 #include "typesetting/Fonts.h"
 
 #include <QApplication>
@@ -132,6 +134,7 @@ private Q_SLOTS:
     void initTestCase();
     void batchNumberedThenJamCorrectedThenChecked();
     void cancelPrintsNothingAndUnnumberedLogsNoNumbers();
+    void formsStackedOnA4ShowTheirNumbersBySheet();
     void renderNumbersTheForms();
     void renderRefusesABadFirstNumber_data();
     void renderRefusesABadFirstNumber();
@@ -321,6 +324,60 @@ void NumberedFormsTest::cancelPrintsNothingAndUnnumberedLogsNoNumbers()
     QCOMPARE(afterCancel, 0);
     QTRY_VERIFY_WITH_TIMEOUT(jobCompleted(logged(book)), 60000);
     QCOMPARE(waybills(logged(book)), (QStringList{QString(), QString()}));
+}
+
+// On a queue that takes only A4, two forms share a sheet: each preview page names both, in the
+// order they go onto it, and the log gives each its sheet, place and number.
+void NumberedFormsTest::formsStackedOnA4ShowTheirNumbersBySheet()
+{
+    const QString a4Queue = QStringLiteral("CorvaneA4Only");
+    QVERIFY2(PrintingSystem::current().printerNames().contains(a4Queue),
+             "no CUPS queue CorvaneA4Only here (scripts/cups-test-printer.sh adds it)");
+    MainWindowFixture f(Rows{{"王立新", "杭州", "青禾茶叶", "310012", "文三路", "13858123467"}},
+                        Rows{recipient(1), recipient(2), recipient(3)});
+    f.form().createPrintWindows();
+    PrintWindow& window = *f.form().printWindow(PrintWindowKind::Pd);
+    QAction* entry = f.form().templateMenu(PrintWindowKind::Pd)->findChild<QAction*>(QStringLiteral("EMS3"));
+    QString range;
+    whenModal(QStringLiteral("FirstNumberDialog"), [&](QWidget* dialog) {
+        auto* number = dialog->findChild<QLineEdit*>(QStringLiteral("FirstNumber"));
+        QTest::keyClicks(number, box.at(0));
+        range = dialog->findChild<QLabel*>(QStringLiteral("NumberRange"))->text();
+        QTest::mouseClick(dialog->findChild<QPushButton*>(QStringLiteral("PrintNumbered")), Qt::LeftButton);
+        return true;
+    });
+    QStringList notes;
+    QVERIFY(whileOpen(
+        window, [entry] { entry->trigger(); },
+        [&](PrintWindow& w) {
+            const auto chosen = answerSetupDialog(a4Queue);
+            QTest::mouseClick(w.findChild<PaperNotice*>(QStringLiteral("PaperNotice"))->setupButton(), Qt::LeftButton);
+            QVERIFY(chosen->seen);
+            whenModal(QStringLiteral("QRStandardPreview"), [&](QWidget* shown) {
+                auto* preview = qobject_cast<TQRStandardPreview*>(shown);
+                if (!laidOut(preview))
+                    return false;
+                QTest::mouseClick(previewButton(preview, QStringLiteral("打 印")), Qt::LeftButton);
+                for (int page = 1; page <= preview->run()->pageCount(); ++page) {
+                    QTest::mouseClick(previewButton(preview,
+                                                    page == 1 ? QStringLiteral("首 页") : QStringLiteral("下一页")),
+                                      Qt::LeftButton);
+                    notes << preview->QRPreview()->image()->note();
+                }
+                QTest::mouseClick(previewButton(preview, QStringLiteral("关 闭")), Qt::LeftButton);
+                return true;
+            });
+            QTest::mouseClick(w.findChild<QToolButton*>(QStringLiteral("SpeedButton3")), Qt::LeftButton);
+        }));
+    QVERIFY2(range.contains(QStringLiteral("EA000000014CN … EA000000031CN（共 3 张）")), qPrintable(range));
+    QCOMPARE(notes,
+             (QStringList{QStringLiteral("单号 EA000000014CN、EA000000028CN"), QStringLiteral("单号 EA000000031CN")}));
+    Connection& book = f.form().ADOConnection1();
+    QTRY_VERIFY_WITH_TIMEOUT(!logged(book).isEmpty() && logged(book).first().confirmed, 60000);
+    QList<std::tuple<int, int, QString>> placed;
+    for (const PrintLogEntry& e : logged(book))
+        placed << std::make_tuple(e.sheet, e.place, e.waybill);
+    QCOMPARE(placed, (QList<std::tuple<int, int, QString>>{{1, 1, box.at(0)}, {1, 2, box.at(1)}, {2, 1, box.at(2)}}));
 }
 
 // A batch of three from a courier's plain serial, across a carry into the next digit.
