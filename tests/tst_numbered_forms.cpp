@@ -225,9 +225,16 @@ void NumberedFormsTest::batchNumberedThenJamCorrectedThenChecked()
     logWindow.show();
     QVERIFY(QTest::qWaitForWindowExposed(&logWindow));
     QString suggested;
+    QString correctionRefusal;
+    QStringList numbersAfterRefusal;
     whenModal(QStringLiteral("WaybillCorrectionDialog"), [&](QWidget* dialog) {
         auto* number = dialog->findChild<QLineEdit*>(QStringLiteral("CorrectedNumber"));
         suggested = number->text();
+        // A mistyped check digit changes nothing; the number typed again does.
+        QTest::keyClicks(number, QStringLiteral("EA000000046CN"));
+        QTest::keyClick(number, Qt::Key_Return);
+        correctionRefusal = dialog->findChild<QLabel*>(QStringLiteral("CorrectionProblem"))->text();
+        numbersAfterRefusal = waybills(logged(book));
         QTest::keyClicks(number, QStringLiteral("EA000000045CN"));
         QTest::keyClick(number, Qt::Key_Return);
         return true;
@@ -235,6 +242,8 @@ void NumberedFormsTest::batchNumberedThenJamCorrectedThenChecked()
     clickRowOf(logWindow.table(), rowOf(logWindow, QStringLiteral("收件人3")));
     QTest::mouseClick(logWindow.findChild<QPushButton*>(QStringLiteral("CorrectWaybill")), Qt::LeftButton);
     QCOMPARE(suggested, box.at(3));
+    QVERIFY2(correctionRefusal.contains(QStringLiteral("校验位应为 5")), qPrintable(correctionRefusal));
+    QCOMPARE(numbersAfterRefusal, box.mid(0, 5));
     const QStringList corrected{box.at(0), box.at(1), box.at(3), box.at(4), box.at(5)};
     QCOMPARE(waybills(logged(book)), corrected);
 
