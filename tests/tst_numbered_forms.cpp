@@ -9,7 +9,7 @@
 #include "outputwindows/PageImage.h"
 #include "outputwindows/PaperNotice.h"
 #include "outputwindows/PreviewPageView.h"
-#include "outputwindows/TQRStandardPreview.h"
+#include "outputwindows/PreviewWindow.h"
 #include "printlog/PrintLog.h"
 #include "printwindows/FirstNumberDialog.h"
 #include "printwindows/PrintWindow.h"
@@ -83,9 +83,9 @@ QToolButton* previewButton(QWidget* preview, const QString& caption)
 }
 
 // The preview's pages are laid out and its 打 印 offered.
-bool laidOut(TQRStandardPreview* preview)
+bool laidOut(PreviewWindow* preview)
 {
-    return preview->run() && preview->run()->status() == TPageRun::Status::Finished
+    return preview->run() && preview->run()->status() == PageRun::Status::Finished
            && preview->reportPage()->available() && preview->windowHandle() && preview->windowHandle()->isExposed()
            && previewButton(preview, QStringLiteral("打 印"))->isEnabled();
 }
@@ -187,7 +187,7 @@ void NumberedFormsTest::batchNumberedThenJamCorrectedThenChecked()
         window, [entry] { entry->trigger(); },
         [&](PrintWindow& w) {
             whenModal(QStringLiteral("QRStandardPreview"), [&](QWidget* shown) {
-                auto* preview = qobject_cast<TQRStandardPreview*>(shown);
+                auto* preview = qobject_cast<PreviewWindow*>(shown);
                 if (!laidOut(preview))
                     return false;
                 QTest::mouseClick(previewButton(preview, QStringLiteral("打 印")), Qt::LeftButton);
@@ -212,7 +212,7 @@ void NumberedFormsTest::batchNumberedThenJamCorrectedThenChecked()
         expectedNotes << QStringLiteral("单号 ") + box.at(k);
     QCOMPARE(notes, expectedNotes);
 
-    Connection& book = f.form().ADOConnection1();
+    Connection& book = f.form().connection();
     QTRY_VERIFY_WITH_TIMEOUT(jobCompleted(logged(book)), 60000);
     QList<PrintLogEntry> entries = logged(book);
     QCOMPARE(entries.size(), 5);
@@ -287,7 +287,7 @@ void NumberedFormsTest::batchNumberedThenJamCorrectedThenChecked()
         window, [entry] { entry->trigger(); },
         [&](PrintWindow& w) {
             whenModal(QStringLiteral("QRStandardPreview"), [&](QWidget* shown) {
-                auto* preview = qobject_cast<TQRStandardPreview*>(shown);
+                auto* preview = qobject_cast<PreviewWindow*>(shown);
                 if (!laidOut(preview))
                     return false;
                 QTest::mouseClick(previewButton(preview, QStringLiteral("打 印")), Qt::LeftButton);
@@ -313,13 +313,13 @@ void NumberedFormsTest::cancelPrintsNothingAndUnnumberedLogsNoNumbers()
         QTest::mouseClick(dialog->findChild<QPushButton*>(answers.takeFirst()), Qt::LeftButton);
         return answers.isEmpty();
     });
-    Connection& book = f.form().ADOConnection1();
+    Connection& book = f.form().connection();
     int afterCancel = -1;
     QVERIFY(whileOpen(
         window, [entry] { entry->trigger(); },
         [&](PrintWindow& w) {
             whenModal(QStringLiteral("QRStandardPreview"), [&](QWidget* shown) {
-                auto* preview = qobject_cast<TQRStandardPreview*>(shown);
+                auto* preview = qobject_cast<PreviewWindow*>(shown);
                 if (!laidOut(preview))
                     return false;
                 QTest::mouseClick(previewButton(preview, QStringLiteral("打 印")), Qt::LeftButton);
@@ -363,7 +363,7 @@ void NumberedFormsTest::formsStackedOnA4ShowTheirNumbersBySheet()
             QTest::mouseClick(w.findChild<PaperNotice*>(QStringLiteral("PaperNotice"))->setupButton(), Qt::LeftButton);
             QVERIFY(chosen->seen);
             whenModal(QStringLiteral("QRStandardPreview"), [&](QWidget* shown) {
-                auto* preview = qobject_cast<TQRStandardPreview*>(shown);
+                auto* preview = qobject_cast<PreviewWindow*>(shown);
                 if (!laidOut(preview))
                     return false;
                 QTest::mouseClick(previewButton(preview, QStringLiteral("打 印")), Qt::LeftButton);
@@ -381,7 +381,7 @@ void NumberedFormsTest::formsStackedOnA4ShowTheirNumbersBySheet()
     QVERIFY2(range.contains(QStringLiteral("EA000000014CN … EA000000031CN（共 3 张）")), qPrintable(range));
     QCOMPARE(notes,
              (QStringList{QStringLiteral("单号 EA000000014CN、EA000000028CN"), QStringLiteral("单号 EA000000031CN")}));
-    Connection& book = f.form().ADOConnection1();
+    Connection& book = f.form().connection();
     QTRY_VERIFY_WITH_TIMEOUT(!logged(book).isEmpty() && logged(book).first().confirmed, 60000);
     QList<std::tuple<int, int, QString>> placed;
     for (const PrintLogEntry& e : logged(book))
