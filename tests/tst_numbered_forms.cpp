@@ -85,8 +85,8 @@ QToolButton* previewButton(QWidget* preview, const QString& caption)
 // The preview's pages are laid out and its 打 印 offered.
 bool laidOut(PreviewWindow* preview)
 {
-    return preview->run() && preview->run()->status() == PageRun::Status::Finished
-           && preview->reportPage()->available() && preview->windowHandle() && preview->windowHandle()->isExposed()
+    return preview->run() && preview->run()->status() == PageRun::Status::Finished && preview->reportPage()->available()
+           && preview->windowHandle() && preview->windowHandle()->isExposed()
            && previewButton(preview, QStringLiteral("打 印"))->isEnabled();
 }
 
