@@ -1,7 +1,7 @@
 // Printing against the printing-system double: sheets, page range, copies, progress window,
 // Cancel, the setup dialog's choices, no printer, errors.
-#include "output/ReportPage.h"
 #include "output/PageRun.h"
+#include "output/ReportPage.h"
 #include "outputwindows/ProgressWindow.h"
 #include "testsupport/AnsweringDialogs.h"
 #include "testsupport/OutputFixtures.h"

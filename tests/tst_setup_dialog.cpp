@@ -2,8 +2,8 @@
 // last; it has only controls whose choices printing uses, says in Chinese what it does, and its
 // choices reach the next print of the report page.
 #include "output/PageRun.h"
-#include "outputwindows/PrinterSetupDialog.h"
 #include "outputwindows/PreviewWindow.h"
+#include "outputwindows/PrinterSetupDialog.h"
 #include "testsupport/AnsweringDialogs.h"
 #include "testsupport/OutputFixtures.h"
 #include "testsupport/PreviewLayout.h"

@@ -57,9 +57,9 @@ public:
     TemplateDesigner* templateDesigner() const { return m_designer.get(); }
 
     Connection& connection() const { return *m_connection; }
-    List* senders() const { return m_senders.get(); }      // senders (outr)
+    List* senders() const { return m_senders.get(); }         // senders (outr)
     List* recipients() const { return m_recipients.get(); }   // recipients (inr)
-    List* imported() const { return m_imported.get(); }     // imported rows (excel)
+    List* imported() const { return m_imported.get(); }       // imported rows (excel)
 
     QTabWidget* pages() const { return m_pages; }
     SenderPage* senderPage() const { return m_senderPage; }
@@ -81,7 +81,7 @@ public Q_SLOTS:
     void showSenders();
     void showRecipients();
     void chooseSingleTemplate();   // 单张打印
-    void chooseBatchTemplate();   // 批量打印
+    void chooseBatchTemplate();    // 批量打印
     void showImport();
     void exportRecipients();   // "数据导出"
     void showDataMenu();
@@ -89,12 +89,12 @@ public Q_SLOTS:
     void quit();
     void minimise();
     void closeWindow();
-    void backUpBook();        // "数据备份": the open book
-    void restoreBook();        // "数据恢复": over the open book, after a question; the old book is kept
+    void backUpBook();      // "数据备份": the open book
+    void restoreBook();     // "数据恢复": over the open book, after a question; the old book is kept
     void openHelp();        // "使用帮助", also F1
-    void openQuestions();        // "常见问题"
-    void openWebSite();        // "软件网站"
-    void showPrintLog();   // "打印记录"
+    void openQuestions();   // "常见问题"
+    void openWebSite();     // "软件网站"
+    void showPrintLog();    // "打印记录"
 
 protected:
     void showEvent(QShowEvent* event) override;

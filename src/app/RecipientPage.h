@@ -24,11 +24,11 @@ public:
     DataGrid* grid() const { return m_grid; }
 
 public Q_SLOTS:
-    void showAll();    // "收件信息" and the sender page's "切换"
-    void add();   // "添加"
-    void modify();   // "修改"
-    void remove();   // "删除"
-    void search();   // "查询"
+    void showAll();   // "收件信息" and the sender page's "切换"
+    void add();       // "添加"
+    void modify();    // "修改"
+    void remove();    // "删除"
+    void search();    // "查询"
     void refresh();   // "刷新"
     void editCurrent();
 

@@ -29,11 +29,11 @@ public:
     void startUp();
 
 public Q_SLOTS:
-    void showAll();    // "寄件信息" and the recipient page's "切换"
-    void toggleDate();    // the date button
-    void add();   // "添加"
-    void modify();   // "修改"
-    void remove();   // "删除"
+    void showAll();      // "寄件信息" and the recipient page's "切换"
+    void toggleDate();   // the date button
+    void add();          // "添加"
+    void modify();       // "修改"
+    void remove();       // "删除"
     void chooseSender(int row);
     void editCurrent();
 

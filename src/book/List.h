@@ -88,9 +88,9 @@ public:
     void deleteRows(QVector<int> rows);   // several rows, by list position
     State state() const { return m_state; }
 
-    Field field(const QString& name);            // throws for an unknown column
+    Field field(const QString& name);                   // throws for an unknown column
     QStringList columns() const { return m_columns; }   // column names in table order
-    QString value(int row, int column) const;          // snapshot value, "" when absent
+    QString value(int row, int column) const;           // snapshot value, "" when absent
     int columnIndex(const QString& name) const { return m_columns.indexOf(name); }
     ReadRow readRow(int row) const;   // an empty ReadRow (id -1) outside the list
     int rowWithId(qint64 id) const;   // the row's place in the list, -1 when it holds none

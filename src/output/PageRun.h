@@ -2,10 +2,10 @@
 #include "output/DeviceScale.h"
 #include "output/PageCanvas.h"
 #include "output/PageSetup.h"
+#include "output/PageStore.h"
 #include "output/PrinterCapabilities.h"
 #include "output/PrinterDevice.h"
 #include "output/PrinterJobSettings.h"
-#include "output/PageStore.h"
 
 #include <QObject>
 #include <QPicture>

@@ -8,7 +8,7 @@ enum class PreviewZoom { FitPage, FitWidth, Zoom100 };
 struct PreviewOptions {
     PreviewZoom initialZoom = PreviewZoom::FitPage;
     bool maximized = false;   // normal window
-    bool stayOnTop = false;         // normal window
+    bool stayOnTop = false;   // normal window
     int width = 500;
     int height = 500;
     bool showThumbs = true;

@@ -1,10 +1,10 @@
 #pragma once
 #include "output/DetailBand.h"
+#include "output/PageRun.h"
 #include "output/PageSetup.h"
 #include "output/PreviewOptions.h"
 #include "output/PrinterSettings.h"
 #include "output/ReportDataSet.h"
-#include "output/PageRun.h"
 
 #include <QObject>
 #include <QPointer>

@@ -2,9 +2,9 @@
 
 #include "core/Dialogs.h"
 #include "core/Error.h"
+#include "output/PageRun.h"
 #include "output/PrintingSystem.h"
 #include "output/ReportWindows.h"
-#include "output/PageRun.h"
 
 #include <QCoreApplication>
 #include <QEventLoop>

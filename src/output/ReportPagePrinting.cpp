@@ -3,10 +3,10 @@
 #include "core/Dialogs.h"
 #include "core/Error.h"
 #include "output/CutTextReport.h"
+#include "output/PageRun.h"
 #include "output/PrinterDevice.h"
 #include "output/PrintingSystem.h"
 #include "output/ReportWindows.h"
-#include "output/PageRun.h"
 
 #include <exception>
 

@@ -2,9 +2,9 @@
 
 #include "core/Error.h"
 #include "output/DeviceScale.h"
+#include "output/PageRun.h"
 #include "output/PrintingSystem.h"
 #include "output/ReportPage.h"
-#include "output/PageRun.h"
 
 #include <QPageSize>
 

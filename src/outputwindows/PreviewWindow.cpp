@@ -2,9 +2,9 @@
 
 #include "core/Dialogs.h"
 #include "output/CutTextReport.h"
+#include "output/PageRun.h"
 #include "output/ReportPage.h"
 #include "output/SheetPlan.h"
-#include "output/PageRun.h"
 #include "outputwindows/PageImage.h"
 #include "outputwindows/PaperNotice.h"
 #include "outputwindows/PreviewIcons.h"

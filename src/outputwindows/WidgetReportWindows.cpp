@@ -2,9 +2,9 @@
 
 #include "core/Dialogs.h"
 #include "output/ReportPage.h"
+#include "outputwindows/PreviewWindow.h"
 #include "outputwindows/PrinterSetupDialog.h"
 #include "outputwindows/ProgressWindow.h"
-#include "outputwindows/PreviewWindow.h"
 #include "outputwindows/WidgetDialogs.h"
 
 #include <QCoreApplication>

@@ -162,8 +162,8 @@ PrintWindow::PrintWindow(PrintWindowKind kind, List* senders, List* recipients, 
 PrintWindow::~PrintWindow()
 {
     // The report pages refer to the model's templates.
-    for (auto& page : m_reportPages)
-        page.reset();
+    for (TemplateTab& tab : m_tabs)
+        tab.report.reset();
 }
 
 void PrintWindow::buildToolBar()
@@ -300,9 +300,9 @@ void PrintWindow::refreshPaperNotice()
     if (!m_paperNotice || !m_pages)
         return;
     const int shown = shownTemplate();
-    if (shown < 1 || shown > int(m_reportPages.size()))
+    if (shown < 1 || shown > int(m_tabs.size()))
         return;
-    if (const TemplateReportPage* page = m_reportPages.at(shown - 1).get()) {
+    if (const TemplateReportPage* page = m_tabs.at(shown - 1).report.get()) {
         m_paperNotice->showPlanOf(*page);
     } else {
         // No report page yet: the template's size, with the settings a new page starts from.
@@ -365,9 +365,7 @@ void PrintWindow::addSheet(int n)
     auto* sheet = new QWidget;
     sheet->setObjectName(QStringLiteral("TabSheet%1").arg(n));
     const WaybillTemplate& t = m_model.catalogue().waybillTemplate(n);
-    m_sheets.push_back(sheet);
-    m_reportWidgets.push_back(nullptr);
-    m_reportPages.emplace_back();
+    m_tabs.push_back(TemplateTab{sheet, nullptr, nullptr});
     m_pages->addTab(sheet, t.variant.isEmpty() ? t.company : t.company + t.variant);
 }
 
@@ -377,12 +375,11 @@ void PrintWindow::applyShopTemplates()
         return;
     const QSignalBlocker quiet(m_pages);
     m_pages->setCurrentIndex(0);
-    while (m_sheets.size() > size_t(Catalogue::templateCount)) {
-        m_reportPages.pop_back();
-        m_reportWidgets.pop_back();
-        m_pages->removeTab(int(m_sheets.size()) - 1);
-        delete m_sheets.back();
-        m_sheets.pop_back();
+    while (m_tabs.size() > size_t(Catalogue::templateCount)) {
+        m_tabs.back().report.reset();
+        m_pages->removeTab(int(m_tabs.size()) - 1);
+        delete m_tabs.back().sheet;
+        m_tabs.pop_back();
     }
     m_model.loadShopTemplates();
     for (int n = Catalogue::templateCount + 1; n <= m_model.catalogue().count(); ++n)
@@ -391,10 +388,10 @@ void PrintWindow::applyShopTemplates()
 
 void PrintWindow::ensurePage(int templateNumber)
 {
-    if (templateNumber < 1 || templateNumber > m_model.catalogue().count() || m_reportWidgets[templateNumber - 1])
+    if (templateNumber < 1 || templateNumber > m_model.catalogue().count() || m_tabs[templateNumber - 1].page)
         return;
     const WaybillTemplate& t = m_model.catalogue().waybillTemplate(templateNumber);
-    QWidget* sheet = m_sheets[templateNumber - 1];
+    QWidget* sheet = m_tabs[templateNumber - 1].sheet;
 
     // QuickRepN with its band QRBandN: white, as large as the page, at 100 %.
     auto* page = new QWidget(sheet);
@@ -421,16 +418,16 @@ void PrintWindow::ensurePage(int templateNumber)
     banner->setGeometry(TemplateRect(t.banner, bannerLabelSize()).asQRect());
 
     page->show();
-    m_reportWidgets[templateNumber - 1] = page;
+    m_tabs[templateNumber - 1].page = page;
     Q_EMIT pageBuiltSignal(templateNumber);
 }
 
 void PrintWindow::applyModel()
 {
     // While the shop's templates are loaded again the catalogue may hold more than have pages yet.
-    const int pages = qMin(m_model.catalogue().count(), int(m_reportWidgets.size()));
+    const int pages = qMin(m_model.catalogue().count(), int(m_tabs.size()));
     for (int n = 1; n <= pages; ++n) {
-        QWidget* page = m_reportWidgets[n - 1];
+        QWidget* page = m_tabs[n - 1].page;
         if (!page)
             continue;   // made from the model when first shown
         for (ViewBox* box : page->findChildren<ViewBox*>(Qt::FindDirectChildrenOnly))
@@ -450,7 +447,7 @@ void PrintWindow::refreshRows()
     }
     m_refreshAfterRun = false;
     const int shown = shownTemplate();
-    if (QWidget* page = shown ? m_reportWidgets[shown - 1] : nullptr)
+    if (QWidget* page = shown ? m_tabs[shown - 1].page : nullptr)
         page->update();
     if (m_summary)
         m_summary->setText(batchSummary());
@@ -458,8 +455,8 @@ void PrintWindow::refreshRows()
 
 bool PrintWindow::runInProgress() const
 {
-    for (const auto& page : m_reportPages)
-        if (page && !page->available())
+    for (const TemplateTab& tab : m_tabs)
+        if (tab.report && !tab.report->available())
             return true;
     return false;
 }
@@ -476,7 +473,7 @@ void PrintWindow::runEnded()
 
 QString PrintWindow::jobName(int templateNumber) const
 {
-    const TemplateReportPage* page = m_reportPages.at(templateNumber - 1).get();
+    const TemplateReportPage* page = m_tabs.at(templateNumber - 1).report.get();
     int sheets = m_batch ? m_batch->pageCount() : 1;
     if (page && page->printerSettings.lastPage > 0)
         sheets = qMin(sheets, page->printerSettings.lastPage);
@@ -506,30 +503,30 @@ int PrintWindow::shownTemplate() const
 
 QWidget* PrintWindow::tabSheet(int templateNumber) const
 {
-    return m_sheets.at(templateNumber - 1);
+    return m_tabs.at(templateNumber - 1).sheet;
 }
 
 bool PrintWindow::pageBuilt(int templateNumber) const
 {
-    return m_reportWidgets.at(templateNumber - 1) != nullptr;
+    return m_tabs.at(templateNumber - 1).page != nullptr;
 }
 
 ViewBox* PrintWindow::viewBox(int slotNumber) const
 {
     const int n = m_model.catalogue().templateOfSlot(slotNumber);
-    QWidget* page = m_reportWidgets[n - 1];
+    QWidget* page = m_tabs[n - 1].page;
     return page ? page->findChild<ViewBox*>(QStringLiteral("DBMemo%1").arg(slotNumber)) : nullptr;
 }
 
 QLabel* PrintWindow::bannerLabel(int templateNumber) const
 {
-    QWidget* page = m_reportWidgets.at(templateNumber - 1);
+    QWidget* page = m_tabs.at(templateNumber - 1).page;
     return page ? page->findChild<QLabel*>(QStringLiteral("QRLabel%1").arg(templateNumber)) : nullptr;
 }
 
 TemplateReportPage& PrintWindow::reportPage(int templateNumber)
 {
-    auto& page = m_reportPages.at(templateNumber - 1);
+    std::unique_ptr<TemplateReportPage>& page = m_tabs.at(templateNumber - 1).report;
     if (!page) {
         page = std::make_unique<TemplateReportPage>(m_model.catalogue().waybillTemplate(templateNumber), m_model.rows());
         // The preview keeps its own caption; the print job is named for the queue's list.
@@ -603,7 +600,8 @@ void PrintWindow::closeEvent(QCloseEvent* event)
 {
     // A print of this window is never left running behind a hidden window: refused until it
     // has ended. An open preview is closed first, and the window follows once it has gone.
-    for (const auto& page : m_reportPages) {
+    for (const TemplateTab& tab : m_tabs) {
+        const TemplateReportPage* page = tab.report.get();
         if (page && page->activeRun() && page->activeRun()->destination() == PageRun::Destination::Printer) {
             event->ignore();
             return;
@@ -740,7 +738,7 @@ void PrintWindow::chooseFont()
 void PrintWindow::preview()
 {
     for (int n = 1; n <= m_model.catalogue().count(); ++n) {
-        if (!m_sheets[n - 1]->isVisible())
+        if (!m_tabs[n - 1].sheet->isVisible())
             continue;
         TemplateReportPage& page = reportPage(n);
         if (m_batch)

@@ -81,12 +81,12 @@ public:
     Connection* bookConnection() const;
 
 public Q_SLOTS:
-    void chooseFont();     // 设置字体
-    void preview();     // 单张预览 / 批量预览
-    void closeWindow();     // 关闭窗口
-    void moveVertically();     // 上下移动 确定
-    void moveHorizontally();     // 左右移动 确定
-    void requery();          // batch windows: re-run the query
+    void chooseFont();            // 设置字体
+    void preview();               // 单张预览 / 批量预览
+    void closeWindow();           // 关闭窗口
+    void moveVertically();        // 上下移动 确定
+    void moveHorizontally();      // 左右移动 确定
+    void requery();               // batch windows: re-run the query
     void printAlignmentSheet();   // 打印校准页: through the preview
 
 Q_SIGNALS:
@@ -130,10 +130,15 @@ private:
     PrintWindowModel m_model;
     std::unique_ptr<BatchQuery> m_batch;
     QTabWidget* m_pages = nullptr;
+    // A template's tab: its sheet, the page widget built on it when first shown (QuickRepN) and
+    // the report page made on first use.
+    struct TemplateTab {
+        QWidget* sheet = nullptr;
+        QWidget* page = nullptr;
+        std::unique_ptr<TemplateReportPage> report;
+    };
     // By template number - 1: built-in templates, then the shop's.
-    std::vector<QWidget*> m_sheets;
-    std::vector<QWidget*> m_reportWidgets;   // built pages' QuickRepN widgets
-    std::vector<std::unique_ptr<TemplateReportPage>> m_reportPages;
+    std::vector<TemplateTab> m_tabs;
     QLineEdit* m_edit1 = nullptr;
     QLineEdit* m_edit2 = nullptr;
     QLabel* m_summary = nullptr;
