@@ -9,12 +9,12 @@
 //   FOLDER: only write the N-row address book there (to profile the render command on it).
 #include "ProcessMemory.h"
 #include "book/Connection.h"
-#include "typesetting/Fonts.h"
-#include "output/ReportDataSet.h"
 #include "output/PageRun.h"
+#include "output/ReportDataSet.h"
 #include "output/TemplateReportPage.h"
 #include "printing/PdfFilePrintingSystem.h"
 #include "templates/Catalogue.h"
+#include "typesetting/Fonts.h"
 
 #include <QApplication>
 #include <QDir>

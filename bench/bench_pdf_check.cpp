@@ -2,8 +2,8 @@
 // to check that it is whole, and its ToUnicode maps are corrected (PdfTextRepair).
 //
 // Usage: bench_pdf_check [--pages N]
-#include "typesetting/Fonts.h"
 #include "printing/QtPrinterDevice.h"
+#include "typesetting/Fonts.h"
 
 #include <QApplication>
 #include <QElapsedTimer>

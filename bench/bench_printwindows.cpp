@@ -2,13 +2,12 @@
 // page of a 2,000-row batch preview and its memory, and the batch's layout and PDF rates
 // through a batch window's own report page.
 #include "ProcessMemory.h"
-#include "book/Connection.h"
-#include "book/DemoData.h"
 #include "app/Desktop.h"
 #include "app/MainWindow.h"
 #include "app/Startup.h"
+#include "book/Connection.h"
+#include "book/DemoData.h"
 #include "core/Dialogs.h"
-#include "typesetting/Fonts.h"
 #include "output/PageRun.h"
 #include "output/TemplateReportPage.h"
 #include "outputwindows/PreviewWindow.h"
@@ -17,6 +16,7 @@
 #include "printwindows/BatchQuery.h"
 #include "printwindows/PrintWindow.h"
 #include "printwindows/TemplateMenus.h"
+#include "typesetting/Fonts.h"
 
 #include <QApplication>
 #include <QDir>

@@ -3,11 +3,11 @@
 // 100 ms to what the list layer costs, and the window's process may peak at 120 MB.
 // The window's memory is measured in a child process of its own, so that the list layer's
 // snapshots do not count towards it.
-#include "book/Connection.h"
-#include "book/List.h"
 #include "app/DataGrid.h"
 #include "app/MainWindow.h"
 #include "app/Startup.h"
+#include "book/Connection.h"
+#include "book/List.h"
 #include "core/Dialogs.h"
 #include "typesetting/Fonts.h"
 

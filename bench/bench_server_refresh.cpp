@@ -4,14 +4,14 @@
 // 刷新 at most 1.5 times the file's. Rounds alternate between the two windows, so both see the
 // same load on a shared machine.
 #include "ServerScript.h"
-#include "book/Connection.h"
-#include "book/List.h"
-#include "book/OpenBook.h"
-#include "book/ServerBackend.h"
 #include "app/DataGrid.h"
 #include "app/Desktop.h"
 #include "app/MainWindow.h"
 #include "app/Startup.h"
+#include "book/Connection.h"
+#include "book/List.h"
+#include "book/OpenBook.h"
+#include "book/ServerBackend.h"
 #include "core/Dialogs.h"
 #include "typesetting/Fonts.h"
 

@@ -8,14 +8,14 @@
 //   N: address rows laid out on every template (100); rows of the timed batch (2,000);
 //   --only: time only that batch, --shrink: only with shrinking on or off (to profile one side).
 #include "Timing.h"
-#include "typesetting/Fonts.h"
+#include "output/PageRun.h"
 #include "output/PrintingSystem.h"
 #include "output/ReportDataSet.h"
-#include "output/PageRun.h"
 #include "output/TemplateReportPage.h"
 #include "printing/PdfFilePrintingSystem.h"
 #include "templates/Catalogue.h"
 #include "templates/TemplateFilling.h"
+#include "typesetting/Fonts.h"
 
 #include <QApplication>
 #include <QElapsedTimer>

@@ -1,7 +1,7 @@
 // Address recognition: one pasted block into 姓名, 手机, 电话, 邮编, 城市 and 地址, and the
 // division table it reads.
-#include "recognition/AddressRecognizer.h"
 #include "core/Error.h"
+#include "recognition/AddressRecognizer.h"
 #include "testsupport/RecognitionSet.h"
 
 #include <QtTest>

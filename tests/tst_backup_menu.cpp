@@ -1,7 +1,7 @@
 // "数据备份" and "数据恢复" in the main window's "数据管理" menu.
+#include "app/ImportPage.h"
 #include "book/Connection.h"
 #include "book/List.h"
-#include "app/ImportPage.h"
 #include "testsupport/AppTestSupport.h"
 #include "testsupport/FileContents.h"
 

@@ -5,9 +5,9 @@
 #include "book/List.h"
 #include "book/ListExport.h"
 #include "core/Error.h"
-#include "testsupport/TemporaryAddressBook.h"
 #include "testsupport/FileContents.h"
 #include "testsupport/ScopedEnv.h"
+#include "testsupport/TemporaryAddressBook.h"
 #include "testsupport/TestBooks.h"
 
 #include <QCoreApplication>

@@ -7,7 +7,6 @@
 
 #include "book/List.h"
 #include "core/Error.h"
-#include "typesetting/Fonts.h"
 #include "output/PageRun.h"
 #include "output/TemplateReportPage.h"
 #include "outputwindows/PreviewWindow.h"
@@ -16,6 +15,7 @@
 #include "printwindows/ViewBox.h"
 #include "templates/BannerLabel.h"
 #include "templates/Catalogue.h"
+#include "typesetting/Fonts.h"
 
 #include <QLabel>
 #include <QMenu>

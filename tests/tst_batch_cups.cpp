@@ -11,11 +11,11 @@
 #include "book/Connection.h"
 #include "printlog/PrintLog.h"
 
-#include "typesetting/Fonts.h"
 #include "output/TemplateReportPage.h"
 #include "printing/QtPrintingSystem.h"
 #include "printwindows/PrintWindow.h"
 #include "templates/Catalogue.h"
+#include "typesetting/Fonts.h"
 
 #include <QImage>
 

@@ -1,11 +1,11 @@
 // Which address book a run opens: --book, else a data.mdb in the working folder, else the user's
 // own book under $XDG_DATA_HOME/corvane, made empty on the first start with one notice. Every
 // connection the program opens (main window, batch windows, render) opens the chosen one.
-#include "book/Connection.h"
-#include "book/OpenBook.h"
 #include "app/SingleInstance.h"
 #include "app/StartOptions.h"
 #include "app/Startup.h"
+#include "book/Connection.h"
+#include "book/OpenBook.h"
 #include "core/Error.h"
 #include "printwindows/BatchQuery.h"
 #include "printwindows/PrintWindow.h"

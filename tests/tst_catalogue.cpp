@@ -1,9 +1,9 @@
 #include "app/CatalogueJson.h"
-#include "typesetting/Fonts.h"
 #include "output/SlotTextFit.h"
 #include "templates/Catalogue.h"
 #include "templates/FormPicture.h"
 #include "templates/ShopTemplate.h"
+#include "typesetting/Fonts.h"
 
 #include <QFile>
 #include <QJsonArray>

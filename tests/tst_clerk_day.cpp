@@ -1,19 +1,19 @@
 // A clerk's day across the features, every step pressed through the real widgets: pasted
 // customers into the form, two stations on one row, a batch on a printer that takes only A4, a
 // reprint from the log, and a copy of a moved template. Each step is where two features meet.
+#include "app/DataGrid.h"
 #include "book/Connection.h"
 #include "book/List.h"
-#include "printlog/PrintLog.h"
-#include "app/DataGrid.h"
-#include "typesetting/Fonts.h"
 #include "output/PrintingSystem.h"
 #include "outputwindows/PaperNotice.h"
+#include "printlog/PrintLog.h"
 #include "printwindows/PrintWindow.h"
 #include "testsupport/AppTestSupport.h"
 #include "testsupport/CupsPdfQueue.h"
 #include "testsupport/PreviewPresser.h"
 #include "testsupport/PrintWindowTestSupport.h"
 #include "testsupport/SetupDialogAnswer.h"
+#include "typesetting/Fonts.h"
 
 #include <QAbstractButton>
 #include <QApplication>

@@ -13,8 +13,8 @@
 #include "testsupport/RenderCommandRun.h"
 
 #include "book/Connection.h"
-#include "typesetting/Fonts.h"
 #include "templates/Catalogue.h"
+#include "typesetting/Fonts.h"
 
 #include <QTemporaryDir>
 #include <QToolButton>

@@ -1,7 +1,7 @@
+#include "app/DataGrid.h"
 #include "book/Connection.h"
 #include "book/List.h"
 #include "book/ServerBackend.h"
-#include "app/DataGrid.h"
 #include "core/Dialogs.h"
 #include "core/Error.h"
 #include "testsupport/AnsweringDialogs.h"

@@ -2,7 +2,6 @@
 // saving, boxes drawn with the mouse, the canvas's lines against the paper's, and a phone's photo
 // of the form straightened by corners found in it or put right in the magnifier.
 #include "book/Connection.h"
-#include "typesetting/Fonts.h"
 #include "designer/DesignCanvas.h"
 #include "designer/FormPhotoDialogs.h"
 #include "designer/TemplateDesigner.h"
@@ -13,6 +12,7 @@
 #include "testsupport/PdfWords.h"
 #include "testsupport/PhonePhoto.h"
 #include "testsupport/RenderCommandRun.h"
+#include "typesetting/Fonts.h"
 
 #include <QAction>
 #include <QDoubleSpinBox>

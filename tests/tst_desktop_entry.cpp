@@ -1,10 +1,10 @@
 // Where the desktop entries go: the desktop folder the XDG user directories name (~/桌面 on a
 // Chinese desktop), and the user's applications folder, written at every start.
-#include "book/Connection.h"
-#include "book/OpenBook.h"
 #include "app/DesktopShortcut.h"
 #include "app/Startup.h"
 #include "app/SystemDesktop.h"
+#include "book/Connection.h"
+#include "book/OpenBook.h"
 #include "testsupport/ExternalTools.h"
 #include "testsupport/FileContents.h"
 #include "testsupport/ScopedEnv.h"

@@ -1,7 +1,7 @@
 // "数据导出" in the main window: the recipient list into an .xls workbook.
+#include "app/RecipientPage.h"
 #include "book/Connection.h"
 #include "book/List.h"
-#include "app/RecipientPage.h"
 #include "testsupport/AppTestSupport.h"
 #include "testsupport/WorkbookReadBack.h"
 

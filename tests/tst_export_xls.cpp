@@ -3,10 +3,10 @@
 #include "book/Connection.h"
 #include "book/List.h"
 #include "book/ListExport.h"
-#include "workbooks/XlsWriter.h"
 #include "core/Error.h"
 #include "testsupport/TemporaryAddressBook.h"
 #include "testsupport/WorkbookReadBack.h"
+#include "workbooks/XlsWriter.h"
 
 #include <QFile>
 #include <QtTest>

@@ -1,12 +1,12 @@
 // The import's readers given hostile files, each as small as shows the fault: records and
 // relationships that point outside, zip bombs, lengths past the limits; and noncharacters,
 // left out alike by the export and by every reader.
+#include "core/Error.h"
+#include "testsupport/WorkbookReadBack.h"
 #include "workbooks/CellText.h"
 #include "workbooks/WorkbookReader.h"
 #include "workbooks/XlsSheetReader.h"
 #include "workbooks/XlsWriter.h"
-#include "core/Error.h"
-#include "testsupport/WorkbookReadBack.h"
 
 #include <QFile>
 #include <QtEndian>

@@ -1,7 +1,7 @@
 // The import page (TabSheet3) in the main window, with its dialogs answered by the test.
+#include "app/ImportPage.h"
 #include "book/Connection.h"
 #include "book/List.h"
-#include "app/ImportPage.h"
 #include "testsupport/AppTestSupport.h"
 
 #include "app/DataGrid.h"

@@ -1,13 +1,13 @@
 // Reading workbooks (.xls BIFF8/BIFF5, .xlsx, .csv) into the table excel, without a window.
-#include "workbooks/CellText.h"
 #include "book/Connection.h"
-#include "workbooks/CsvReader.h"
 #include "book/List.h"
 #include "book/SpreadsheetImport.h"
-#include "workbooks/WorkbookReader.h"
-#include "workbooks/XlsWriter.h"
 #include "core/Error.h"
 #include "testsupport/TemporaryAddressBook.h"
+#include "workbooks/CellText.h"
+#include "workbooks/CsvReader.h"
+#include "workbooks/WorkbookReader.h"
+#include "workbooks/XlsWriter.h"
 
 #include <QFile>
 #include <QRandomGenerator>

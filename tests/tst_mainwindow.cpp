@@ -1,7 +1,7 @@
 // The main window: layout, status bar, start page, navigation, help, frame and the desktop entry.
-#include "book/List.h"
 #include "app/DesktopShortcut.h"
 #include "app/Startup.h"
+#include "book/List.h"
 #include "templates/BannerLabel.h"
 #include "testsupport/AppTestSupport.h"
 #include "testsupport/ScopedEnv.h"

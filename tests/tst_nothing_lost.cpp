@@ -1,12 +1,12 @@
 // The ways a careful user could lose what is in the address book or in an output file, each tried
 // and followed by the same check: the book holds what it should (only what the other copy of the
 // program legitimately changed), passes the engine's integrity check, and the user was told why.
-#include "book/Connection.h"
-#include "book/List.h"
 #include "app/Commands.h"
 #include "app/DataGrid.h"
 #include "app/MainWindow.h"
 #include "app/Startup.h"
+#include "book/Connection.h"
+#include "book/List.h"
 #include "output/TemplateReportPage.h"
 #include "printing/PdfFilePrintingSystem.h"
 #include "templates/Catalogue.h"

@@ -1,7 +1,5 @@
 // The page engine without windows: layout run, rows, page breaks, paper selection, device
 // coordinates, text fitting, page store and queued notifications.
-#include "typesetting/ParagraphWrap.h"
-#include "typesetting/PlainCharacters.h"
 #include "output/BoxTextFormatter.h"
 #include "output/DeviceScale.h"
 #include "output/FaceLineMetrics.h"
@@ -10,6 +8,8 @@
 #include "output/PageStore.h"
 #include "testsupport/OutputFixtures.h"
 #include "testsupport/PrintingTestDouble.h"
+#include "typesetting/ParagraphWrap.h"
+#include "typesetting/PlainCharacters.h"
 
 #include "core/Error.h"
 

@@ -77,7 +77,8 @@ private Q_SLOTS:
         QTest::newRow("two destinations")
             << QStringList{"--window", "dd", "--template", "1", "--pdf", "a.pdf", "--printer", "P"} << "要给且只给一个";
         QTest::newRow("unknown argument")
-            << QStringList{"--window", "dd", "--template", "1", "--pdf", "a.pdf", "--copies", "2"} << "参数“--copies”不对";
+            << QStringList{"--window", "dd", "--template", "1", "--pdf", "a.pdf", "--copies", "2"}
+            << "参数“--copies”不对";
         QTest::newRow("missing value") << QStringList{"--window", "dd", "--template"} << "--template 后面要给值";
     }
     void badArgumentsAreRefused()

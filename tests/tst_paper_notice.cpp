@@ -9,14 +9,14 @@
 #include "testsupport/PrintWindowTestSupport.h"
 #include "testsupport/SetupDialogAnswer.h"
 
-#include "typesetting/Fonts.h"
 #include "output/PrintingSystem.h"
 #include "output/TemplateReportPage.h"
 #include "outputwindows/PaperNotice.h"
-#include "outputwindows/PrinterSetupDialog.h"
 #include "outputwindows/PreviewWindow.h"
+#include "outputwindows/PrinterSetupDialog.h"
 #include "printwindows/PrintWindow.h"
 #include "templates/Catalogue.h"
+#include "typesetting/Fonts.h"
 
 #include <QComboBox>
 #include <QDir>

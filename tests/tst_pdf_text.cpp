@@ -1,9 +1,8 @@
 // PDFs the program writes extract as the text printed: Qt's writer would give 大, 立 and 一
 // back as the Kangxi radicals that share their glyphs (U+2F24, U+2F74, U+2F00).
-#include "book/Connection.h"
 #include "app/Commands.h"
+#include "book/Connection.h"
 #include "core/Error.h"
-#include "typesetting/Fonts.h"
 #include "output/TemplateReportPage.h"
 #include "printing/PdfFileCheck.h"
 #include "printing/PdfTextRepair.h"
@@ -11,6 +10,7 @@
 #include "templates/Catalogue.h"
 #include "testsupport/AddressBookRows.h"
 #include "testsupport/ExternalTools.h"
+#include "typesetting/Fonts.h"
 
 #include <qpdf/QPDF.hh>
 

@@ -1,7 +1,7 @@
 // Printing through the real CUPS queue (the cups-pdf test printer): the PDF that arrives has
 // the waybill's size, the right sheets, and the print boxes where the template puts them.
-#include "output/PrinterDevice.h"
 #include "output/PageRun.h"
+#include "output/PrinterDevice.h"
 #include "output/TemplateReportPage.h"
 #include "printing/QtPrintingSystem.h"
 #include "testsupport/CupsPdfQueue.h"
@@ -9,8 +9,8 @@
 #include "testsupport/OutputFixtures.h"
 #include "testsupport/PdfPageImages.h"
 
-#include "typesetting/Fonts.h"
 #include "templates/Catalogue.h"
+#include "typesetting/Fonts.h"
 
 #include <QDir>
 #include <QImage>

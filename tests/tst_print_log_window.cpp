@@ -1,13 +1,13 @@
 // The 打印记录 window on a book that can only be read: the log is shown, and a reprint, which
 // would have to be logged, is refused with one notice before anything prints.
+#include "app/PrintLogWindow.h"
 #include "book/Connection.h"
 #include "book/List.h"
-#include "printlog/PrintLog.h"
-#include "app/PrintLogWindow.h"
-#include "printwindows/ListDataSet.h"
 #include "output/PageRun.h"
 #include "output/TemplateReportPage.h"
 #include "outputwindows/PreviewWindow.h"
+#include "printlog/PrintLog.h"
+#include "printwindows/ListDataSet.h"
 #include "printwindows/PrintLogRecorder.h"
 #include "templates/Catalogue.h"
 #include "testsupport/AnsweringDialogs.h"

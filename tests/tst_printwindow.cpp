@@ -6,7 +6,6 @@
 #include "testsupport/PrintingTestDouble.h"
 
 #include "book/List.h"
-#include "typesetting/Fonts.h"
 #include "output/TemplateReportPage.h"
 #include "printwindows/BatchQuery.h"
 #include "printwindows/PrintWindow.h"
@@ -14,6 +13,7 @@
 #include "printwindows/ViewBox.h"
 #include "templates/BannerLabel.h"
 #include "templates/Catalogue.h"
+#include "typesetting/Fonts.h"
 
 #include <QGroupBox>
 #include <QLabel>

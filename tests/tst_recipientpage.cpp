@@ -1,8 +1,8 @@
 // The recipient page, driven through its widgets against a temporary data.mdb.
-#include "book/Connection.h"
-#include "book/List.h"
 #include "app/DataGrid.h"
 #include "app/RecipientPage.h"
+#include "book/Connection.h"
+#include "book/List.h"
 #include "testsupport/AppTestSupport.h"
 #include "testsupport/PageStation.h"
 

@@ -1,6 +1,6 @@
 // The sender page, driven through its widgets against a temporary data.mdb.
-#include "book/List.h"
 #include "app/SenderPage.h"
+#include "book/List.h"
 #include "testsupport/AppTestSupport.h"
 #include "testsupport/PageStation.h"
 

@@ -1,11 +1,10 @@
 // The shop's own templates past the file: beside the built-in ones in the catalogue, in the four
 // template menus and print windows, printed through the same engine, made in the designer window
 // with the mouse and the keys, and kept through the command line.
-#include "book/Connection.h"
 #include "app/Commands.h"
 #include "app/MainWindow.h"
+#include "book/Connection.h"
 #include "core/Error.h"
-#include "typesetting/Fonts.h"
 #include "designer/DesignCanvas.h"
 #include "designer/FormPhotoDialogs.h"
 #include "designer/TemplateDesigner.h"
@@ -25,6 +24,7 @@
 #include "testsupport/PrintWindowTestSupport.h"
 #include "testsupport/PrintingTestDouble.h"
 #include "testsupport/RenderCommandRun.h"
+#include "typesetting/Fonts.h"
 
 #include <QAction>
 #include <QCheckBox>
@@ -589,15 +589,14 @@ private Q_SLOTS:
                                 .arg(copy.y() - original.y())
                                 .arg(copy.x() - original.x())));
         // The copy carries the window's face.
-        const ShopTemplate stored =
-            ShopTemplateStore(form.connection()).find(QStringLiteral("EMS（自定义）")).value();
+        const ShopTemplate stored = ShopTemplateStore(form.connection()).find(QStringLiteral("EMS（自定义）")).value();
         QCOMPARE(stored.boxes.at(9).face, QStringLiteral("Noto Sans CJK SC"));
 
         // The next start prints them alike too: the headless command lays out as the window does.
         const auto rendered = [&](const QString& templateName, const QString& name) {
             const QString pdf = dir.filePath(name);
-            const RenderRun run = runRenderInProcess({"--window", "dd", "--template", templateName, "--book",
-                                                      form.connection().fileName(), "--pdf", pdf});
+            const RenderRun run = runRenderInProcess(
+                {"--window", "dd", "--template", templateName, "--book", form.connection().fileName(), "--pdf", pdf});
             return run.status == 0 ? wordLeft(pdf, 1, QStringLiteral("江城机电")) : -1.0;
         };
         const double originalNext = rendered(QStringLiteral("1"), QStringLiteral("original-next.pdf"));

@@ -2,11 +2,11 @@
 // largest smaller type that holds it (half-pixel steps, down to 9 px, or 60 % of a large-type city
 // box's size), inside the box, the same on screen, in the preview and on paper; only what does not
 // fit even then is cut, and 打 印 asks before sending such a run. Off, the boxes cut as before.
-#include "book/Connection.h"
 #include "app/MainWindow.h"
+#include "book/Connection.h"
 #include "output/CutTextReport.h"
-#include "output/SlotTextFit.h"
 #include "output/PageRun.h"
+#include "output/SlotTextFit.h"
 #include "output/TemplateReportPage.h"
 #include "outputwindows/PreviewWindow.h"
 #include "printing/PdfFilePrintingSystem.h"
@@ -25,9 +25,9 @@
 #include "testsupport/PrintingTestDouble.h"
 #include "testsupport/RenderCommandRun.h"
 
-#include "typesetting/Fonts.h"
 #include "templates/Catalogue.h"
 #include "templates/TemplateFilling.h"
+#include "typesetting/Fonts.h"
 
 #include <QCheckBox>
 #include <QMenu>

@@ -2,11 +2,11 @@
 // then the engine's text, and creates nothing; a read-only book opens for browsing after one notice;
 // one program per book; an error escaping an event handler reaches the standard error box and the
 // program runs on.
-#include "book/Connection.h"
-#include "book/List.h"
 #include "app/Application.h"
 #include "app/SingleInstance.h"
 #include "app/Startup.h"
+#include "book/Connection.h"
+#include "book/List.h"
 #include "core/Error.h"
 #include "testsupport/AppTestSupport.h"
 

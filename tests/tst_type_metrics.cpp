@@ -5,13 +5,13 @@
 #include "testsupport/LatinOnlyFonts.h"
 #include "testsupport/PrintingTestDouble.h"
 
-#include "book/Connection.h"
 #include "app/Application.h"
-#include "typesetting/Fonts.h"
+#include "book/Connection.h"
 #include "output/FaceLineMetrics.h"
 #include "templates/BannerLabel.h"
 #include "templates/Catalogue.h"
 #include "templates/TemplateFilling.h"
+#include "typesetting/Fonts.h"
 
 #include <QDir>
 #include <QFile>

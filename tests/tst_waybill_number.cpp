@@ -7,23 +7,47 @@ using namespace corvane;
 class WaybillNumberTest : public QObject {
     Q_OBJECT
 private Q_SLOTS:
-    void parsesWhatIsTypedOrScanned_data() {
+    void parsesWhatIsTypedOrScanned_data()
+    {
         QTest::addColumn<QString>("typed");
-        QTest::addColumn<QString>("number");   // empty: refused
-        QTest::addColumn<QString>("refusal");  // a word the refusal names
-        QTest::newRow("S10") << "EA000000014CN" << "EA000000014CN" << "";
-        QTest::newRow("S10 as published") << "RR123456785CN" << "RR123456785CN" << "";
-        QTest::newRow("check 11 reads 5") << "EA000000005CN" << "EA000000005CN" << "";
-        QTest::newRow("check 10 reads 0") << "EA003000000CN" << "EA003000000CN" << "";
-        QTest::newRow("scanned with blanks, small letters") << "  ea000000014cn\r\n" << "EA000000014CN" << "";
-        QTest::newRow("wrong check digit") << "EA000000015CN" << "" << "校验位应为 4";
-        QTest::newRow("serial") << "768012345678" << "768012345678" << "";
-        QTest::newRow("serial with letters before") << "YT0012345678" << "YT0012345678" << "";
-        QTest::newRow("too short") << "12345" << "" << "不是单号";
-        QTest::newRow("blank") << "   " << "" << "没有填写单号";
-        QTest::newRow("words") << "顺丰 123456" << "" << "不是单号";
+        QTest::addColumn<QString>("number");    // empty: refused
+        QTest::addColumn<QString>("refusal");   // a word the refusal names
+        QTest::newRow("S10") << "EA000000014CN"
+                             << "EA000000014CN"
+                             << "";
+        QTest::newRow("S10 as published") << "RR123456785CN"
+                                          << "RR123456785CN"
+                                          << "";
+        QTest::newRow("check 11 reads 5") << "EA000000005CN"
+                                          << "EA000000005CN"
+                                          << "";
+        QTest::newRow("check 10 reads 0") << "EA003000000CN"
+                                          << "EA003000000CN"
+                                          << "";
+        QTest::newRow("scanned with blanks, small letters") << "  ea000000014cn\r\n"
+                                                            << "EA000000014CN"
+                                                            << "";
+        QTest::newRow("wrong check digit") << "EA000000015CN"
+                                           << ""
+                                           << "校验位应为 4";
+        QTest::newRow("serial") << "768012345678"
+                                << "768012345678"
+                                << "";
+        QTest::newRow("serial with letters before") << "YT0012345678"
+                                                    << "YT0012345678"
+                                                    << "";
+        QTest::newRow("too short") << "12345"
+                                   << ""
+                                   << "不是单号";
+        QTest::newRow("blank") << "   "
+                               << ""
+                               << "没有填写单号";
+        QTest::newRow("words") << "顺丰 123456"
+                               << ""
+                               << "不是单号";
     }
-    void parsesWhatIsTypedOrScanned() {
+    void parsesWhatIsTypedOrScanned()
+    {
         QFETCH(QString, typed);
         QFETCH(QString, number);
         QFETCH(QString, refusal);
@@ -34,7 +58,8 @@ private Q_SLOTS:
             QVERIFY2(why.contains(refusal), qPrintable(why));
     }
 
-    void nextFormsFollowTheBox_data() {
+    void nextFormsFollowTheBox_data()
+    {
         QTest::addColumn<QString>("first");
         QTest::addColumn<qint64>("steps");
         QTest::addColumn<QString>("expected");   // empty: past the end of the width
@@ -47,7 +72,8 @@ private Q_SLOTS:
         QTest::newRow("serial past the last") << "999999" << qint64(1) << "";
         QTest::newRow("serial before the first") << "000000" << qint64(-1) << "";
     }
-    void nextFormsFollowTheBox() {
+    void nextFormsFollowTheBox()
+    {
         QFETCH(QString, first);
         QFETCH(qint64, steps);
         QFETCH(QString, expected);

@@ -3,16 +3,16 @@
 // the window manager while its batch is laid out for the preview and for the printer still
 // gives one page and one sheet per row. The cases run in a child process on that display.
 #include "testsupport/AppTestSupport.h"
-#include "testsupport/PrintingTestDouble.h"
 #include "testsupport/PrintWindowTestSupport.h"
+#include "testsupport/PrintingTestDouble.h"
 
-#include "typesetting/Fonts.h"
 #include "output/PageRun.h"
 #include "output/TemplateReportPage.h"
 #include "outputwindows/PreviewWindow.h"
 #include "printwindows/BatchQuery.h"
 #include "printwindows/PrintWindow.h"
 #include "printwindows/TemplateMenus.h"
+#include "typesetting/Fonts.h"
 
 #include <QAction>
 #include <QApplication>

@@ -5,11 +5,11 @@
 #include "app/Startup.h"
 #include "core/Dialogs.h"
 #include "core/Error.h"
-#include "typesetting/Fonts.h"
 #include "core/MemoryPolicy.h"
 #include "outputwindows/WidgetReportWindows.h"
 #include "printing/QtPrintingSystem.h"
 #include "printwindows/FirstNumberDialog.h"
+#include "typesetting/Fonts.h"
 
 #include <QIcon>
 #include <QLibraryInfo>

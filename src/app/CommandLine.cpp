@@ -1,9 +1,9 @@
 #include "app/CommandLine.h"
 
+#include "app/Commands.h"
 #include "book/Connection.h"
 #include "book/OpenBook.h"
 #include "book/ServerBackend.h"
-#include "app/Commands.h"
 #include "core/Error.h"
 
 #include <QDir>

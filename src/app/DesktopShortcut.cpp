@@ -1,6 +1,6 @@
 #include "app/DesktopShortcut.h"
-#include "book/OpenBook.h"
 #include "app/Startup.h"
+#include "book/OpenBook.h"
 
 #include <QDir>
 #include <QFile>

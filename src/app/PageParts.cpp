@@ -1,6 +1,6 @@
 #include "app/PageParts.h"
-#include "book/List.h"
 #include "app/DataGrid.h"
+#include "book/List.h"
 #include "core/Dialogs.h"
 #include "core/Error.h"
 #include "typesetting/Fonts.h"

@@ -32,7 +32,7 @@ public Q_SLOTS:
     void reprintSelected();    // 重打所选
     void reprintFromSheet();   // 从第 N 张重打: asks N for the selected sheet's job
     void reprintJobFrom(int row, int sheet);
-    void shipments();   // 发货单: of the selected sheets' jobs, or of days
+    void shipments();        // 发货单: of the selected sheets' jobs, or of days
     void correctWaybill();   // 更正单号: the selected form jammed
     void checkWaybills();    // 核对单号: the selected form's job against the scanned forms
 

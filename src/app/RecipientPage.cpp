@@ -1,8 +1,8 @@
 #include "app/RecipientPage.h"
-#include "book/List.h"
 #include "app/DataGrid.h"
 #include "app/PageParts.h"
 #include "app/RecognitionBox.h"
+#include "book/List.h"
 #include "core/Dialogs.h"
 #include "core/Error.h"
 
@@ -119,7 +119,7 @@ void RecipientPage::setAddMode(bool add)
 void RecipientPage::showRecordCount()
 {
     m_recordCount->setText(m_recipients->isActive() ? QStringLiteral("共 %1 条记录").arg(m_recipients->rowCount())
-                                                  : QString());
+                                                    : QString());
 }
 
 void RecipientPage::showAll()

@@ -1,7 +1,7 @@
 #include "app/RecognitionBox.h"
-#include "recognition/AddressRecognizer.h"
 #include "app/PageParts.h"
 #include "core/Error.h"
+#include "recognition/AddressRecognizer.h"
 
 #include <QEvent>
 #include <QLabel>

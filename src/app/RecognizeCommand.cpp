@@ -1,8 +1,8 @@
 // `corvane recognize [--jsonl]`: address recognition without a window.
-#include "recognition/AddressRecognizer.h"
 #include "app/CommandLine.h"
 #include "app/Commands.h"
 #include "core/Error.h"
+#include "recognition/AddressRecognizer.h"
 
 #include <QFile>
 #include <QJsonArray>

@@ -8,20 +8,20 @@
 #include "book/Table.h"
 #include "core/ConsoleDialogs.h"
 #include "core/Error.h"
-#include "typesetting/Fonts.h"
 #include "core/OutputFile.h"
 #include "output/CutTextReport.h"
-#include "printwindows/ListDataSet.h"
-#include "output/SheetPlan.h"
 #include "output/PageRun.h"
+#include "output/SheetPlan.h"
 #include "output/TemplateReportPage.h"
 #include "printing/PdfFilePrintingSystem.h"
 #include "printing/QtPrintingSystem.h"
 #include "printlog/WaybillNumber.h"
+#include "printwindows/ListDataSet.h"
 #include "printwindows/PrintLogRecorder.h"
 #include "printwindows/SavedCalibration.h"
 #include "shoptemplates/ShopTemplateStore.h"
 #include "templates/Catalogue.h"
+#include "typesetting/Fonts.h"
 
 #include <QDir>
 #include <QFileInfo>

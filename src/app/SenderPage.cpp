@@ -1,10 +1,10 @@
 #include "app/SenderPage.h"
-#include "book/List.h"
-#include "app/SenderPageDate.h"
 #include "app/DataGrid.h"
 #include "app/PageParts.h"
 #include "app/RecognitionBox.h"
 #include "app/RememberedSender.h"
+#include "app/SenderPageDate.h"
+#include "book/List.h"
 #include "core/Clock.h"
 #include "core/Dialogs.h"
 

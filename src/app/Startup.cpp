@@ -1,9 +1,9 @@
 #include "app/Startup.h"
+#include "app/MainWindow.h"
+#include "app/SingleInstance.h"
 #include "book/Connection.h"
 #include "book/DatabaseBackup.h"
 #include "book/OpenBook.h"
-#include "app/MainWindow.h"
-#include "app/SingleInstance.h"
 #include "core/Dialogs.h"
 #include "core/Error.h"
 

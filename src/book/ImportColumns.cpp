@@ -1,7 +1,7 @@
 #include "book/ImportColumns.h"
-#include "recognition/AddressRecognizer.h"
 #include "book/Connection.h"
 #include "core/Error.h"
+#include "recognition/AddressRecognizer.h"
 
 namespace corvane {
 

@@ -1,8 +1,8 @@
 #include "book/ListExport.h"
 #include "book/List.h"
-#include "workbooks/XlsWriter.h"
 #include "core/Error.h"
 #include "core/OutputFile.h"
+#include "workbooks/XlsWriter.h"
 
 #include <QFile>
 #include <cerrno>

@@ -1,8 +1,8 @@
 #include "book/SpreadsheetImport.h"
 #include "book/Connection.h"
 #include "book/ImportColumns.h"
-#include "workbooks/WorkbookReader.h"
 #include "core/Error.h"
+#include "workbooks/WorkbookReader.h"
 
 namespace corvane {
 

@@ -1,8 +1,8 @@
 #include "output/BoxTextFormatter.h"
 
-#include "typesetting/ParagraphWrap.h"
 #include "output/FaceLineMetrics.h"
 #include "output/PageCanvas.h"
+#include "typesetting/ParagraphWrap.h"
 
 #include <QPaintDevice>
 #include <QPainter>

@@ -1,6 +1,6 @@
 #pragma once
-#include "typesetting/PageUnits.h"
 #include "output/PaperKind.h"
+#include "typesetting/PageUnits.h"
 
 namespace corvane {
 

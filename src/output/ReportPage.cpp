@@ -1,12 +1,12 @@
 #include "output/ReportPage.h"
 
 #include "core/MemoryPolicy.h"
-#include "typesetting/ParagraphWrap.h"
 #include "output/BoxTextFormatter.h"
 #include "output/FaceLineMetrics.h"
 #include "output/PageCanvas.h"
-#include "output/PrintingSystem.h"
 #include "output/PageRun.h"
+#include "output/PrintingSystem.h"
+#include "typesetting/ParagraphWrap.h"
 
 #include <QCoreApplication>
 #include <QtMath>

@@ -1,8 +1,8 @@
 #pragma once
-#include "typesetting/PageUnits.h"
 #include "output/PageSetup.h"
 #include "output/PrinterCapabilities.h"
 #include "output/PrinterSettings.h"
+#include "typesetting/PageUnits.h"
 
 #include <QString>
 

@@ -1,11 +1,11 @@
 #include "output/SlotTextFit.h"
 
-#include "typesetting/ParagraphWrap.h"
 #include "output/FaceLineMetrics.h"
 #include "output/TemplateReportPage.h"
 #include "templates/TemplateFilling.h"
 #include "templates/TextSlot.h"
 #include "templates/WaybillTemplate.h"
+#include "typesetting/ParagraphWrap.h"
 
 #include <QHash>
 #include <QImage>

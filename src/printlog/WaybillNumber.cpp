@@ -6,18 +6,21 @@ namespace corvane {
 
 namespace {
 
-const QRegularExpression& s10Pattern() {
+const QRegularExpression& s10Pattern()
+{
     static const QRegularExpression pattern(QStringLiteral("^([A-Z]{2})([0-9]{8})([0-9])([A-Z]{2})$"));
     return pattern;
 }
 
-const QRegularExpression& serialPattern() {
+const QRegularExpression& serialPattern()
+{
     static const QRegularExpression pattern(QStringLiteral("^([A-Z]{0,4})([0-9]{6,18})$"));
     return pattern;
 }
 
 // The serial `steps` further on, in the same number of digits; nothing past either end.
-std::optional<QString> advancedDigits(const QString& digits, qint64 steps) {
+std::optional<QString> advancedDigits(const QString& digits, qint64 steps)
+{
     bool ok = false;
     const qint64 value = digits.toLongLong(&ok);
     qint64 limit = 1;
@@ -30,7 +33,8 @@ std::optional<QString> advancedDigits(const QString& digits, qint64 steps) {
 
 }
 
-int WaybillNumber::s10CheckDigit(const QString& serialDigits) {
+int WaybillNumber::s10CheckDigit(const QString& serialDigits)
+{
     static constexpr int weights[8] = {8, 6, 4, 2, 3, 5, 9, 7};
     int sum = 0;
     for (int i = 0; i < 8; ++i)
@@ -39,7 +43,8 @@ int WaybillNumber::s10CheckDigit(const QString& serialDigits) {
     return check == 10 ? 0 : check == 11 ? 5 : check;
 }
 
-std::optional<WaybillNumber> WaybillNumber::parse(const QString& text, QString* why) {
+std::optional<WaybillNumber> WaybillNumber::parse(const QString& text, QString* why)
+{
     const QString number = text.trimmed().toUpper();
     const auto refuse = [&](const QString& reason) -> std::optional<WaybillNumber> {
         if (why)
@@ -61,14 +66,15 @@ std::optional<WaybillNumber> WaybillNumber::parse(const QString& text, QString* 
                       .arg(text.trimmed().left(40)));
 }
 
-std::optional<WaybillNumber> WaybillNumber::advanced(qint64 steps) const {
+std::optional<WaybillNumber> WaybillNumber::advanced(qint64 steps) const
+{
     if (m_form == Form::S10) {
         const auto parts = s10Pattern().match(m_text);
         const auto serial = advancedDigits(parts.captured(2), steps);
         if (!serial)
             return std::nullopt;
-        return WaybillNumber(Form::S10, parts.captured(1) + *serial + QString::number(s10CheckDigit(*serial)) +
-                                            parts.captured(4));
+        return WaybillNumber(Form::S10,
+                             parts.captured(1) + *serial + QString::number(s10CheckDigit(*serial)) + parts.captured(4));
     }
     const auto parts = serialPattern().match(m_text);
     const auto serial = advancedDigits(parts.captured(2), steps);

@@ -3,10 +3,9 @@
 #include "book/List.h"
 #include "core/Dialogs.h"
 #include "core/Error.h"
-#include "typesetting/Fonts.h"
+#include "output/PageRun.h"
 #include "output/PrintingSystem.h"
 #include "output/SheetPlan.h"
-#include "output/PageRun.h"
 #include "output/TemplateReportPage.h"
 #include "outputwindows/PaperNotice.h"
 #include "outputwindows/PreviewIcons.h"
@@ -22,6 +21,7 @@
 #include "printwindows/WindowAdoption.h"
 #include "templates/BannerLabel.h"
 #include "templates/FormPicture.h"
+#include "typesetting/Fonts.h"
 
 #include <QCheckBox>
 #include <QCloseEvent>
@@ -806,7 +806,8 @@ std::unique_ptr<PrintWindow> makePrintWindow(PrintWindowKind kind, List* senders
                                              List* mainImport, QWidget* parent)
 {
     switch (kind) {
-    case PrintWindowKind::Dd: return std::make_unique<PrintWindow>(PrintWindowKind::Dd, senders, mainRecipients, parent);
+    case PrintWindowKind::Dd:
+        return std::make_unique<PrintWindow>(PrintWindowKind::Dd, senders, mainRecipients, parent);
     case PrintWindowKind::Edd: return std::make_unique<PrintWindow>(PrintWindowKind::Edd, senders, mainImport, parent);
     case PrintWindowKind::Pd: return std::make_unique<PrintWindow>(PrintWindowKind::Pd, senders, nullptr, parent);
     case PrintWindowKind::Ped: return std::make_unique<PrintWindow>(PrintWindowKind::Ped, senders, nullptr, parent);

@@ -1,6 +1,6 @@
 #pragma once
-#include "typesetting/PageUnits.h"
 #include "templates/PrintWindowKind.h"
+#include "typesetting/PageUnits.h"
 
 #include <QColor>
 #include <QFont>

@@ -1,9 +1,9 @@
 #include "templates/Catalogue.h"
 
 #include "core/Error.h"
-#include "typesetting/Fonts.h"
 #include "templates/CatalogueData.h"
 #include "templates/ShopTemplate.h"
+#include "typesetting/Fonts.h"
 
 #include <algorithm>
 #include <limits>

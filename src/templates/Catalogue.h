@@ -1,7 +1,6 @@
 #pragma once
 // The template catalogue: 33 built-in waybill templates with 597 text slots, then the shop's own
 // templates (numbers from 34, slots from 598), one copy per print window.
-#include "typesetting/PageUnits.h"
 #include "templates/BannerLabel.h"
 #include "templates/PrintWindowKind.h"
 #include "templates/ShopTemplate.h"
@@ -10,6 +9,7 @@
 #include "templates/TemplateFilling.h"
 #include "templates/TextSlot.h"
 #include "templates/WaybillTemplate.h"
+#include "typesetting/PageUnits.h"
 
 #include <QColor>
 #include <QFont>

@@ -1,7 +1,7 @@
 #include "templates/ShopTemplate.h"
 
-#include "typesetting/Fonts.h"
 #include "templates/TextSlot.h"
+#include "typesetting/Fonts.h"
 
 #include <QBuffer>
 #include <QFile>

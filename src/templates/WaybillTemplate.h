@@ -1,6 +1,6 @@
 #pragma once
-#include "typesetting/PageUnits.h"
 #include "templates/TextSlot.h"
+#include "typesetting/PageUnits.h"
 
 #include <QByteArray>
 #include <QList>

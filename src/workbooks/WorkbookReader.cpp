@@ -1,9 +1,9 @@
 #include "workbooks/WorkbookReader.h"
+#include "core/Error.h"
 #include "workbooks/CellText.h"
 #include "workbooks/CsvReader.h"
 #include "workbooks/XlsSheetReader.h"
 #include "workbooks/XlsxSheetReader.h"
-#include "core/Error.h"
 
 #include <QFile>
 #include <QFileInfo>

@@ -1,6 +1,6 @@
 #include "workbooks/XlsSheetReader.h"
-#include "workbooks/CellText.h"
 #include "core/Error.h"
+#include "workbooks/CellText.h"
 
 #include <QFile>
 #include <QHash>

@@ -1,6 +1,6 @@
 #include "workbooks/XlsWriter.h"
-#include "workbooks/CellText.h"
 #include "core/Error.h"
+#include "workbooks/CellText.h"
 
 #include <QHash>
 #include <QSaveFile>

@@ -1,6 +1,6 @@
 #include "workbooks/XlsxSheetReader.h"
-#include "workbooks/CellText.h"
 #include "core/Error.h"
+#include "workbooks/CellText.h"
 
 #include <QHash>
 #include <QRegularExpression>

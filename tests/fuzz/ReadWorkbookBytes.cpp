@@ -1,6 +1,6 @@
 #include "ReadWorkbookBytes.h"
-#include "workbooks/XlsSheetReader.h"
 #include "core/Error.h"
+#include "workbooks/XlsSheetReader.h"
 
 #include <QCoreApplication>
 #include <QDir>

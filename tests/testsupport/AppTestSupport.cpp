@@ -1,8 +1,8 @@
 #include "testsupport/AppTestSupport.h"
-#include "book/Connection.h"
-#include "book/List.h"
 #include "app/DataGrid.h"
 #include "app/Startup.h"
+#include "book/Connection.h"
+#include "book/List.h"
 #include "core/Clock.h"
 
 #include <QAbstractButton>

@@ -8,8 +8,8 @@
 #include <QFileInfo>
 #include <QProcess>
 #include <QTest>
-#include <libpq-fe.h>
 #include <cerrno>
+#include <libpq-fe.h>
 #include <sys/mount.h>
 #include <unistd.h>
 
@@ -89,16 +89,16 @@ ReadOnlyBookCopy::ReadOnlyBookCopy(const QString& bookFile)
         throw Error(QStringLiteral("cannot make %1").arg(folder));
     if (::geteuid() == 0) {
         if (::mount("tmpfs", path.constData(), "tmpfs", 0, "size=4m") != 0)
-            throw Error(QStringLiteral("root cannot mount a file system on %1 here: %2").arg(folder, qt_error_string(errno)));
+            throw Error(
+                QStringLiteral("root cannot mount a file system on %1 here: %2").arg(folder, qt_error_string(errno)));
         m_mounted = folder;
     }
     const bool copied = QFile::copy(bookFile, m_file);
     const bool readOnly =
         copied
-        && (m_mounted.isEmpty()
-                ? QFile::setPermissions(m_file, QFile::ReadOwner | QFile::ReadGroup | QFile::ReadOther)
-                      && QFile::setPermissions(folder, QFile::ReadOwner | QFile::ExeOwner)
-                : ::mount(nullptr, path.constData(), nullptr, MS_REMOUNT | MS_RDONLY, nullptr) == 0);
+        && (m_mounted.isEmpty() ? QFile::setPermissions(m_file, QFile::ReadOwner | QFile::ReadGroup | QFile::ReadOther)
+                                      && QFile::setPermissions(folder, QFile::ReadOwner | QFile::ExeOwner)
+                                : ::mount(nullptr, path.constData(), nullptr, MS_REMOUNT | MS_RDONLY, nullptr) == 0);
     if (!readOnly) {
         release();
         throw Error(QStringLiteral("cannot place a read-only copy of %1 at %2").arg(bookFile, m_file));

@@ -1,9 +1,9 @@
 // Draws the blank form picture of every template into a directory, as JPEG files named the
 // way the catalogue's resources expect them.
 #include "FormSheet.h"
-#include "typesetting/Fonts.h"
 #include "templates/BannerLabel.h"
 #include "templates/Catalogue.h"
+#include "typesetting/Fonts.h"
 
 #include <QBuffer>
 #include <QDir>
