@@ -98,7 +98,7 @@ void OrderImportPageTest::ordersButtonImportsAReportAsParcels()
 {
     MainWindowFixture f;
     f.book.insert(QStringLiteral("excel"), {"旧行"});
-    f.form().showImport();
+    f.click(QStringLiteral("SpeedButton5"));
     const QString file = fixture(QStringLiteral("marketplace-gbk.csv"));
     f.dialogs.fileNames << file;
     f.click(QStringLiteral("SpeedButtonOrders"));
@@ -133,7 +133,7 @@ void OrderImportPageTest::ordersButtonImportsAReportAsParcels()
 void OrderImportPageTest::splitButtonPartsTheSelectedParcel()
 {
     MainWindowFixture f;
-    f.form().showImport();
+    f.click(QStringLiteral("SpeedButton5"));
     f.dialogs.fileNames << fixture(QStringLiteral("marketplace-gbk.csv"));
     f.click(QStringLiteral("SpeedButtonOrders"));
     f.dialogs.clear();
@@ -163,7 +163,7 @@ void OrderImportPageTest::splitButtonPartsTheSelectedParcel()
 void OrderImportPageTest::unknownHeadersAreMappedOnceAndRemembered()
 {
     MainWindowFixture f;
-    f.form().showImport();
+    f.click(QStringLiteral("SpeedButton5"));
     const QString file = fixture(QStringLiteral("unknown-headers.csv"));
     MappingAnswer answer;
     // 订单号, 收货人姓名, 手机, 收货地址（整段）, 内件品名: steps down from 不导入.
@@ -193,7 +193,7 @@ void OrderImportPageTest::cancelledMappingKeepsTheList()
 {
     MainWindowFixture f;
     f.book.insert(QStringLiteral("excel"), {"旧行"});
-    f.form().showImport();
+    f.click(QStringLiteral("SpeedButton5"));
     // A long report: the dialog shows its first rows only.
     const QString file = f.book.path() + QStringLiteral("/长.csv");
     QFile report(file);
@@ -219,7 +219,7 @@ void OrderImportPageTest::refusedReportKeepsTheList()
 {
     MainWindowFixture f;
     f.book.insert(QStringLiteral("excel"), {"旧行"});
-    f.form().showImport();
+    f.click(QStringLiteral("SpeedButton5"));
     const QString file = f.book.path() + QStringLiteral("/重复.csv");
     QFile report(file);
     QVERIFY(report.open(QIODevice::WriteOnly));
