@@ -1,6 +1,7 @@
 // Order reports: import of 10,000 orders with one-cell addresses into a book, the mapping dialog
 // opened on a report of 100,000 rows, and how many parcels come out with every field right over
 // reports made here from the division table in each header set the import knows.
+#include "../tests/testsupport/ParcelText.h"
 #include "Timing.h"
 #include "app/OrderColumnsDialog.h"
 #include "book/Connection.h"
@@ -19,20 +20,7 @@ using namespace corvane;
 
 namespace {
 
-// The columns of a parcel compared: 订单号 (joined), 姓名, 手机, 电话, 城市, 地址, 邮编, 内件品名, 数量, 备注.
-QStringList textOf(const Parcel& p)
-{
-    return {p.orders.join(QLatin1Char(',')),
-            p.name,
-            p.mobile,
-            p.phone,
-            p.city,
-            p.address,
-            p.postcode,
-            p.goods,
-            p.quantity,
-            p.remarks};
-}
+using test::textOf;
 
 enum class HeaderSet { Marketplace, Divisions, ShortHeaders };
 

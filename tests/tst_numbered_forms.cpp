@@ -90,6 +90,21 @@ bool laidOut(PreviewWindow* preview)
            && previewButton(preview, QStringLiteral("打 印"))->isEnabled();
 }
 
+// Presses 打 印 (the first form's number is asked then), reads each page's note of its forms'
+// numbers and closes the preview.
+QStringList printReadingNotes(PreviewWindow* preview)
+{
+    QTest::mouseClick(previewButton(preview, QStringLiteral("打 印")), Qt::LeftButton);
+    QStringList notes;
+    for (int page = 1; page <= preview->run()->pageCount(); ++page) {
+        QTest::mouseClick(previewButton(preview, page == 1 ? QStringLiteral("首 页") : QStringLiteral("下一页")),
+                          Qt::LeftButton);
+        notes << preview->QRPreview()->image()->note();
+    }
+    QTest::mouseClick(previewButton(preview, QStringLiteral("关 闭")), Qt::LeftButton);
+    return notes;
+}
+
 // The log, oldest first.
 QList<PrintLogEntry> logged(Connection& book)
 {
@@ -190,15 +205,8 @@ void NumberedFormsTest::batchNumberedThenJamCorrectedThenChecked()
                 auto* preview = qobject_cast<PreviewWindow*>(shown);
                 if (!laidOut(preview))
                     return false;
-                QTest::mouseClick(previewButton(preview, QStringLiteral("打 印")), Qt::LeftButton);
+                notes += printReadingNotes(preview);
                 printed = !refusal.isEmpty();
-                for (int page = 1; page <= preview->run()->pageCount(); ++page) {
-                    QTest::mouseClick(previewButton(preview,
-                                                    page == 1 ? QStringLiteral("首 页") : QStringLiteral("下一页")),
-                                      Qt::LeftButton);
-                    notes << preview->QRPreview()->image()->note();
-                }
-                QTest::mouseClick(previewButton(preview, QStringLiteral("关 闭")), Qt::LeftButton);
                 return true;
             });
             QTest::mouseClick(w.findChild<QToolButton*>(QStringLiteral("SpeedButton3")), Qt::LeftButton);
@@ -366,14 +374,7 @@ void NumberedFormsTest::formsStackedOnA4ShowTheirNumbersBySheet()
                 auto* preview = qobject_cast<PreviewWindow*>(shown);
                 if (!laidOut(preview))
                     return false;
-                QTest::mouseClick(previewButton(preview, QStringLiteral("打 印")), Qt::LeftButton);
-                for (int page = 1; page <= preview->run()->pageCount(); ++page) {
-                    QTest::mouseClick(previewButton(preview,
-                                                    page == 1 ? QStringLiteral("首 页") : QStringLiteral("下一页")),
-                                      Qt::LeftButton);
-                    notes << preview->QRPreview()->image()->note();
-                }
-                QTest::mouseClick(previewButton(preview, QStringLiteral("关 闭")), Qt::LeftButton);
+                notes += printReadingNotes(preview);
                 return true;
             });
             QTest::mouseClick(w.findChild<QToolButton*>(QStringLiteral("SpeedButton3")), Qt::LeftButton);

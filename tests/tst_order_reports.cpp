@@ -5,6 +5,7 @@
 #include "orders/OrderReport.h"
 #include "testsupport/AddressBookRows.h"
 #include "testsupport/AppTestSupport.h"
+#include "testsupport/ParcelText.h"
 #include "testsupport/RenderCommandRun.h"
 #include "testsupport/TestBooks.h"
 #include "workbooks/WorkbookReader.h"
@@ -29,20 +30,7 @@ QString fixture(const QString& name)
     return qEnvironmentVariable("CORVANE_SOURCE_DIR") + QStringLiteral("/tests/fixtures/orders/") + name;
 }
 
-// A parcel as one line of text: 订单号 (joined with ","), 姓名, 手机, 电话, 城市, 地址, 邮编, 内件品名, 数量, 备注.
-QStringList textOf(const Parcel& p)
-{
-    return {p.orders.join(QLatin1Char(',')),
-            p.name,
-            p.mobile,
-            p.phone,
-            p.city,
-            p.address,
-            p.postcode,
-            p.goods,
-            p.quantity,
-            p.remarks};
-}
+using test::textOf;
 
 // The same parcel as the row of excel holds it: the ten columns in table order, then 订单号.
 QStringList excelRowOf(const QStringList& parcel)
