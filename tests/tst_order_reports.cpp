@@ -1,4 +1,5 @@
 // Order reports read as parcels and put into the import list, without a window; the headless command.
+#include "book/BookCopy.h"
 #include "book/Connection.h"
 #include "book/OrderImport.h"
 #include "core/Error.h"
@@ -72,6 +73,7 @@ private Q_SLOTS:
     void oneBuyersWholeReportIsOneParcel();
     void aMergedParcelSplitsBackIntoItsOrders_data();
     void aMergedParcelSplitsBackIntoItsOrders();
+    void ordersGoWithTheBookToAServerAndBack();
     void unknownHeadersUseTheRememberedMapping();
     void refusedReportsKeepTheList_data();
     void refusedReportsKeepTheList();
@@ -270,6 +272,30 @@ void OrderReportsTest::aMergedParcelSplitsBackIntoItsOrders()
     // Split once, the rows are single orders.
     for (const QVariantList& row : connection->select(QStringLiteral("SELECT %1 FROM excel").arg(connection->idColumn())))
         QVERIFY_THROWS_EXCEPTION(Error, splitMergedRow(*connection, row.value(0).toLongLong()));
+}
+
+// A shop moving its book onto the server (restore), and backing the server up: the parcels keep
+// their order numbers, and a merged one still splits.
+void OrderReportsTest::ordersGoWithTheBookToAServerAndBack()
+{
+    const TestBook file(QStringLiteral("file"));
+    const TestBook server(QStringLiteral("server"));
+    importOrderReport(*file.connect(), fixture(QStringLiteral("marketplace-gbk.csv")));
+    const std::unique_ptr<Connection> shared = server.connect();
+    restoreOntoServer(file.file(), *shared);
+    QTemporaryDir folder;
+    const QString backup = folder.filePath(QStringLiteral("店.bak"));
+    backupBook(*shared, backup);
+
+    Connection copy(backup);
+    for (Connection* book : {shared.get(), &copy}) {
+        const auto rows = book->select(QStringLiteral("SELECT %1, %2 FROM excel ORDER BY %2")
+                                           .arg(Connection::quotedName(orderNumbersColumn()), book->idColumn()));
+        QCOMPARE(rows.size(), 2);
+        QCOMPARE(rows[0].value(0).toString(), marketplaceParcels()[0][0]);
+        QCOMPARE(rows[1].value(0).toString(), marketplaceParcels()[1][0]);
+        QCOMPARE(splitMergedRow(*book, rows[0].value(1).toLongLong()), 2);
+    }
 }
 
 void OrderReportsTest::unknownHeadersUseTheRememberedMapping()

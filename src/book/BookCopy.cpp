@@ -1,6 +1,7 @@
 #include "book/BookCopy.h"
 #include "book/Backend.h"
 #include "book/Connection.h"
+#include "book/OrderImport.h"
 #include "book/ServerBackend.h"
 #include "book/Table.h"
 #include "core/Error.h"
@@ -77,11 +78,16 @@ BookRowCounts copyRows(Connection& from, Connection& to, bool replace)
     to.transaction([&] {
         for (const Table table : allTables()) {
             const QString name = tableName(table);
-            const QStringList& columns = tableColumns(table);
+            QStringList columns = tableColumns(table);
             if (replace)
                 to.execute(QStringLiteral("DELETE FROM ") + name);
             // The book's own columns, in the order rows were added.
             const RowBlock rows = from.readRows(from.listStatement(table), {});
+            // The parcels' order numbers, a column the import list gains with use, go with its rows.
+            if (table == Table::Imported && rows.columns.contains(orderNumbersColumn())) {
+                ensureOrderNumbersColumn(to);
+                columns << orderNumbersColumn();
+            }
             QVector<int> at;
             for (const QString& column : columns)
                 at << int(rows.columns.indexOf(column));
