@@ -254,6 +254,10 @@ void NumberedFormsTest::batchNumberedThenJamCorrectedThenChecked()
     QCOMPARE(numbersAfterRefusal, box.mid(0, 5));
     const QStringList corrected{box.at(0), box.at(1), box.at(3), box.at(4), box.at(5)};
     QCOMPARE(waybills(logged(book)), corrected);
+    // The log's rows show each form's number as it now stands.
+    for (int k = 0; k < 5; ++k)
+        QCOMPARE(logWindow.table()->item(rowOf(logWindow, QStringLiteral("收件人%1").arg(k + 1)), 11)->text(),
+                 corrected.at(k));
 
     // The printed forms scanned in order; the fourth scan is a form from elsewhere in the box.
     QString summary;

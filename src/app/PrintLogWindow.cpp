@@ -23,8 +23,8 @@ namespace corvane {
 
 namespace {
 
-const QStringList headers{"打印时间", "工作站", "模板",     "打印机",   "第几张", "张内第几份",
-                          "寄件人",   "收件人", "收件电话", "收件地址", "说明"};
+const QStringList headers{"打印时间", "工作站",   "模板",     "打印机", "第几张", "张内第几份", "寄件人",
+                          "收件人",   "收件电话", "收件地址", "说明",   "运单号", "订单号"};
 
 }
 
@@ -40,7 +40,9 @@ QStringList printLogRow(const PrintLogEntry& e)
             e.recipientName(),
             e.recipientPhone(),
             e.value(false, QStringLiteral("地址")),
-            printLogNote(e)};
+            printLogNote(e),
+            e.waybill,
+            e.orders.join(QStringLiteral("，"))};
 }
 
 QString printLogNote(const PrintLogEntry& e)
